@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "chess/Move.h"
+#include "chess/PositionKey.h"
+#include "core/String.h"
+
+// The one chess position of the system: board of piece codes, side to move, ply, castling
+// rights (1 K, 2 Q, 4 k, 8 q), en-passant file (-1 for none) and the incremental board key.
+// A plain value: it owns no memory and copies as one block. No move history is kept; taking
+// a move back needs the packed move and the castling bits and en-passant file from before it.
+//
+// Invariant: key is the XOR of the piece-table entries of every non-empty square (plus the
+// code-0 entry of a square that SetFEN filled from a character that is no piece letter).
+class Position {
+public:
+    static constexpr const char* StartFEN =
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+    Position();
+
+    // FEN input/output
+    void SetStart();
+    // Returns false when the text is not accepted; the fields set so far stay as they are.
+    [[nodiscard]] bool SetFEN(const String& fen);
+    [[nodiscard]] bool SetFEN(const char* fen);
+    String ToFEN() const;
+
+    // Doing and undoing moves (no legality test: the moves come from ReadSAN, PackMove or
+    // the tree)
+    void DoMove(int fromFile, int fromRank, int toFile, int toRank, int promotion);
+    void DoMove(int packedMove);
+    void UndoMove(int packedMove, int oldCastling, int oldEpFile);
+    void RemovePiece(int file, int rank);
+    // The moving field comes from the board's from-square.
+    int PackMove(int fromFile, int fromRank, int toFile, int toRank, int promotion,
+                 int captured) const;
+
+    // Full key of the position (board key plus side, castling and en-passant entries).
+    std::uint32_t KeyLow() const { return key.KeyLow(whiteToMove != 0, castling, epFile + 1); }
+    std::uint32_t KeyHigh() const { return key.KeyHigh(whiteToMove != 0, castling, epFile + 1); }
+
+    // Comparisons for the tree searches
+    // Same board, side, castling and en-passant file (ply and key are not compared).
+    bool SamePosition(const Position& other) const;
+    int CountDifferences(const Position& other) const;
+    // How CountDifferences(target) would change if the move were made here.
+    int DifferenceChange(int packedMove, const Position& target) const;
+    // False when the target has a white pawn on rank 2 or a black pawn on rank 7 that this
+    // position lacks on that square: pawns never go back.
+    bool PawnsCanReach(const Position& target) const;
+
+    // Attack tests and legality
+    bool IsAttacked(int file, int rank, bool byWhite) const;
+    // Raises TextError("Illegal move, king captured") when that side has no king.
+    bool KingAttacked(bool white) const;
+    // Only tells whether a candidate piece is pinned (no en-passant victim, no castling rook).
+    bool LeavesKingAttacked(int fromFile, int fromRank, int toFile, int toRank) const;
+    bool CanCastleWhiteShort() const;
+    bool CanCastleWhiteLong() const;
+    bool CanCastleBlackShort() const;
+    bool CanCastleBlackLong() const;
+    // piece is the code expected on the from-square (0: whatever stands there); promotion a
+    // piece code or 0. May raise TextError("Illegal move, king captured").
+    bool IsLegal(int piece, int fromFile, int fromRank, int toFile, int toRank,
+                 int promotion) const;
+
+    // SAN reading. Returns the packed move for the side to move, or raises a TextError
+    // carrying the message text. The position is not changed.
+    int ReadSAN(const String& san) const;
+    int ReadSAN(const char* san) const;
+    int SANPieceKind(char c) const;
+    int PromotionPiece(char c) const;
+
+    int PieceAt(int file, int rank) const { return board[rank * 8 + file]; }
+
+    // Fields, in this order (the direction table is part of every position)
+    std::int32_t dirX[16];
+    std::int32_t dirY[16];
+    PositionKey key;
+    std::uint8_t whiteToMove;
+    std::int32_t ply;
+    std::int32_t castling;
+    std::int32_t epFile;
+    std::int32_t board[64];
+};
+
+static_assert(std::is_trivially_copyable_v<Position>, "Position must copy as one block");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Subcommands of quarnbook register themselves with a CommandRegistrar at namespace scope in
+// their own source file:
+//
+//   const CommandRegistrar reg{"legal", "[FEN]", "every legal move of a position", RunLegal};
+//
+// A command gets its arguments without the command name, answers --help itself (see
+// WantsHelp), and returns the exit status: 0 on success, non-zero after one line on stderr.
+using CommandFunction = int (*)(const std::vector<std::string>& args);
+
+struct CommandInfo {
+    const char* name;
+    const char* usage;    // arguments, e.g. "BOOK [--depth D]"
+    const char* summary;  // one line
+    CommandFunction run;
+};
+
+struct CommandRegistrar {
+    CommandRegistrar(const char* name, const char* usage, const char* summary, CommandFunction run);
+};
+
+const std::vector<CommandInfo>& Commands();
+
+// True when args hold --help or -h; then the usage of the command has been printed.
+bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details = "");
+// Prints "quarnbook NAME: message" on stderr and returns 1 (or the given status).
+int Fail(const char* name, const std::string& message, int status = 1);
+// Parses a whole decimal integer; false when text is not one.
+bool ParseInt(const std::string& text, int& value);
