@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# The main job on a fresh Debian machine: set up, build, import the bundled sample games into a
+# book, write the engine's compressed book from it, and show what came out.
+#   out/sample.book  the book document      out/sample.qcb  the compressed book
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j "$(nproc)" --target quarnbook
+qb=build/tools/quarnbook
+
+mkdir -p out
+rm -f out/sample.book
+"$qb" import out/sample.book samples/world_matches.pgn --errors out/sample-errors.txt
+"$qb" export out/sample.book out/sample.qcb --author "Quarn Book Builder" --name "Sample" --version 1
+"$qb" show out/sample.book --depth 1
+"$qb" probe out/sample.qcb
