@@ -1,1 +1,415 @@
-// (being written)
+#include "chess/Position.h"
+
+#include <cstring>
+
+namespace {
+constexpr int Square(int file, int rank) { return rank * 8 + file; }
+
+bool IsDigit1To8(char c) { return c >= '1' && c <= '8'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+Position::Position()
+{
+    for (int i = 0; i < 16; ++i) {
+        dirX[i] = DirectionFile[i];
+        dirY[i] = DirectionRank[i];
+    }
+    key.Clear();
+    whiteToMove = 1;
+    ply = 0;
+    castling = 0;
+    epFile = -1;
+    for (std::int32_t& code : board) code = Empty;
+    SetStart();
+}
+
+void Position::SetStart()
+{
+    bool accepted = SetFEN(StartFEN);
+    (void)accepted;  // the start text is always accepted
+}
+
+bool Position::SetFEN(const String& fen) { return SetFEN(fen.c_str()); }
+
+bool Position::SetFEN(const char* fen)
+{
+    ply = 0;
+    epFile = -1;
+    castling = 0;
+    whiteToMove = 1;
+    key.Clear();
+    if (fen == nullptr || fen[0] == 0) return false;
+
+    // Board field. Squares the text does not reach keep their codes; `reached` lets a
+    // refused text still leave a key that matches the board.
+    std::uint64_t reached = 0;
+    auto refuse = [&]() {
+        for (int sq = 0; sq < 64; ++sq)
+            if (!(reached >> sq & 1) && board[sq] != Empty) key.Toggle(sq, board[sq]);
+        return false;
+    };
+
+    const char* p = fen;
+    int rank = 7;
+    int file = 0;
+    while (rank >= 0 && *p != 0) {
+        char c = *p;
+        if (c == ' ') break;
+        if (c == '/') {
+            // A rank must describe all eight squares; a short one would leave squares of
+            // the previous position on the board of an accepted text.
+            if (file != 8) return refuse();
+            file = 0;
+            --rank;
+        } else if (IsDigit1To8(c)) {
+            int count = c - '0';
+            if (file + count > 8) return refuse();
+            for (int i = 0; i < count; ++i) {
+                board[Square(file, rank)] = Empty;
+                reached |= std::uint64_t{1} << Square(file, rank);
+                ++file;
+            }
+        } else {
+            if (file >= 8) return refuse();
+            // A character that is no piece letter stores an empty square, yet its code-0
+            // entry still enters the key.
+            int code = PieceFromLetter(c);
+            board[Square(file, rank)] = code;
+            reached |= std::uint64_t{1} << Square(file, rank);
+            key.Toggle(Square(file, rank), code);
+            ++file;
+        }
+        ++p;
+    }
+    if (rank != 0 || file != 8 || *p != ' ') return refuse();
+    ++p;
+
+    // Side to move
+    if (*p == 'w')
+        whiteToMove = 1;
+    else if (*p == 'b')
+        whiteToMove = 0;
+    else
+        return false;
+    ++p;
+    if (*p != ' ') return false;
+    ++p;
+
+    // Castling rights, in the order K Q k q only, then masked by the board.
+    if (*p == 'K') castling |= 1, ++p;
+    if (*p == 'Q') castling |= 2, ++p;
+    if (*p == 'k') castling |= 4, ++p;
+    if (*p == 'q') castling |= 8, ++p;
+    if (board[Square(4, 0)] != WhiteKing) castling &= ~3;
+    if (board[Square(0, 0)] != WhiteRook) castling &= ~2;
+    if (board[Square(7, 0)] != WhiteRook) castling &= ~1;
+    if (board[Square(4, 7)] != BlackKing) castling &= ~12;
+    if (board[Square(0, 7)] != BlackRook) castling &= ~8;
+    if (board[Square(7, 7)] != BlackRook) castling &= ~4;
+    if (*p == '-') ++p;
+    // A text that ends right after the castling field is complete.
+    if (*p == 0) return true;
+    if (*p != ' ') return false;
+    ++p;
+    if (*p == 0) return true;
+
+    // En-passant file; no pawn is required on the board.
+    if (*p >= 'a' && *p <= 'h') {
+        epFile = *p - 'a';
+        ++p;
+        if (*p != (whiteToMove ? '6' : '3')) return false;
+    } else if (*p != '-') {
+        return false;
+    }
+    ++p;
+    if (*p == 0 || *p != ' ') return true;
+    ++p;
+    if (*p == 0) return true;
+
+    // Half-move clock: checked, not kept.
+    int halfMoves = 0;
+    while (IsDigit(*p)) {
+        halfMoves = halfMoves * 10 + (*p - '0');
+        if (halfMoves > 100) return false;
+        ++p;
+    }
+    if (*p == 0) return true;
+    if (*p != ' ') return false;
+    ++p;
+    if (*p == 0) return true;
+
+    int moveNumber = 0;
+    while (IsDigit(*p)) {
+        moveNumber = moveNumber * 10 + (*p - '0');
+        if (moveNumber > 10000) return false;
+        ++p;
+    }
+    if (moveNumber == 0) moveNumber = 1;
+    ply = whiteToMove ? 2 * moveNumber - 2 : 2 * moveNumber - 1;
+    return true;
+}
+
+String Position::ToFEN() const
+{
+    // Longest text: 64 squares + 7 slashes + " w KQkq e3 0 10000" and the terminator.
+    char text[100];
+    int n = 0;
+    for (int rank = 7; rank >= 0; --rank) {
+        int emptyCount = 0;
+        for (int file = 0; file < 8; ++file) {
+            int code = board[Square(file, rank)];
+            if (code == Empty) {
+                ++emptyCount;
+                continue;
+            }
+            if (emptyCount > 0) text[n++] = static_cast<char>('0' + emptyCount);
+            emptyCount = 0;
+            text[n++] = PieceLetter(code);
+        }
+        if (emptyCount > 0) text[n++] = static_cast<char>('0' + emptyCount);
+        if (rank > 0) text[n++] = '/';
+    }
+    text[n++] = ' ';
+    text[n++] = whiteToMove ? 'w' : 'b';
+    text[n++] = ' ';
+    if (castling & 1) text[n++] = 'K';
+    if (castling & 2) text[n++] = 'Q';
+    if (castling & 4) text[n++] = 'k';
+    if (castling & 8) text[n++] = 'q';
+    if ((castling & 15) == 0) text[n++] = '-';
+    text[n++] = ' ';
+    if (epFile == -1) {
+        text[n++] = '-';
+    } else {
+        text[n++] = FileLetter(epFile);
+        text[n++] = whiteToMove ? '6' : '3';
+    }
+    text[n++] = ' ';
+    text[n++] = '0';
+    text[n++] = ' ';
+    char number[16];
+    int length = 0;
+    unsigned moveNumber = static_cast<unsigned>(ply / 2 + 1);
+    do {
+        number[length++] = static_cast<char>('0' + moveNumber % 10);
+        moveNumber /= 10;
+    } while (moveNumber != 0 && length < 15);
+    while (length > 0) text[n++] = number[--length];
+    text[n] = 0;
+    return String(text);
+}
+
+void Position::RemovePiece(int file, int rank)
+{
+    int sq = Square(file, rank);
+    if (board[sq] != Empty) key.Toggle(sq, board[sq]);
+    board[sq] = Empty;
+}
+
+void Position::DoMove(int packedMove)
+{
+    DoMove(MoveFromFile(packedMove), MoveFromRank(packedMove), MoveToFile(packedMove),
+           MoveToRank(packedMove), MovePromotion(packedMove));
+}
+
+void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int promotion)
+{
+    const int from = Square(fromFile, fromRank);
+    const int to = Square(toFile, toRank);
+    const int mover = board[from];
+    const int captured = board[to];
+
+    if (captured != Empty) key.Toggle(to, captured);
+    const int placed = promotion != 0 ? promotion : mover;
+    board[to] = placed;
+    if (placed != Empty) key.Toggle(to, placed);
+    if (mover != Empty) key.Toggle(from, mover);
+    board[from] = Empty;
+
+    whiteToMove ^= 1;
+    ++ply;
+    epFile = -1;
+
+    switch (mover) {
+    case WhitePawn:
+        if (captured == Empty && toFile != fromFile) RemovePiece(toFile, toRank - 1);
+        // The en-passant file is kept only when an enemy pawn could actually take.
+        if (toRank - fromRank == 2 &&
+            ((toFile > 0 && board[Square(toFile - 1, toRank)] == BlackPawn) ||
+             (toFile < 7 && board[Square(toFile + 1, toRank)] == BlackPawn)))
+            epFile = toFile;
+        break;
+    case BlackPawn:
+        if (captured == Empty && toFile != fromFile) RemovePiece(toFile, toRank + 1);
+        if (fromRank - toRank == 2 &&
+            ((toFile > 0 && board[Square(toFile - 1, toRank)] == WhitePawn) ||
+             (toFile < 7 && board[Square(toFile + 1, toRank)] == WhitePawn)))
+            epFile = toFile;
+        break;
+    case WhiteKing:
+    case BlackKing: {
+        castling &= mover == WhiteKing ? ~3 : ~12;
+        const int rook = mover == WhiteKing ? WhiteRook : BlackRook;
+        int rookFrom = -1;
+        int rookTo = -1;
+        if (toFile - fromFile == 2) {
+            rookFrom = Square(7, fromRank);
+            rookTo = Square(5, fromRank);
+        } else if (toFile - fromFile == -2) {
+            rookFrom = Square(0, fromRank);
+            rookTo = Square(3, fromRank);
+        }
+        if (rookFrom >= 0) {
+            board[rookTo] = rook;
+            key.Toggle(rookTo, rook);
+            if (board[rookFrom] != Empty) key.Toggle(rookFrom, board[rookFrom]);
+            board[rookFrom] = Empty;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+
+    // A rook leaving its corner, or taken on it, ends the right of that side.
+    if ((mover == WhiteRook && from == Square(7, 0)) || (captured == WhiteRook && to == Square(7, 0)))
+        castling &= ~1;
+    if ((mover == WhiteRook && from == Square(0, 0)) || (captured == WhiteRook && to == Square(0, 0)))
+        castling &= ~2;
+    if ((mover == BlackRook && from == Square(7, 7)) || (captured == BlackRook && to == Square(7, 7)))
+        castling &= ~4;
+    if ((mover == BlackRook && from == Square(0, 7)) || (captured == BlackRook && to == Square(0, 7)))
+        castling &= ~8;
+}
+
+void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
+{
+    const int ff = MoveFromFile(packedMove);
+    const int fr = MoveFromRank(packedMove);
+    const int tf = MoveToFile(packedMove);
+    const int tr = MoveToRank(packedMove);
+    const int promotion = MovePromotion(packedMove);
+    const int captured = MoveCaptured(packedMove);
+    const int from = Square(ff, fr);
+    const int to = Square(tf, tr);
+
+    int piece;
+    if (promotion == 0)
+        piece = board[to];
+    else
+        piece = (promotion & 1) ? WhitePawn : BlackPawn;
+
+    castling = oldCastling;
+    epFile = oldEpFile;
+
+    if (board[to] != Empty) key.Toggle(to, board[to]);
+    board[to] = Empty;
+    if (captured != Empty) {
+        board[to] = captured;
+        key.Toggle(to, captured);
+    }
+    board[from] = piece;
+    if (piece != Empty) key.Toggle(from, piece);
+    whiteToMove ^= 1;
+    --ply;
+
+    if (captured == Empty && tf != ff) {
+        if (piece == WhitePawn) {
+            board[Square(tf, tr - 1)] = BlackPawn;
+            key.Toggle(Square(tf, tr - 1), BlackPawn);
+        } else if (piece == BlackPawn) {
+            board[Square(tf, tr + 1)] = WhitePawn;
+            key.Toggle(Square(tf, tr + 1), WhitePawn);
+        }
+    }
+    if (piece == WhiteKing || piece == BlackKing) {
+        const int rook = piece == WhiteKing ? WhiteRook : BlackRook;
+        int rookHome = -1;
+        int rookBeside = -1;
+        if (tf - ff == 2) {
+            rookHome = Square(7, fr);
+            rookBeside = Square(5, fr);
+        } else if (tf - ff == -2) {
+            rookHome = Square(0, fr);
+            rookBeside = Square(3, fr);
+        }
+        if (rookHome >= 0) {
+            if (board[rookBeside] != Empty) key.Toggle(rookBeside, board[rookBeside]);
+            board[rookBeside] = Empty;
+            board[rookHome] = rook;
+            key.Toggle(rookHome, rook);
+        }
+    }
+}
+
+int Position::PackMove(int fromFile, int fromRank, int toFile, int toRank, int promotion,
+                       int captured) const
+{
+    return MakePackedMove(fromFile, fromRank, toFile, toRank, promotion, captured,
+                          board[Square(fromFile, fromRank)]);
+}
+
+bool Position::SamePosition(const Position& other) const
+{
+    return epFile == other.epFile && castling == other.castling &&
+           whiteToMove == other.whiteToMove &&
+           std::memcmp(board, other.board, sizeof board) == 0;
+}
+
+int Position::CountDifferences(const Position& other) const
+{
+    int count = 0;
+    for (int sq = 0; sq < 64; ++sq) count += board[sq] != other.board[sq];
+    return count;
+}
+
+int Position::DifferenceChange(int packedMove, const Position& target) const
+{
+    const int ff = MoveFromFile(packedMove);
+    const int fr = MoveFromRank(packedMove);
+    const int tf = MoveToFile(packedMove);
+    const int tr = MoveToRank(packedMove);
+    const int promotion = MovePromotion(packedMove);
+    const int captured = MoveCaptured(packedMove);
+    const int from = Square(ff, fr);
+    const int to = Square(tf, tr);
+    const int mover = board[from];
+
+    int change = 0;
+    // +1 when the square matched the target before, -1 when it matches after.
+    auto account = [&](int sq, int before, int after) {
+        change += (before == target.board[sq]) - (after == target.board[sq]);
+    };
+    account(from, mover, Empty);
+    account(to, captured, promotion != 0 ? promotion : mover);
+    if ((mover == WhitePawn || mover == BlackPawn) && captured == Empty && tf != ff) {
+        if (mover == WhitePawn)
+            account(Square(tf, tr - 1), BlackPawn, Empty);
+        else
+            account(Square(tf, tr + 1), WhitePawn, Empty);
+    }
+    if (mover == WhiteKing || mover == BlackKing) {
+        const int rook = mover == WhiteKing ? WhiteRook : BlackRook;
+        const int homeRank = mover == WhiteKing ? 0 : 7;
+        if (tf - ff == 2) {
+            account(Square(7, homeRank), rook, Empty);
+            account(Square(5, homeRank), Empty, rook);
+        } else if (tf - ff == -2) {
+            account(Square(0, homeRank), rook, Empty);
+            account(Square(3, homeRank), Empty, rook);
+        }
+    }
+    return change;
+}
+
+bool Position::PawnsCanReach(const Position& target) const
+{
+    for (int file = 0; file < 8; ++file) {
+        if (target.board[Square(file, 1)] == WhitePawn && board[Square(file, 1)] != WhitePawn)
+            return false;
+        if (target.board[Square(file, 6)] == BlackPawn && board[Square(file, 6)] != BlackPawn)
+            return false;
+    }
+    return true;
+}

@@ -1,1 +1,65 @@
-// (being written)
+#include "chess/PositionKey.h"
+
+#include <array>
+
+namespace {
+// The tables only have to stay the same for the life of the program (keys are never
+// stored), so they are generated at compile time from a fixed seed with splitmix64.
+// Every value that can enter word 0 has bit 31 cleared.
+struct KeyTables {
+    std::array<std::uint32_t, 64 * 13> piece0{};
+    std::array<std::uint32_t, 64 * 13> piece1{};
+    std::array<std::uint32_t, 16> castling{};
+    std::array<std::uint32_t, 9> enPassant{};
+};
+
+constexpr std::uint64_t SplitMix(std::uint64_t& state)
+{
+    state += 0x9e3779b97f4a7c15ull;
+    std::uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+constexpr KeyTables MakeTables()
+{
+    KeyTables t;
+    std::uint64_t state = 0x5155415242424b31ull;
+    for (std::size_t i = 0; i < t.piece0.size(); ++i) {
+        std::uint64_t r = SplitMix(state);
+        t.piece0[i] = static_cast<std::uint32_t>(r) & 0x7fffffffu;
+        t.piece1[i] = static_cast<std::uint32_t>(r >> 32);
+    }
+    // Castling and en-passant values enter both words, so they keep bit 31 clear too.
+    for (auto& v : t.castling) v = static_cast<std::uint32_t>(SplitMix(state)) & 0x7fffffffu;
+    for (auto& v : t.enPassant) v = static_cast<std::uint32_t>(SplitMix(state)) & 0x7fffffffu;
+    return t;
+}
+
+constexpr KeyTables Tables = MakeTables();
+
+inline std::uint32_t StateKey(bool whiteToMove, int castling, int epIndex)
+{
+    return Tables.castling[static_cast<std::size_t>(castling & 15)] ^
+           Tables.enPassant[static_cast<std::size_t>(epIndex)] ^
+           (whiteToMove ? WhiteSideKey : BlackSideKey);
+}
+}  // namespace
+
+void PositionKey::Toggle(int square, int code)
+{
+    std::size_t i = static_cast<std::size_t>(square * 13 + code);
+    word[0] ^= Tables.piece0[i];
+    word[1] ^= Tables.piece1[i];
+}
+
+std::uint32_t PositionKey::KeyLow(bool whiteToMove, int castling, int epIndex) const
+{
+    return word[0] ^ StateKey(whiteToMove, castling, epIndex);
+}
+
+std::uint32_t PositionKey::KeyHigh(bool whiteToMove, int castling, int epIndex) const
+{
+    return word[1] ^ StateKey(whiteToMove, castling, epIndex);
+}
