@@ -1,0 +1,128 @@
+#include "book/CompressedBook.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "book/MoveTree.h"
+#include "chess/Move.h"
+#include "core/Endian.h"
+#include "core/TextFile.h"
+
+int QcbMoveCode(int packedMove)
+{
+    const int fromFile = MoveFromFile(packedMove), fromRank = MoveFromRank(packedMove);
+    const int toFile = MoveToFile(packedMove), toRank = MoveToRank(packedMove);
+    const int destination = toFile + 8 * toRank;
+
+    // Knight jumps store the step from the destination back to the origin.
+    const int backFile = fromFile - toFile, backRank = fromRank - toRank;
+    for (int i = 0; i < 8; ++i)
+        if (DirectionFile[i] == backFile && DirectionRank[i] == backRank) return destination + 64 * i;
+
+    // Everything else stores its direction of travel; the move must lie on that line.
+    const int fileSteps = std::abs(backFile), rankSteps = std::abs(backRank);
+    if (fileSteps + rankSteps == 0) return 0;
+    if (fileSteps != 0 && rankSteps != 0 && fileSteps != rankSteps) return 0;
+    const int stepFile = (toFile > fromFile) - (toFile < fromFile);
+    const int stepRank = (toRank > fromRank) - (toRank < fromRank);
+    for (int i = 8; i < 16; ++i)
+        if (DirectionFile[i] == stepFile && DirectionRank[i] == stepRank) return destination + 64 * i;
+    return 0;
+}
+
+namespace {
+// Writes the kept moves of the tree in pre-order. Only the packed moves are needed for the
+// codes, so no board is carried along.
+class RecordWriter {
+public:
+    RecordWriter(const MoveTree& tree, std::vector<std::uint16_t>& out) : m_tree(tree), m_out(out) {}
+
+    // The list starting at first, whose moves the side white plays; max is the largest weight
+    // in that list, depth the number of reply levels still allowed below it.
+    void WriteList(int first, bool white, int max, int depth)
+    {
+        int node = NextIncluded(first, white);
+        while (node != -1) {
+            const int next = NextIncluded(m_tree.NextSibling(node), white);
+            const MoveNode& n = m_tree.Node(node);
+            // A transposition node never gets replies: its continuation is written once, under
+            // the owner of the position.
+            const int firstReply =
+                n.owner && depth > 0 ? NextIncluded(n.firstChild, !white) : -1;
+            std::uint16_t flags = 0;
+            if (firstReply != -1) flags |= QcbHasReplies;
+            if (next != -1) flags |= QcbHasSibling;
+            const int level = m_tree.WeightLevel(max, m_tree.Weight(node, white));
+            m_out.push_back(QcbMakeRecord(QcbMoveCode(n.move), level, flags));
+            if (firstReply != -1)
+                WriteList(firstReply, !white, m_tree.MaxWeight(n.firstChild, !white), depth - 1);
+            node = next;
+        }
+    }
+
+private:
+    int NextIncluded(int node, bool white) const
+    {
+        while (node != -1 && !m_tree.IsIncluded(node, white)) node = m_tree.NextSibling(node);
+        return node;
+    }
+
+    const MoveTree& m_tree;
+    std::vector<std::uint16_t>& m_out;
+};
+
+void AppendLE32(std::vector<unsigned char>& bytes, std::int32_t value)
+{
+    unsigned char buffer[4];
+    PutLE32(buffer, value);
+    bytes.insert(bytes.end(), buffer, buffer + 4);
+}
+
+void AppendText(std::vector<unsigned char>& bytes, std::int32_t tag, const String& text)
+{
+    AppendLE32(bytes, tag);
+    AppendLE32(bytes, text.Length() + 1);
+    const char* p = text.c_str();
+    bytes.insert(bytes.end(), p, p + text.Length() + 1);  // with the terminating zero
+}
+}  // namespace
+
+int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
+{
+    records.clear();
+    records.reserve(static_cast<std::size_t>(NodeCount()));  // every record is a distinct node
+    // The root's list has the full depth, so depth D keeps the moves of half-moves 1..D + 1.
+    const int limit = depth == 0 ? 2147483647 : depth;
+    RecordWriter writer(*this, records);
+    writer.WriteList(FirstChild(0), true, MaxWeight(FirstChild(0), true), limit);
+    return static_cast<int>(records.size());
+}
+
+bool MoveTree::Export(const String& fileName, const String& author, const String& bookName,
+                      const String& version, int depth) const
+{
+    // Everything is computed before the file is touched.
+    std::vector<std::uint16_t> records;
+    const int count = WriteRecords(records, depth);
+
+    std::vector<unsigned char> bytes;
+    bytes.reserve(40 + static_cast<std::size_t>(author.Length() + bookName.Length() +
+                                                version.Length()) +
+                  2 * records.size());
+    AppendText(bytes, QcbAuthorTag, author);
+    AppendText(bytes, QcbNameTag, bookName);
+    AppendText(bytes, QcbVersionTag, version);
+    AppendLE32(bytes, QcbEndTag);
+    AppendLE32(bytes, count);
+    for (std::uint16_t record : records) {
+        unsigned char buffer[2];
+        PutLE16(buffer, record);
+        bytes.insert(bytes.end(), buffer, buffer + 2);
+    }
+
+    // Written beside the target and renamed over it, so a failed write keeps the old book.
+    TextFile file;
+    if (!file.OpenReplacing(fileName, 1)) return false;
+    (void)file.Write(bytes.data(), 1, static_cast<int>(bytes.size()));  // Commit sees a short write
+    return file.Commit();
+}

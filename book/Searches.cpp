@@ -1,0 +1,146 @@
+#include "book/MoveTree.h"
+
+#include <cstddef>
+
+namespace {
+// A path can outlive the tree it was made for (a book loaded since, an unused path): only a
+// path whose depth and node indices fit this tree is walked.
+bool PathFits(const MoveTree& tree, const SearchPath& path)
+{
+    if (path.empty() || path[0] < 1) return false;
+    const auto depth = static_cast<std::size_t>(path[0]);
+    if (path.size() <= depth || path[1] != 0) return false;
+    for (std::size_t i = 2; i <= depth; ++i) {
+        if (path[i] <= 0 || path[i] >= tree.NodeCount()) return false;
+        // Each node must be in the list of the one before it, which must have been walked into.
+        const MoveNode& parent = tree.Node(path[i - 1]);
+        if (!parent.owner) return false;
+        int child = parent.firstChild;
+        while (child != -1 && child != path[i]) child = tree.NextSibling(child);
+        if (child == -1) return false;
+    }
+    return true;
+}
+
+// Moves path on to the next node in depth-first order: into the current node's children
+// unless skipSubtree (only an owner is descended into), else to the next sibling here or on
+// a higher level. False when the walk would leave the root.
+bool Step(const MoveTree& tree, SearchPath& path, bool skipSubtree)
+{
+    int depth = path[0];
+    const MoveNode& current = tree.Node(path[static_cast<std::size_t>(depth)]);
+    if (!skipSubtree && current.owner && current.firstChild != -1) {
+        ++depth;
+        if (path.size() <= static_cast<std::size_t>(depth)) path.resize(static_cast<std::size_t>(depth) + 1);
+        path[static_cast<std::size_t>(depth)] = current.firstChild;
+        path[0] = depth;
+        return true;
+    }
+    while (depth > 1) {
+        const int sibling = tree.NextSibling(path[static_cast<std::size_t>(depth)]);
+        if (sibling != -1) {
+            path[static_cast<std::size_t>(depth)] = sibling;
+            path[0] = depth;
+            return true;
+        }
+        --depth;
+    }
+    return false;
+}
+
+// Depth-first search for the owner node of target below (and including) node; position
+// stands at node's parent, differences holds its CountDifferences against target. On success
+// the path ends at the found node and position stands there.
+bool SearchFEN(const MoveTree& tree, int node, const Position& target, Position& position,
+               int differences, SearchPath& path)
+{
+    const MoveNode& n = tree.Node(node);
+    const int oldCastling = position.castling, oldEpFile = position.epFile;
+    if (node != 0) {
+        if (!n.owner) return false;
+        differences += position.DifferenceChange(n.move, target);
+        position.DoMove(n.move);
+    }
+    if (differences == 0 && position.whiteToMove == target.whiteToMove &&
+        position.castling == target.castling && position.epFile == target.epFile)
+        return true;
+    if (position.PawnsCanReach(target)) {
+        const std::size_t slot = static_cast<std::size_t>(path[0]) + 1;
+        if (path.size() <= slot) path.resize(slot + 1);
+        for (int child = n.firstChild; child != -1; child = tree.NextSibling(child)) {
+            path[slot] = child;
+            ++path[0];
+            if (SearchFEN(tree, child, target, position, differences, path)) return true;
+            --path[0];
+        }
+    }
+    if (node != 0) position.UndoMove(n.move, oldCastling, oldEpFile);
+    return false;
+}
+}  // namespace
+
+void MoveTree::InitPath(SearchPath& path)
+{
+    path.assign(2, 0);
+    path[0] = 1;
+}
+
+bool MoveTree::FindNextManual(SearchPath& path) const
+{
+    if (!PathFits(*this, path)) return false;
+    SearchPath walk = path;
+    while (Step(*this, walk, false)) {
+        if (Node(walk[static_cast<std::size_t>(walk[0])]).manualWeight != 0) {
+            walk.resize(static_cast<std::size_t>(walk[0]) + 1);
+            path = walk;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MoveTree::FindNextLost(SearchPath& path) const
+{
+    if (!PathFits(*this, path)) return false;
+    SearchPath walk = path;
+    // Continuing after a find: what lies below it was the reason it was found.
+    bool skip = walk[0] > 1;
+    while (Step(*this, walk, skip)) {
+        skip = false;
+        const int depth = walk[0];
+        const int node = walk[static_cast<std::size_t>(depth)];
+        // Moves at even depths are White's (the root is depth 1).
+        const bool white = depth % 2 == 0;
+        const MoveNode& n = Node(node);
+        const int losses = white ? n.engineLossesAsWhite : n.engineLossesAsBlack;
+        if (losses > 0 && Weight(node, white) == 0) {
+            const int parent = walk[static_cast<std::size_t>(depth) - 1];
+            if (SumWeights(FirstChild(parent), white) == 0) {
+                walk.resize(static_cast<std::size_t>(depth) + 1);
+                path = walk;
+                return true;
+            }
+            // The book has another move here; the engine is not out of book below this one.
+            skip = true;
+        }
+    }
+    return false;
+}
+
+bool MoveTree::FindFEN(SearchPath& path, const String& fen) const
+{
+    if (!PathFits(*this, path)) return false;
+    Position target;
+    (void)target.SetFEN(fen);  // a refused text is still searched for: whatever it left set
+
+    // The search starts at the path's node; replay the moves down to its parent.
+    Position position;
+    const auto depth = static_cast<std::size_t>(path[0]);
+    for (std::size_t i = 2; i < depth; ++i) position.DoMove(Node(path[i]).move);
+    SearchPath walk(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth) + 1);
+    if (!SearchFEN(*this, walk[depth], target, position, position.CountDifferences(target), walk))
+        return false;
+    walk.resize(static_cast<std::size_t>(walk[0]) + 1);
+    path = walk;
+    return true;
+}
