@@ -1,1 +1,241 @@
-// (being written)
+#include "pgn/PGNScanner.h"
+
+namespace {
+
+constexpr int MaxToken = PGNScanner::TokenSize - 1;
+
+// Characters that continue a symbol after its first letter or digit.
+struct SymbolTable {
+    bool in[256] = {};
+    constexpr SymbolTable()
+    {
+        for (int c = 'a'; c <= 'z'; ++c) in[c] = true;
+        for (int c = 'A'; c <= 'Z'; ++c) in[c] = true;
+        for (int c = '0'; c <= '9'; ++c) in[c] = true;
+        for (unsigned char c : {'_', '+', '#', '=', ':', '-', '/'}) in[c] = true;
+    }
+};
+constexpr SymbolTable Symbol;
+
+inline bool IsSymbolChar(char c) { return Symbol.in[static_cast<unsigned char>(c)]; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+PGNScanner::PGNScanner() : m_raw(new char[RawSize]) {}
+
+PGNScanner::~PGNScanner() = default;
+
+void PGNScanner::SetFileList(const String& list)
+{
+    fileList = list;
+    listPos = 0;
+    (void)OpenNextFile();  // an empty list simply leaves the input at its end
+}
+
+void PGNScanner::CloseFile()
+{
+    if (file) {
+        m_bytesDone += file->RawBytes();
+        file.reset();
+    }
+    m_rawPos = m_rawCount = 0;
+    m_pendingCR = false;
+    m_textEnded = false;
+    m_bytesRead.store(m_bytesDone, std::memory_order_relaxed);
+}
+
+void PGNScanner::OpenFile(const String& name)
+{
+    CloseFile();
+    file = OpenPGNInput(name);
+    bufCount = bufPos = 0;
+    failed = false;
+    line = column = 1;
+    m_prevLine = m_prevColumn = 1;
+}
+
+bool PGNScanner::OpenNextFile()
+{
+    const int length = fileList.Length();
+    if (listPos >= length) return false;
+    const char* list = fileList.c_str();
+    int end = listPos;
+    while (end < length && list[end] != ';') ++end;
+    fileName = fileList.Mid(listPos, end);
+    listPos = end + 1;
+    OpenFile(fileName);
+    return true;
+}
+
+void PGNScanner::SetMemoryInput(const char* data, std::size_t size, const String& name)
+{
+    CloseFile();
+    fileList = "";
+    listPos = 0;
+    fileName = name;
+    file = MemoryPGNInput(data, size);
+    bufCount = bufPos = 0;
+    failed = false;
+    line = column = 1;
+    m_prevLine = m_prevColumn = 1;
+}
+
+// Decodes the next piece of the current file in text mode into out.
+int PGNScanner::ReadText(char* out, int size)
+{
+    int n = 0;
+    while (n < size && !m_textEnded) {
+        if (m_rawPos == m_rawCount) {
+            m_rawCount = file->Read(m_raw.get(), RawSize);
+            m_rawPos = 0;
+            m_bytesRead.store(m_bytesDone + file->RawBytes(), std::memory_order_relaxed);
+            if (m_rawCount == 0) {
+                if (m_pendingCR) {  // a CR as the file's last byte stays a CR
+                    out[n++] = '\r';
+                    m_pendingCR = false;
+                }
+                m_textEnded = true;
+                break;
+            }
+        }
+        if (m_pendingCR) {
+            m_pendingCR = false;
+            if (m_raw[m_rawPos] == '\n') {
+                ++m_rawPos;
+                out[n++] = '\n';
+                continue;
+            }
+            out[n++] = '\r';  // a lone CR is an ordinary character
+            continue;
+        }
+        // Plain bytes in one run up to the next CR or 0x1A.
+        const char* raw = m_raw.get();
+        int pos = m_rawPos;
+        const int stop = pos + (size - n < m_rawCount - pos ? size - n : m_rawCount - pos);
+        while (pos < stop) {
+            char c = raw[pos];
+            if (c == '\r' || c == 0x1A) break;
+            out[n++] = c;
+            ++pos;
+        }
+        m_rawPos = pos;
+        if (pos < stop) {
+            ++m_rawPos;
+            if (raw[pos] == 0x1A)
+                m_textEnded = true;
+            else
+                m_pendingCR = true;
+        }
+    }
+    return n;
+}
+
+bool PGNScanner::Fill()
+{
+    for (;;) {
+        if (!file) return false;
+        bufPos = 0;
+        bufCount = ReadText(buffer, BufferSize);
+        if (bufCount > 0) return true;
+        // An empty (or used up) file is passed over; the next file of the list is read.
+        if (!OpenNextFile()) return false;
+    }
+}
+
+bool PGNScanner::NextToken(char* out)
+{
+    failed = false;
+    for (;;) {
+        char c;
+        do c = NextChar();
+        while (c == ' ' || c == '\n');
+
+        out[0] = c;
+        out[1] = 0;
+        int len = 1;
+        switch (c) {
+        case 0:
+            out[0] = 0;
+            failed = true;
+            return false;
+        case '"':
+            for (;;) {
+                char d = NextChar();
+                if (d == '\n' || d == 0 || len >= MaxToken) {
+                    out[len] = 0;
+                    failed = true;
+                    return false;
+                }
+                out[len++] = d;
+                if (d == '"') break;
+            }
+            out[len] = 0;
+            return true;
+        case '$':
+            for (;;) {
+                char d = NextChar();
+                if (!IsDigit(d)) {
+                    PushBack();
+                    break;
+                }
+                if (len >= MaxToken) {
+                    out[len] = 0;
+                    failed = true;
+                    return false;
+                }
+                out[len++] = d;
+            }
+            out[len] = 0;
+            return true;
+        case '(':
+        case ')':
+        case '*':
+        case '.':
+        case '<':
+        case '>':
+        case '[':
+        case ']':
+            return true;
+        case ';': {
+            char d;
+            do d = NextChar();
+            while (d != '\n' && d != 0);
+            if (d == 0) return true;  // the input ended inside the comment: the token is ";"
+            continue;
+        }
+        case '{': {
+            char d;
+            for (;;) {
+                d = NextChar();
+                if (d == 0 || d == '}') break;
+                if (d == '\\') {
+                    d = NextChar();
+                    if (d == 0) break;
+                }
+            }
+            if (d == 0) return true;  // unclosed comment at the end: the token is "{"
+            continue;
+        }
+        default:
+            if (!IsSymbolChar(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' ||
+                c == '-' || c == '/')
+                return true;  // any other character is a token of its own
+            for (;;) {
+                char d = NextChar();
+                if (!IsSymbolChar(d)) {
+                    PushBack();
+                    break;
+                }
+                if (len >= MaxToken) {
+                    out[len] = 0;
+                    failed = true;
+                    return false;
+                }
+                out[len++] = d;
+            }
+            out[len] = 0;
+            return true;
+        }
+    }
+}

@@ -1,0 +1,251 @@
+#include "pgn/PGNParser.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/TextError.h"
+
+namespace {
+
+inline bool Is(const char* token, const char* text) { return std::strcmp(token, text) == 0; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// Bumps a counter that only this thread writes (others only read it).
+inline void Bump(std::atomic<std::int32_t>& counter)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Empties a tag field without a new allocation when it is empty already.
+inline void Clear(String& s)
+{
+    if (!s.IsEmpty()) s = "";
+}
+
+}  // namespace
+
+PGNParser::PGNParser() : moves(100, 100) { token[0] = 0; }
+
+PGNParser::~PGNParser() = default;
+
+void PGNParser::OpenFiles(const String& fileList) { scanner.SetFileList(fileList); }
+
+void PGNParser::Parse()
+{
+    games.store(0, std::memory_order_relaxed);
+    errors.store(0, std::memory_order_relaxed);
+    skipped.store(0, std::memory_order_relaxed);
+    ReadToken();
+    while (!scanner.failed && !stop.load(std::memory_order_acquire)) {
+        if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) break;
+        try {
+            StartGame();
+            ReadTags();
+            if (result == ResultNone) throw TextError("No Result Tag found");
+            ReadMoveText();
+            ReadToken();
+        } catch (const TextError& failure) {
+            ReportError(ErrorReport(failure.text));
+            Bump(errors);
+            // The token that failed is not examined: the search starts with the next one.
+            while (ReadToken() && !Is(token, "[")) {
+            }
+        }
+    }
+    EndParse();
+}
+
+void PGNParser::ReadTags()
+{
+    Clear(event);
+    Clear(site);
+    Clear(date);
+    Clear(round);
+    Clear(white);
+    Clear(black);
+    result = ResultNone;
+    while (Is(token, "[")) {
+        ReadTagPair();
+        if (!ReadToken()) return;
+    }
+}
+
+// A failed read inside a tag pair is not tested: the token as read is used, and whatever
+// single token follows the name is its value.
+void PGNParser::ReadTagPair()
+{
+    ReadToken();
+    String* field = nullptr;
+    switch (token[0]) {
+    case 'E': field = Is(token, "Event") ? &event : nullptr; break;
+    case 'S': field = Is(token, "Site") ? &site : nullptr; break;
+    case 'D': field = Is(token, "Date") ? &date : nullptr; break;
+    case 'R': field = Is(token, "Round") ? &round : nullptr; break;
+    case 'W': field = Is(token, "White") ? &white : nullptr; break;
+    case 'B': field = Is(token, "Black") ? &black : nullptr; break;
+    default: break;
+    }
+    if (field) {
+        ReadToken();
+        *field = token;
+    } else if (Is(token, "Result")) {
+        ReadToken();
+        SetResult(token);
+    } else {
+        char name[PGNScanner::TokenSize];
+        std::memcpy(name, token, std::strlen(token) + 1);
+        ReadToken();
+        OtherTag(name, token);
+    }
+    ReadToken();
+    if (!Is(token, "]")) throw TextError("closing ']' expected");
+}
+
+void PGNParser::ReadMoveText()
+{
+    for (;;) {
+        const char first = token[0];
+        if (IsDigit(first)) {
+            // A digit followed by "-" or "/" is the result ("1-0", "1/2-1/2", also castling
+            // written with zeros); any other number is a move number with its full stops.
+            if (token[1] == '-' || token[1] == '/') {
+                EndGame();
+                return;
+            }
+            if (ReadToken()) {
+                while (Is(token, ".")) {
+                    if (!ReadToken()) break;
+                }
+            }
+            continue;  // after a failed read the token is what the read left (empty at the end)
+        }
+        if (IsLetter(first)) {
+            ReadMove(token);
+            // The input ended after a move: the game is dropped, neither committed nor skipped.
+            if (!ReadToken()) return;
+            while (token[0] == '$') ReadToken();
+            SkipVariations();
+            continue;
+        }
+        if (first == '*') {
+            EndGame();
+            return;
+        }
+        throw TextError("Unknown Text in PGN, scipped ");
+    }
+}
+
+// Passes over variations by counting parentheses on the first character of each token;
+// everything inside is skipped unread.
+void PGNParser::SkipVariations()
+{
+    int depth = 0;
+    while (depth > 0 || token[0] == '(') {
+        if (token[0] == '(')
+            ++depth;
+        else if (token[0] == ')')
+            --depth;
+        if (!ReadToken() && depth > 0)
+            throw TextError("Unexpected end of file in recusive annotation variant");
+    }
+}
+
+bool PGNParser::AcceptGame(int) { return true; }
+
+void PGNParser::EndGame()
+{
+    if (AcceptGame(plies))
+        CommitGame();
+    else
+        Bump(skipped);
+}
+
+void PGNParser::StartGame()
+{
+    position.SetStart();
+    Bump(games);
+    plies = 0;
+}
+
+void PGNParser::ReadMove(const char* san)
+{
+    const std::int32_t move = position.ReadSAN(san);
+    // The SAN reader raises on every bad move; a 0 would be no move, neither kept nor made.
+    if (move == NoMove) return;
+    moves.SetAt(plies, move);
+    ++plies;
+    position.DoMove(move);
+}
+
+void PGNParser::ReplayMove(std::int32_t) {}
+
+void PGNParser::CommitGame()
+{
+    const std::int32_t count = plies;
+    position.SetStart();
+    for (std::int32_t i = 0; i < count; ++i) {
+        plies = i;
+        ReplayMove(moves.At(i));
+        position.DoMove(moves.At(i));
+    }
+    plies = count;
+}
+
+void PGNParser::SetResult(const char* value)
+{
+    if (Is(value, "\"1-0\""))
+        result = ResultWhiteWins;
+    else if (Is(value, "\"1/2-1/2\""))
+        result = ResultDraw;
+    else if (Is(value, "\"0-1\""))
+        result = ResultBlackWins;
+    else
+        result = ResultOther;
+}
+
+void PGNParser::OtherTag(const char*, const char*) {}
+
+void PGNParser::EndParse() {}
+
+void PGNParser::ReportError(const String&) {}
+
+String PGNParser::ErrorReport(const char* message) const
+{
+    std::string r;
+    r.reserve(512);
+    r += message;
+    r += "\r\n";
+    r += "Filename: \"";
+    r += scanner.fileName.c_str();
+    r += "\"\r\n";
+    r += "Text: \"";
+    r += token;
+    r += "\"  ";
+    r += "Line: ";
+    r += std::to_string(scanner.line);
+    r += "  ";
+    r += "Pos: ";
+    r += std::to_string(scanner.column);
+    r += "\r\n";
+    r += "Event: ";
+    r += event.c_str();
+    r += "  ";
+    r += "mSite: ";
+    r += site.c_str();
+    r += "\r\n";
+    r += "mDate: ";
+    r += date.c_str();
+    r += "  ";
+    r += "mRound: ";
+    r += round.c_str();
+    r += "\r\n";
+    r += "White: ";
+    r += white.c_str();
+    r += "  ";
+    r += "Black: ";
+    r += black.c_str();
+    r += "\r\n\r\n";
+    return String(r.c_str());
+}

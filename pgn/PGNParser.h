@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "chess/Position.h"
+#include "core/String.h"
+#include "pgn/GrowingArray.h"
+#include "pgn/PGNScanner.h"
+
+// Reads games from its scanner: the tag section of each game, then the main line of its move
+// text, played on position through the SAN reader and recorded as packed moves. Variations,
+// glyphs and comments are passed over. What happens to a game read to its end is left to the
+// overridable operations (AcceptGame, CommitGame, ReportError) of the subclasses.
+//
+// A failure inside a game (a TextError raised by the parser's own steps, the SAN reader or
+// the position) ends that game with an error report; reading resumes at the next "[".
+class PGNParser {
+public:
+    // Codes of result, from the game's Result tag.
+    enum : std::int32_t {
+        ResultNone = -1,  // no Result tag read yet for this game
+        ResultWhiteWins = 0,
+        ResultDraw = 1,
+        ResultBlackWins = 2,
+        ResultOther = 3,  // any other value, for example "*"
+    };
+
+    PGNParser();
+    PGNParser(const PGNParser&) = delete;
+    PGNParser& operator=(const PGNParser&) = delete;
+    virtual ~PGNParser();
+
+    // Running the parser
+    virtual void OpenFiles(const String& fileList);
+    // Reads all games; returns when the input is exhausted, gameLimit games were started or
+    // stop is set (tested before each game).
+    virtual void Parse();
+
+    // The life of one game
+    // Decides whether a game read to its end is committed; plies is its main-line length.
+    virtual bool AcceptGame(int plies);
+    // At the result token: CommitGame if accepted, else skipped + 1.
+    virtual void EndGame();
+    virtual void StartGame();
+    // Plays san on position and records it. Raises TextError on a bad move.
+    virtual void ReadMove(const char* san);
+    // Called by CommitGame for each move with position before it and plies its index.
+    virtual void ReplayMove(std::int32_t move);
+    virtual void CommitGame();
+    virtual void SetResult(const char* value);
+    virtual void OtherTag(const char* name, const char* value);
+    virtual void EndParse();
+    virtual void ReportError(const String& report);
+
+    // The report of a failure with message text, as handed to ReportError.
+    String ErrorReport(const char* message) const;
+
+    std::int32_t gameLimit = 0;  // 0: no limit
+    // Set from another thread to ask the run to end before the next game; never cleared here.
+    std::atomic<bool> stop{false};
+    // Counters of the run, written by the parsing thread only and readable from any thread.
+    std::atomic<std::int32_t> games{0};
+    std::atomic<std::int32_t> errors{0};
+    std::atomic<std::int32_t> skipped{0};
+    std::int32_t result = ResultNone;
+    std::int32_t plies = 0;
+    GrowingArray<std::int32_t> moves;
+    // Tag values exactly as read: a string token keeps its double quotes.
+    String event, site, date, round, white, black;
+    Position position;
+    PGNScanner scanner;
+    char token[PGNScanner::TokenSize];
+
+private:
+    bool ReadToken() { return scanner.NextToken(token); }
+    void ReadTags();
+    void ReadTagPair();
+    void ReadMoveText();
+    void SkipVariations();
+};

@@ -1,0 +1,37 @@
+#include "pgn/PGNReader.h"
+
+#include <string>
+
+String NormaliseName(const String& name)
+{
+    std::string out;
+    out.reserve(static_cast<std::size_t>(name.Length()) + 8);
+    for (const char* p = name.c_str(); *p; ++p) {
+        switch (*p) {
+        case ',': out += ", "; break;
+        case ' ':
+        case '"':
+        case '.': break;
+        default: out += *p; break;
+        }
+    }
+    return String(out.c_str());
+}
+
+bool PGNReader::AcceptGame(int)
+{
+    white = NormaliseName(white);
+    black = NormaliseName(black);
+    AddName(white);
+    AddName(black);
+    return false;
+}
+
+void PGNReader::AddName(const String& name)
+{
+    // Case is ignored for ASCII letters only, as the list box's comparison does.
+    std::string key(name.c_str());
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (m_seen.insert(std::move(key)).second) list.push_back(name);
+}

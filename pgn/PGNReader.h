@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/String.h"
+#include "pgn/PGNParser.h"
+
+// The one name normalisation of the import, shared by the player scan and the player filter
+// so that a scanned name compares equal to the name the filter tests: a "," becomes ", ", and
+// blanks, double quotes (the raw tag value keeps its quotes) and full stops are dropped.
+String NormaliseName(const String& name);
+
+// Collects the player names of all games (the scan of the import dialog). Commits nothing:
+// every game read to its end counts as skipped.
+class PGNReader : public PGNParser {
+public:
+    // Adds the normalised White and Black names to list, each name once regardless of case.
+    bool AcceptGame(int plies) override;
+
+    // The names found, in the order they were first seen.
+    std::vector<String> list;
+
+private:
+    void AddName(const String& name);
+    std::unordered_set<std::string> m_seen;  // lower-case forms of the names in list
+};

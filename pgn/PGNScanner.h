@@ -1,0 +1,118 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "core/String.h"
+#include "pgn/PGNInput.h"
+
+// Turns a ";"-separated list of PGN files into one stream of tokens. The files are read one
+// after the other as if they were one input; comments are dropped. The name of the file being
+// read and a line and a column counter are kept for the parser's error reports.
+//
+// Files are read in text mode: a CR LF pair arrives as one line feed and a 0x1A byte ends the
+// file, whatever the file's kind (plain or compressed, see PGNInput). Reading allocates
+// nothing per token: characters come from a fixed block held here, tokens go into a buffer of
+// TokenSize characters owned by the caller.
+class PGNScanner {
+public:
+    static constexpr int TokenSize = 256;  // a token is at most 255 characters plus its zero
+
+    PGNScanner();
+    PGNScanner(const PGNScanner&) = delete;
+    PGNScanner& operator=(const PGNScanner&) = delete;
+    virtual ~PGNScanner();
+
+    // Starts a new input: stores the list, rewinds to its first name and opens that file.
+    virtual void SetFileList(const String& list);
+    // Closes the current file and opens name. A file that cannot be opened leaves no file
+    // open (the input then ends); nothing is raised.
+    virtual void OpenFile(const String& name);
+    // Opens the next name of the list; false (nothing changes) when the list is used up. An
+    // empty name between two ";" is tried like any other and fails to open.
+    bool OpenNextFile();
+    // Reads from caller-held memory instead of a file list; name is what FileName reports.
+    // The bytes must outlive the input. The text-mode rules apply as for a file.
+    void SetMemoryInput(const char* data, std::size_t size, const String& name);
+
+    // Reading characters. NextChar returns 0 at the end of all input (and for a zero byte in
+    // a file). PushBack un-reads the character last returned, counters included; after the
+    // end of input it does nothing.
+    char NextChar();
+    void PushBack();
+
+    // Reads the next token into out (TokenSize characters, always zero-terminated). Returns
+    // true if a token was read; on false, failed is set and out holds what was read of it.
+    bool NextToken(char* out);
+
+    String FileName() const { return fileName; }
+    // Bytes taken from the files so far (compressed bytes for compressed files). May be read
+    // from another thread while the input is read.
+    std::int64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
+
+    std::int32_t line = 1;
+    std::int32_t column = 1;
+    std::unique_ptr<PGNInput> file;
+    // Decoded text; a large block instead of single small reads, tokens are the same either
+    // way.
+    static constexpr int BufferSize = 1 << 16;
+    char buffer[BufferSize];
+    std::int32_t bufCount = 0;
+    std::int32_t bufPos = 0;
+    String fileName;
+    String fileList;
+    std::int32_t listPos = 0;
+    bool failed = false;
+
+private:
+    bool Fill();
+    int ReadText(char* out, int size);
+    void CloseFile();
+
+    // Counters before the character last read, for PushBack.
+    std::int32_t m_prevLine = 1;
+    std::int32_t m_prevColumn = 1;
+    bool m_lastWasEnd = false;  // the last NextChar reported the end of all input
+
+    // Text-mode decoding of the current file.
+    static constexpr int RawSize = 1 << 16;
+    std::unique_ptr<char[]> m_raw;
+    int m_rawPos = 0;
+    int m_rawCount = 0;
+    bool m_pendingCR = false;  // a CR was read; the next byte decides whether it is a line end
+    bool m_textEnded = false;  // the file's end (or its 0x1A byte) was reached
+
+    std::int64_t m_bytesDone = 0;  // raw bytes of the files already closed
+    std::atomic<std::int64_t> m_bytesRead{0};
+};
+
+inline char PGNScanner::NextChar()
+{
+    while (bufPos == bufCount) {
+        if (!Fill()) {
+            m_lastWasEnd = true;
+            return 0;
+        }
+    }
+    m_lastWasEnd = false;
+    char c = buffer[bufPos++];
+    m_prevLine = line;
+    m_prevColumn = column;
+    if (c == '\n') {
+        ++line;
+        column = 1;
+    } else {
+        ++column;
+    }
+    return c;
+}
+
+inline void PGNScanner::PushBack()
+{
+    if (m_lastWasEnd) return;
+    --bufPos;
+    line = m_prevLine;
+    column = m_prevColumn;
+}
