@@ -8,12 +8,23 @@
 // none), the results of the games that passed through it and the user's weight correction.
 // Plain counters count games the engine did not play; the six engine counters only games it
 // played (a game with the engine on both sides counts in both engine columns).
+//
+// Nodes live by value in the tree's array, millions of them, so the struct has no virtual
+// functions (no vtable pointer per node) and the two flags sit side by side: 64 bytes a node.
+// The book file has its own explicit record layout, so member order is free.
 struct MoveNode {
-    // Sum of the three plain counters; the engine counters are not included.
-    std::int32_t Games() const { return whiteWins + draws + blackWins; }
+    // Sum of the three plain counters; the engine counters are not included. Counters come
+    // from files too, so the sum wraps in two's complement instead of overflowing.
+    std::int32_t Games() const
+    {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(whiteWins) +
+                                         static_cast<std::uint32_t>(draws) +
+                                         static_cast<std::uint32_t>(blackWins));
+    }
     String MoveText() const;
 
     bool owner = false;  // walks the child list of its position; false for a transposition
+    bool marked = false; // not kept in the book file; set by no operation of the model
     std::int32_t firstChild = -1;
     std::int32_t nextSibling = -1;
     std::int32_t move = 0;  // packed move from the parent's position; 0 at the root
@@ -29,5 +40,4 @@ struct MoveNode {
     std::int32_t manualWeight = 0;  // added to the computed weight
     std::int32_t aux0 = 0;           // kept in the book file, used by nothing
     std::int32_t aux1 = 2147483646;  // kept in the book file, used by nothing
-    bool marked = false;             // not kept in the book file
 };

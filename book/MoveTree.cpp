@@ -1,1 +1,264 @@
-// (being written)
+#include "book/MoveTree.h"
+
+#include <algorithm>
+
+namespace {
+// Grows the node array (and its companions) by an eighth, at least 4096 elements, so that a
+// tree of millions of nodes keeps little spare capacity while copying stays linear overall.
+template <typename T>
+void Reserve(std::vector<T>& v, std::size_t size)
+{
+    if (size > v.capacity())
+        v.reserve(std::max(size, v.capacity() + std::max<std::size_t>(4096, v.capacity() / 8)));
+}
+
+Position MakeStart()
+{
+    Position p;
+    p.SetStart();
+    return p;
+}
+
+const Position& StartPosition()
+{
+    static const Position start = MakeStart();
+    return start;
+}
+}  // namespace
+
+MoveTree::MoveTree() { Clear(); }
+
+void MoveTree::Clear()
+{
+    m_nodes.clear();
+    m_parent.clear();
+    m_nodeCount = 0;
+    m_index.Invalidate();
+    AppendNode();
+    m_nodes[0].owner = true;
+}
+
+int MoveTree::AppendNode()
+{
+    auto size = static_cast<std::size_t>(m_nodeCount) + 1;
+    Reserve(m_nodes, size);
+    Reserve(m_parent, size);
+    m_nodes.emplace_back();
+    m_parent.push_back(-1);
+    return m_nodeCount++;
+}
+
+void MoveTree::Copy(const MoveTree& other)
+{
+    if (&other == this) return;
+    m_nodes = other.m_nodes;
+    m_nodeCount = other.m_nodeCount;
+    options = other.options;
+    m_index.Invalidate();
+    m_parent.assign(m_nodes.size(), -1);
+}
+
+int MoveTree::FindInList(int first, int move) const
+{
+    for (int n = first; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
+        ++m_work.nodes;
+        if (m_nodes[static_cast<std::size_t>(n)].move == move) return n;
+    }
+    return -1;
+}
+
+int MoveTree::FindChild(int node, int move) const { return FindInList(FirstChild(node), move); }
+
+int MoveTree::FindMove(int move, const Position& position)
+{
+    int node = FindNode(position);
+    return node == -1 ? -1 : FindChild(node, move);
+}
+
+bool MoveTree::HasMove(int move, const Position& position) { return FindMove(move, position) != -1; }
+
+int MoveTree::AddMove(int move, const Position& position)
+{
+    int node = FindNode(position);
+    return node == -1 ? -1 : AddChild(move, position, node);
+}
+
+void MoveTree::EnsureIndex()
+{
+    if (!m_index.IsValid()) RebuildIndex();
+}
+
+void MoveTree::RebuildIndex()
+{
+    m_index.Reset(m_nodeCount);
+    m_parent.assign(static_cast<std::size_t>(m_nodeCount), -1);
+
+    // Depth first from the root, descending through the root and owner nodes only; every
+    // node met gets the key of its position. A node met a second time (only a damaged tree
+    // links one list from two places) is not followed again, so the walk always ends.
+    struct Frame {
+        int node;
+        int oldCastling;
+        int oldEpFile;
+    };
+    std::vector<Frame> stack;
+    Position pos = StartPosition();
+    int listOwner = 0;
+    int cur = m_nodes[0].firstChild;
+    for (;;) {
+        while (cur != -1 && !m_index.HasEntry(cur) && cur != 0) {
+            ++m_work.nodes;
+            MoveNode& node = m_nodes[static_cast<std::size_t>(cur)];
+            m_parent[static_cast<std::size_t>(cur)] = listOwner;
+            Frame f{cur, pos.castling, pos.epFile};
+            pos.DoMove(node.move);
+            m_index.Insert(pos.KeyLow(), pos.KeyHigh(), cur);
+            if (node.owner && node.firstChild != -1) {
+                stack.push_back(f);
+                listOwner = cur;
+                cur = node.firstChild;
+                continue;
+            }
+            pos.UndoMove(node.move, f.oldCastling, f.oldEpFile);
+            cur = node.nextSibling;
+        }
+        if (stack.empty()) break;
+        Frame f = stack.back();
+        stack.pop_back();
+        pos.UndoMove(m_nodes[static_cast<std::size_t>(f.node)].move, f.oldCastling, f.oldEpFile);
+        cur = m_nodes[static_cast<std::size_t>(f.node)].nextSibling;
+        listOwner = stack.empty() ? 0 : stack.back().node;
+    }
+}
+
+bool MoveTree::PathTo(int node, std::vector<std::int32_t>& path) const
+{
+    path.clear();
+    for (int n = node; n != 0; n = m_parent[static_cast<std::size_t>(n)]) {
+        if (n < 0 || path.size() > static_cast<std::size_t>(m_nodeCount)) return false;
+        path.push_back(n);
+    }
+    path.push_back(0);
+    std::reverse(path.begin(), path.end());
+    return true;
+}
+
+bool MoveTree::WalkMeets(int node, const Position& target) const
+{
+    if (!PathTo(node, m_pathA)) return false;
+    const std::uint32_t high = target.KeyHigh();
+    Position pos = StartPosition();
+    for (std::size_t i = 0; i + 1 < m_pathA.size(); ++i) {
+        // At m_pathA[i]: the walk stops at a node holding the target and descends only where
+        // the target's pawns can still be reached.
+        if (i > 0 && pos.KeyHigh() == high && pos.SamePosition(target)) return false;
+        if (!pos.PawnsCanReach(target)) return false;
+        ++m_work.nodes;
+        pos.DoMove(m_nodes[static_cast<std::size_t>(m_pathA[i + 1])].move);
+    }
+    return pos.SamePosition(target);
+}
+
+bool MoveTree::WalkedBefore(int a, int b) const
+{
+    if (!PathTo(a, m_pathA) || !PathTo(b, m_pathB)) return false;
+    std::size_t i = 0;
+    while (i < m_pathA.size() && i < m_pathB.size() && m_pathA[i] == m_pathB[i]) ++i;
+    if (i == m_pathA.size()) return i < m_pathB.size();  // a is above b
+    if (i == m_pathB.size()) return false;                // b is above a
+    // Both lie in the child list of m_pathA[i - 1]: the one earlier in that list comes first.
+    int first = m_nodes[static_cast<std::size_t>(m_pathA[i - 1])].firstChild;
+    for (int n = first; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
+        ++m_work.nodes;
+        if (n == m_pathA[i]) return true;
+        if (n == m_pathB[i]) return false;
+    }
+    return false;
+}
+
+int MoveTree::FindNode(const Position& position)
+{
+    EnsureIndex();
+    if (position.SamePosition(StartPosition())) return 0;
+    const std::uint32_t low = position.KeyLow();
+    const std::uint32_t high = position.KeyHigh();
+    int best = -1;
+    for (int n = m_index.First(low, high); n != Hash::NoEntry; n = m_index.Next(n)) {
+        if (!m_nodes[static_cast<std::size_t>(n)].owner) continue;  // the walk skips these
+        if (!WalkMeets(n, position)) continue;
+        // Normally a position has one owner; should several qualify, the walk meets the
+        // first of them.
+        if (best == -1 || WalkedBefore(n, best)) best = n;
+    }
+    return best;
+}
+
+int MoveTree::AddChild(int move, const Position& position, int parent)
+{
+    EnsureIndex();
+    int found = FindChild(parent, move);
+    if (found != -1) return found;
+
+    int n = AppendNode();
+    m_nodes[static_cast<std::size_t>(n)].move = move;
+    Position after = position;
+    after.DoMove(move);
+    int holder = FindNode(after);
+    m_index.Insert(after.KeyLow(), after.KeyHigh(), n);
+    MoveNode& node = m_nodes[static_cast<std::size_t>(n)];
+    if (holder == -1)
+        node.owner = true;
+    else
+        node.firstChild = m_nodes[static_cast<std::size_t>(holder)].firstChild;
+
+    MoveNode& p = m_nodes[static_cast<std::size_t>(parent)];
+    if (p.firstChild != -1) {
+        int last = p.firstChild;
+        ++m_work.nodes;
+        while (m_nodes[static_cast<std::size_t>(last)].nextSibling != -1) {
+            last = m_nodes[static_cast<std::size_t>(last)].nextSibling;
+            ++m_work.nodes;
+        }
+        m_nodes[static_cast<std::size_t>(last)].nextSibling = n;
+        m_parent[static_cast<std::size_t>(n)] = m_parent[static_cast<std::size_t>(last)];
+    } else if (m_index.CountKey(position.KeyLow(), position.KeyHigh()) == 1) {
+        // The parent is the only node holding its position.
+        p.firstChild = n;
+        m_parent[static_cast<std::size_t>(n)] = (parent == 0 || p.owner) ? parent : -1;
+    } else {
+        LinkFirstChild(position, n);
+    }
+    return n;
+}
+
+void MoveTree::LinkFirstChild(const Position& target, int n)
+{
+    // The walk starts at the root, which holds the start position: for that target the root
+    // matches at once and nothing else is looked at.
+    if (target.SamePosition(StartPosition())) {
+        if (m_nodes[0].firstChild == -1) {
+            m_nodes[0].firstChild = n;
+            m_parent[static_cast<std::size_t>(n)] = 0;
+        }
+        return;
+    }
+    // Every node the walk meets holding the target, owner or not, gets the new list if it has
+    // none; those are among the nodes indexed under the target's key.
+    int receivingOwner = -1;
+    for (int c = m_index.First(target.KeyLow(), target.KeyHigh()); c != Hash::NoEntry;
+         c = m_index.Next(c)) {
+        MoveNode& cand = m_nodes[static_cast<std::size_t>(c)];
+        if (c == n || cand.firstChild != -1) continue;
+        if (!WalkMeets(c, target)) continue;
+        cand.firstChild = n;
+        if (cand.owner && (receivingOwner == -1 || WalkedBefore(c, receivingOwner)))
+            receivingOwner = c;
+    }
+    m_parent[static_cast<std::size_t>(n)] = receivingOwner;
+}
+
+std::size_t MoveTree::MemoryBytes() const
+{
+    return m_nodes.capacity() * sizeof(MoveNode) + m_parent.capacity() * sizeof(std::int32_t) +
+           m_index.Bytes();
+}

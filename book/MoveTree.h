@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "book/BookOptions.h"
+#include "book/Hash.h"
 #include "book/MoveNode.h"
 #include "chess/Position.h"
 #include "core/String.h"
@@ -11,10 +12,23 @@
 // A search path: element 0 the depth d >= 1, elements 1..d node indices from the root (0).
 using SearchPath = std::vector<std::int32_t>;
 
+// Work done by the tree's lookups, for measuring: list and path nodes looked at, and index
+// chain entries looked at.
+struct TreeWork {
+    std::uint64_t nodes = 0;
+    std::uint64_t entries = 0;
+};
+
 // The opening book: every move of every imported game as one tree of MoveNodes rooted at the
 // start position (node 0). A position reached by several move orders is held by several
 // nodes; the first one (its owner) owns the child list, later ones (transposition nodes) share
 // it through the same firstChild. Nodes are never removed, so indices are stable.
+//
+// The walks that define which node owns a position (depth first from the root through owner
+// nodes, children in list order, pruned by pawn reachability) are answered from the key
+// index instead: it names the nodes holding a key, each candidate is confirmed by replaying
+// its position along its path from the root, and when several qualify the one the walk meets
+// first is taken. So a lookup costs one chain and one path, whatever the size of the tree.
 class MoveTree {
 public:
     MoveTree();
@@ -29,15 +43,26 @@ public:
     int NextSibling(int node) const { return m_nodes[static_cast<std::size_t>(node)].nextSibling; }
     void Copy(const MoveTree& other);
     int NodeCount() const { return m_nodeCount; }
+    // Back to the root alone (owner, no children); the options stay.
     void Clear();
+    // Index of a new default node (not linked anywhere).
     int AppendNode();
+    // First node of the list starting at first whose move is move, or -1.
     int FindInList(int first, int move) const;
     int FindChild(int node, int move) const;
-    // Owner node of the position, or -1.
+    // Owner node of the position, or -1: the first owner holding it that a depth-first walk
+    // from the root meets (0 for the start position).
     int FindNode(const Position& position);
     // Child of parent reached by move (created if needed); position is the parent's position.
+    // A new node whose position already occurs shares its owner's child list; a parent without
+    // children gives the new list to every node holding its position that has none.
     int AddChild(int move, const Position& position, int parent);
+    // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
+
+    // Measuring: work of the lookups since construction, and bytes held by nodes and index.
+    TreeWork Work() const { return {m_work.nodes, m_work.entries + m_index.EntriesVisited()}; }
+    std::size_t MemoryBytes() const;
 
     MoveNode& Node(int index) { return m_nodes[static_cast<std::size_t>(index)]; }
     const MoveNode& Node(int index) const { return m_nodes[static_cast<std::size_t>(index)]; }
@@ -73,6 +98,24 @@ public:
     bool FindFEN(SearchPath& path, const String& fen) const;
 
 private:
+    void EnsureIndex();
+    void LinkFirstChild(const Position& target, int n);
+    // True when the walk that looks for target would reach node and find it there: node is
+    // linked to the root through owners, no node above it holds target, pawns can still reach
+    // target at every node it descends through, and node's position equals target.
+    bool WalkMeets(int node, const Position& target) const;
+    // Nodes from the root down to node (root first) through m_parent; false when node is not
+    // reached from the root.
+    bool PathTo(int node, std::vector<std::int32_t>& path) const;
+    // True when a depth-first walk meets a before b.
+    bool WalkedBefore(int a, int b) const;
+
     std::vector<MoveNode> m_nodes;
     int m_nodeCount = 0;
+    Hash m_index;
+    // Per node, while the index is valid: the owner (or the root) whose child list holds the
+    // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
+    std::vector<std::int32_t> m_parent;
+    mutable TreeWork m_work;
+    mutable std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
 };

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The tree's in-memory index of position keys: for every node but the root, the key of the
+// position after its move. It answers whether a key occurs, how often, and - unlike a plain
+// multiset of keys - which nodes hold it, so that a transposition is found without walking
+// the tree. It is never stored; loading or copying a tree invalidates it and the tree
+// rebuilds it on first use.
+//
+// Each node has at most one entry, so the entry of node n is stored at index n of two
+// parallel arrays (the chain link and the key word) and needs no node field: 8 bytes per
+// node plus the bucket heads. The chains are keyed by word 1 (KeyHigh) of the position key,
+// which alone picks the bucket; the bucket array doubles as entries grow, so chains stay
+// short however large the tree gets. A key match is only a candidate: the tree confirms it by
+// replaying the node's position, so two positions sharing word 1 cost a replay, never a wrong
+// answer.
+class Hash {
+public:
+    static constexpr std::int32_t NoEntry = -1;
+
+    // Makes the index valid and empty, with buckets for about expectedEntries entries.
+    void Reset(int expectedEntries = 0);
+    // Frees everything; IsValid() is false until the next Reset.
+    void Invalidate();
+    bool IsValid() const { return !m_buckets.empty(); }
+
+    // Adds the entry of node (node >= 1, not yet in the index) for the key (low, high).
+    void Insert(std::uint32_t low, std::uint32_t high, std::int32_t node);
+    bool Contains(std::uint32_t low, std::uint32_t high) const;
+    int CountKey(std::uint32_t low, std::uint32_t high) const;
+    bool HasEntry(std::int32_t node) const;
+
+    // Nodes whose entry carries the key: First gives one or NoEntry, Next the following one.
+    std::int32_t First(std::uint32_t low, std::uint32_t high) const;
+    std::int32_t Next(std::int32_t node) const;
+
+    int Used() const { return m_used; }
+    // Bytes held by the index (allocated capacity).
+    std::size_t Bytes() const;
+    // Chain entries looked at since construction (for measuring lookups).
+    std::uint64_t EntriesVisited() const { return m_visited; }
+
+private:
+    static constexpr std::int32_t NotIndexed = -2;  // m_next value of a node without entry
+
+    std::size_t BucketOf(std::uint32_t high) const { return high & m_mask; }
+    void Grow();
+
+    std::vector<std::int32_t> m_buckets;  // head node of each chain, NoEntry when empty
+    std::vector<std::int32_t> m_next;     // per node: next node of its chain, or NotIndexed
+    std::vector<std::uint32_t> m_keys;    // per node: word 1 of its position key
+    std::uint32_t m_mask = 0;
+    int m_used = 0;
+    mutable std::uint64_t m_visited = 0;
+};

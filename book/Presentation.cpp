@@ -1,0 +1,230 @@
+#include "book/Presentation.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "chess/Move.h"
+
+namespace {
+int Count(const SearchPath& path) { return path.empty() ? 0 : std::max(path[0], 0); }
+
+int ItemNode(const SearchPath& path) { return path[static_cast<std::size_t>(Count(path))]; }
+
+// The path of the parent item (count 0: no parent).
+SearchPath ParentPath(const SearchPath& path)
+{
+    SearchPath parent(path.begin(), path.begin() + Count(path));
+    parent[0] = Count(path) - 1;
+    return parent;
+}
+
+void Append(std::string& s, std::int64_t v) { s += std::to_string(v); }
+
+// Engine score with one colour: half a point per draw, a point per win, in percent.
+void AppendScore(std::string& s, std::int32_t wins, std::int32_t draws, std::int64_t games)
+{
+    Append(s, (static_cast<std::int64_t>(draws) + 2 * static_cast<std::int64_t>(wins)) * 100 /
+                  (2 * games));
+    s += "%";
+}
+
+std::int64_t Sum3(std::int32_t a, std::int32_t b, std::int32_t c)
+{
+    return static_cast<std::int64_t>(a) + b + c;
+}
+}  // namespace
+
+void ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position)
+{
+    position.SetStart();
+    for (int i = 2; i <= Count(path); ++i)
+        position.DoMove(tree.Node(path[static_cast<std::size_t>(i)]).move);
+}
+
+std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path)
+{
+    if (Count(path) == 0) return 0;
+    Position parent;
+    ReplayTo(tree, ParentPath(path), parent);
+    return tree.Weight(ItemNode(path), parent.whiteToMove != 0);
+}
+
+int ItemLikeliness(const MoveTree& tree, const SearchPath& path)
+{
+    if (Count(path) == 0) return 0;
+    Position parent;
+    ReplayTo(tree, ParentPath(path), parent);
+    const int parentNode = Count(path) >= 2 ? path[static_cast<std::size_t>(Count(path) - 1)] : 0;
+    return tree.Likeliness(tree.FirstChild(parentNode), ItemNode(path), parent.whiteToMove != 0);
+}
+
+String ItemLabel(const MoveTree& tree, const SearchPath& path)
+{
+    const int index = ItemNode(path);
+    const MoveNode& n = tree.Node(index);
+    Position position;
+    ReplayTo(tree, path, position);
+    const bool byWhite = position.whiteToMove == 0;  // Black to move: the move was White's
+
+    std::string s;
+    if (index == 0) {
+        s += "Start ";
+    } else {
+        if (byWhite) {
+            Append(s, position.ply / 2 + 1);
+            s += ".";
+        }
+        s += n.MoveText().c_str();
+        s += " ";
+    }
+    s += "[G:";
+    Append(s, n.Games());
+    s += "]";
+    if (index != 0) {
+        s += "[L:";
+        Append(s, ItemLikeliness(tree, path));
+        s += "%] ";
+    }
+    const std::int64_t gW = Sum3(n.engineWinsAsWhite, n.engineDrawsAsWhite, n.engineLossesAsWhite);
+    const std::int64_t gB = Sum3(n.engineWinsAsBlack, n.engineDrawsAsBlack, n.engineLossesAsBlack);
+    if (gW + gB != 0) {
+        s += "[E:";
+        Append(s, static_cast<std::int64_t>(n.engineWinsAsWhite) + n.engineWinsAsBlack);
+        s += ":";
+        Append(s, static_cast<std::int64_t>(n.engineDrawsAsWhite) + n.engineDrawsAsBlack);
+        s += ":";
+        Append(s, static_cast<std::int64_t>(n.engineLossesAsWhite) + n.engineLossesAsBlack);
+        s += "][W:";
+        if (gW < 1)
+            s += "-";
+        else
+            AppendScore(s, n.engineWinsAsWhite, n.engineDrawsAsWhite, gW);
+        if (gB < 1) {
+            s += " B:-";
+        } else {
+            s += " B:";
+            AppendScore(s, n.engineWinsAsBlack, n.engineDrawsAsBlack, gB);
+        }
+        s += "]";
+    }
+    if (tree.IsIncluded(index, byWhite)) s += "[I]";
+    return String(s.c_str());
+}
+
+String ItemInfoTip(const MoveTree& tree, const SearchPath& path)
+{
+    const int index = ItemNode(path);
+    const MoveNode& n = tree.Node(index);
+    std::string s;
+    if (index != 0) {
+        s += "Move: ";
+        s += n.MoveText().c_str();
+        s += "\n";
+    }
+    s += "Games: ";
+    Append(s, n.Games());
+    s += "\nLikelyness: ";
+    Append(s, ItemLikeliness(tree, path));
+    s += "%\nWhite: ";
+    Append(s, n.whiteWins);
+    s += "\nDraws: ";
+    Append(s, n.draws);
+    s += "\nBlack: ";
+    Append(s, n.blackWins);
+    s += "\nEngine Wins: {W:";
+    Append(s, n.engineWinsAsWhite);
+    s += " B:";
+    Append(s, n.engineWinsAsBlack);
+    s += "}\nEngine Draw: {W:";
+    Append(s, n.engineDrawsAsWhite);
+    s += " B:";
+    Append(s, n.engineDrawsAsBlack);
+    s += "}\nEngine Loss: {W:";
+    Append(s, n.engineLossesAsWhite);
+    s += " B:";
+    Append(s, n.engineLossesAsBlack);
+    s += "}";
+    Position position;
+    ReplayTo(tree, path, position);
+    s += tree.IsIncluded(index, position.whiteToMove == 0) ? "\nIncluded in qcb"
+                                                           : "\nNot included in qcb";
+    return String(s.c_str());
+}
+
+String StatisticText(const MoveNode& node)
+{
+    std::string s = "White:";
+    Append(s, node.whiteWins);
+    s += "  Draws:";
+    Append(s, node.draws);
+    s += "  Black:";
+    Append(s, node.blackWins);
+    return String(s.c_str());
+}
+
+String ResultsText(const MoveNode& node)
+{
+    std::string s = "White: {W:";
+    Append(s, node.engineWinsAsWhite);
+    s += " D:";
+    Append(s, node.engineDrawsAsWhite);
+    s += " L:";
+    Append(s, node.engineLossesAsWhite);
+    s += "}  Black: {W:";
+    Append(s, node.engineWinsAsBlack);
+    s += " D:";
+    Append(s, node.engineDrawsAsBlack);
+    s += " L:";
+    Append(s, node.engineLossesAsBlack);
+    s += "}";
+    return String(s.c_str());
+}
+
+String MovesText(const MoveTree& tree, const SearchPath& path)
+{
+    // The item at path index i (i >= 2) is ply i - 2 counted from the root.
+    std::string s;
+    for (int i = 2; i <= Count(path); ++i) {
+        const int plies = i - 2;
+        if (!s.empty()) s += " ";
+        if (plies % 2 == 0) {
+            Append(s, plies / 2 + 1);
+            s += ". ";
+        }
+        s += tree.Node(path[static_cast<std::size_t>(i)]).MoveText().c_str();
+    }
+    return String(s.c_str());
+}
+
+void SortSiblings(std::vector<std::int32_t>& items, std::vector<std::int32_t> keys)
+{
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        std::size_t q = p;
+        std::int32_t best = 0;
+        for (std::size_t j = p; j < items.size(); ++j) {
+            if (keys[j] > best) {
+                best = keys[j];
+                q = j;
+            }
+        }
+        std::swap(items[p], items[q]);
+        std::swap(keys[p], keys[q]);
+    }
+}
+
+std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& parent,
+                                     bool orderByGames)
+{
+    std::vector<std::int32_t> items, keys;
+    SearchPath child(parent.begin(), parent.begin() + Count(parent) + 1);
+    child.push_back(0);
+    child[0] = Count(parent) + 1;
+    for (int n = tree.FirstChild(ItemNode(parent)); n != -1; n = tree.NextSibling(n)) {
+        items.push_back(n);
+        child.back() = n;
+        keys.push_back(orderByGames ? tree.Node(n).Games() : ItemLikeliness(tree, child));
+    }
+    SortSiblings(items, std::move(keys));
+    return items;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// The words the application and the command line show for the book: the tree item label and
+// info tip, the Moves, Statistic and Results texts of the move panel, an item's weight and
+// likeliness, and the order of siblings in the tree view.
+//
+// An item is a path of nodes from the root (a SearchPath: element 0 the count d >= 1, then d
+// node indices, the root first). Transposed nodes show under several parents, so what an item
+// says depends on the path: its position, the side that made its move and the siblings its
+// likeliness is measured against all come from the parent on the path. An empty path (or
+// count 0) stands for no item.
+
+#include <cstdint>
+#include <vector>
+
+#include "book/MoveTree.h"
+#include "chess/Position.h"
+#include "core/String.h"
+
+// Position after the item's move: the start position for no item and for the root item.
+void ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position);
+
+// Weight of the item's node seen from the side that made its move; 0 for no item.
+std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path);
+// Likeliness of the item's node among the children of its parent's node (of the root for the
+// root item), seen from the side that made its move; 0 for no item.
+int ItemLikeliness(const MoveTree& tree, const SearchPath& path);
+
+// "1.e2e4 [G:800][L:55%] [I]", "Start [G:0]", ...
+String ItemLabel(const MoveTree& tree, const SearchPath& path);
+// "Move: e2e4\nGames: 3\nLikelyness: 100%\n...\nIncluded in qcb"
+String ItemInfoTip(const MoveTree& tree, const SearchPath& path);
+
+// "White:2  Draws:1  Black:0"
+String StatisticText(const MoveNode& node);
+// "White: {W:1 D:0 L:0}  Black: {W:0 D:0 L:2}"
+String ResultsText(const MoveNode& node);
+// The moves from the root to the item, numbered from the root: "1. e2e4 e7e5 2. g1f3"; empty
+// for the root item and for no item.
+String MovesText(const MoveTree& tree, const SearchPath& path);
+
+// The view's order of siblings: a selection sort, descending, over items with their keys.
+// For each place p the first strictly largest key above 0 from p on is exchanged into p (when
+// no key from p on is above 0, p keeps its item). Equal keys therefore do not keep their link
+// order: keys 5, 5, 7 come out as 7, the second 5, the first 5.
+void SortSiblings(std::vector<std::int32_t>& items, std::vector<std::int32_t> keys);
+// The children of the item at parent, as the view shows them: nodes of the child list of the
+// item's node, ordered by Games() (orderByGames) or by ItemLikeliness.
+std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& parent,
+                                     bool orderByGames);
