@@ -1,1 +1,203 @@
-// (being written)
+#include <cstring>
+
+#include "chess/Position.h"
+#include "core/TextError.h"
+
+namespace {
+constexpr int Square(int file, int rank) { return rank * 8 + file; }
+constexpr bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
+bool IsRankDigit(char c) { return c >= '1' && c <= '8'; }
+
+// Message of a failed move by the white code of the piece kind.
+const char* IllegalMoveText(int kind)
+{
+    switch ((kind + 1) / 2) {
+    case 1: return "Illegal Pawn move";
+    case 2: return "Illegal Knight move";
+    case 3: return "Illegal Bishop move";
+    case 4: return "Illegal Rook move";
+    case 5: return "Illegal Queen move";
+    default: return "Illegal King move";
+    }
+}
+
+// A square agrees with the from-file and from-rank written in the text (-1: not written).
+bool Agrees(int file, int rank, int fromFile, int fromRank)
+{
+    return (fromFile < 0 || file == fromFile) && (fromRank < 0 || rank == fromRank);
+}
+}  // namespace
+
+int Position::SANPieceKind(char c) const
+{
+    const int black = whiteToMove ? 0 : 1;
+    if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
+    switch (c) {
+    case 'B': return WhiteBishop + black;
+    case 'K': return WhiteKing + black;
+    case 'N': return WhiteKnight + black;
+    case 'Q': return WhiteQueen + black;
+    case 'R': return WhiteRook + black;
+    default: throw TextError("Illegal char in SAN");
+    }
+}
+
+int Position::PromotionPiece(char c) const
+{
+    const int black = whiteToMove ? 0 : 1;
+    switch (c) {
+    case 'B': return WhiteBishop + black;
+    case 'K': return WhiteKing + black;  // refused later by IsLegal
+    case 'N': return WhiteKnight + black;
+    case 'Q': return WhiteQueen + black;
+    case 'R': return WhiteRook + black;
+    default: throw TextError("Illegal promotion char");
+    }
+}
+
+int Position::ReadSAN(const String& san) const { return ReadSAN(san.c_str()); }
+
+int Position::ReadSAN(const char* san) const
+{
+    if (san == nullptr) san = "";
+    const bool white = whiteToMove != 0;
+    int last = static_cast<int>(std::strlen(san)) - 1;
+    if (last >= 0 && (san[last] == '+' || san[last] == '#')) --last;
+
+    if (san[0] == 'O') {
+        const bool shortCastle = last == 2 && std::strncmp(san, "O-O", 3) == 0;
+        const bool longCastle = last == 4 && std::strncmp(san, "O-O-O", 5) == 0;
+        if (!shortCastle && !longCastle) throw TextError("Illegal SAN");
+        const int rank = white ? 0 : 7;
+        const int toFile = shortCastle ? 6 : 2;
+        // Castling gets the king's legality test too: in a damaged game an O-O without
+        // king, rook or right would otherwise move pieces that are not there.
+        if (!IsLegal(white ? WhiteKing : BlackKing, 4, rank, toFile, rank, 0))
+            throw TextError("Illegal King move");
+        return PackMove(4, rank, toFile, rank, 0, 0);
+    }
+
+    int kind = SANPieceKind(san[0]);
+    const bool pawn = kind == WhitePawn || kind == BlackPawn;
+
+    int promotion = 0;
+    if (last >= 3 && san[last - 1] == '=') {
+        promotion = PromotionPiece(san[last]);
+        last -= 2;
+    }
+    if (last < 1) throw TextError("SAN too short");
+    if (!IsRankDigit(san[last]) || !IsFileLetter(san[last - 1])) throw TextError("illegal char");
+    const int toFile = san[last - 1] - 'a';
+    const int toRank = san[last] - '1';
+
+    int fromFile = -1;
+    int fromRank = -1;
+    for (int i = pawn ? 0 : 1; i <= last - 2; ++i) {
+        const char c = san[i];
+        if (IsFileLetter(c))
+            fromFile = c - 'a';
+        else if (IsRankDigit(c))
+            fromRank = c - '1';
+        else if (c == '9')
+            throw TextError("illegal char");
+        else if (c != 'x')
+            throw TextError("illegal char in SAN");
+    }
+
+    // A fully written from-square (Ng1f3): the board, not the letter, names the piece. An
+    // empty square, or one of the other side, is refused under the kind the text names, so
+    // that a game never goes on with a move missing.
+    if (fromFile >= 0 && fromRank >= 0 && IsFileLetter(san[1])) {
+        const int onFrom = board[Square(fromFile, fromRank)];
+        if (onFrom == Empty || (onFrom & 1) != whiteToMove) throw TextError(IllegalMoveText(kind));
+        kind = onFrom;
+    }
+
+    const int target = board[Square(toFile, toRank)];
+    switch (kind) {
+    case WhitePawn:
+    case BlackPawn: {
+        const int step = white ? 1 : -1;
+        if (white ? toRank <= 1 : toRank >= 6) throw TextError("SAN move is illegal");
+        int ff = -1;
+        int fr;
+        if (target != Empty || (toFile == epFile && toRank == (white ? 5 : 2))) {
+            fr = toRank - step;
+            ff = fromFile;
+            if (ff < 0) {
+                const bool left = toFile > 0 && board[Square(toFile - 1, fr)] == kind;
+                const bool right = toFile < 7 && board[Square(toFile + 1, fr)] == kind;
+                if (left && right) throw TextError("ambiguous SAN");
+                if (left) ff = toFile - 1;
+                if (right) ff = toFile + 1;
+            }
+        } else {
+            // A push: any file written is ignored (dxe5 onto an empty e5 is e4-e5).
+            ff = toFile;
+            fr = board[Square(toFile, toRank - step)] != Empty ? toRank - step : toRank - 2 * step;
+        }
+        if (ff < 0 || !IsLegal(kind, ff, fr, toFile, toRank, promotion))
+            throw TextError("Illegal Pawn move");
+        return PackMove(ff, fr, toFile, toRank, promotion, target);
+    }
+    case WhiteKnight:
+    case BlackKnight: {
+        int found = -1;
+        for (int i = 0; i < 8; ++i) {
+            const int f = toFile + dirX[i];
+            const int r = toRank + dirY[i];
+            if (!OnBoard(f, r) || board[Square(f, r)] != kind || !Agrees(f, r, fromFile, fromRank))
+                continue;
+            if (LeavesKingAttacked(f, r, toFile, toRank)) continue;
+            if (found >= 0) throw TextError("Ambigous SAN");
+            found = Square(f, r);
+        }
+        if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
+            throw TextError("Illegal Knight move");
+        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
+    }
+    case WhiteKing:
+    case BlackKing: {
+        int found = -1;
+        for (int i = 8; i < 16; ++i) {
+            const int f = toFile + dirX[i];
+            const int r = toRank + dirY[i];
+            if (!OnBoard(f, r) || board[Square(f, r)] != kind || !Agrees(f, r, fromFile, fromRank))
+                continue;
+            if (found >= 0) throw TextError("Ambigous SAN");
+            found = Square(f, r);
+        }
+        if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
+            throw TextError("Illegal King move");
+        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
+    }
+    default: {
+        // Bishop, rook and queen: walk the rays of the kind outward from the target; only
+        // the first piece met on a ray can move there.
+        const bool bishopRays = kind == WhiteBishop || kind == BlackBishop;
+        const bool rookRays = kind == WhiteRook || kind == BlackRook;
+        const int firstRay = bishopRays ? 12 : 8;
+        const int endRay = rookRays ? 12 : 16;
+        int found = -1;
+        for (int i = firstRay; i < endRay; ++i) {
+            int f = toFile + dirX[i];
+            int r = toRank + dirY[i];
+            while (OnBoard(f, r) && board[Square(f, r)] == Empty) {
+                f += dirX[i];
+                r += dirY[i];
+            }
+            if (!OnBoard(f, r) || board[Square(f, r)] != kind || !Agrees(f, r, fromFile, fromRank))
+                continue;
+            // Lifted to the target for a moment, a pinned piece leaves its king attacked.
+            if (LeavesKingAttacked(f, r, toFile, toRank)) continue;
+            const int from = Square(f, r);
+            if (found >= 0) throw TextError("Ambigous SAN");
+            found = from;
+        }
+        if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
+            throw TextError(IllegalMoveText(kind));
+        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
+    }
+    }
+}
