@@ -1,0 +1,146 @@
+// quarnbook board: the chess board of the display, drawn headless into a PNG picture.
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "chess/Move.h"
+#include "chess/Position.h"
+#include "gdi/GDIChessBoard.h"
+#include "gdi/GDIObj.h"
+#include "gdi/PngFile.h"
+#include "tools/Command.h"
+
+namespace {
+
+const char* const Name = "board";
+
+// "a,b,c,d" into four integers.
+bool ParseRect(const std::string& text, Rect& out)
+{
+    int values[4];
+    std::size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = text.find(',', start);
+        if ((i < 3) != (comma != std::string::npos)) return false;
+        const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
+        if (!ParseInt(part, values[i])) return false;
+        start = comma + 1;
+    }
+    out = Rect{values[0], values[1], values[2], values[3]};
+    return true;
+}
+
+// "WxH" with both sides positive.
+bool ParseSize(const std::string& text, Size& out)
+{
+    const std::size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h)) return false;
+    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    out = Size{w, h};
+    return true;
+}
+
+// Long algebraic e2e4 or e7e8q into a packed move on the position; 0 when the text is not
+// one (the squares need not hold a legal move: the board only outlines them).
+int ParseMove(const std::string& text, const Position& position)
+{
+    if (text.size() != 4 && text.size() != 5) return 0;
+    const int ff = text[0] - 'a', fr = text[1] - '1', tf = text[2] - 'a', tr = text[3] - '1';
+    for (int v : {ff, fr, tf, tr})
+        if (v < 0 || v > 7) return 0;
+    int promotion = 0;
+    if (text.size() == 5) {
+        const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[4])));
+        if (std::string("nbrq").find(letter) == std::string::npos) return 0;
+        promotion = PieceFromLetter(position.whiteToMove
+                                        ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))
+                                        : letter);
+    }
+    return position.PackMove(ff, fr, tf, tr, promotion, position.PieceAt(tf, tr));
+}
+
+int RunBoard(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args, Name,
+                  "  --fen FEN         position to show (default: the start position)\n"
+                  "  --move e2e4       outline the from- and to-square of this move\n"
+                  "  --place L,T,R,B   rectangle the board is placed at (default 0,0,500,500);\n"
+                  "                    the board settles at its preferred size from there\n"
+                  "  --size WxH        picture size (default: just the settled board)\n"
+                  "  --font NAME       piece font (default \"Chess Merida\"; without it the\n"
+                  "                    pieces are drawn as figurines from DejaVu Sans)\n"
+                  "  -o FILE.png       picture to write"))
+        return 0;
+
+    std::string fen, move, output, font;
+    Rect place{0, 0, 500, 500};
+    Size size;
+    bool haveSize = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool valued = a == "--fen" || a == "--move" || a == "--place" || a == "--size" ||
+                            a == "--font" || a == "-o";
+        if (!valued) return Fail(Name, "unknown argument " + a);
+        if (i + 1 >= args.size()) return Fail(Name, a + " needs a value");
+        const std::string& value = args[++i];
+        if (a == "--fen") fen = value;
+        if (a == "--move") move = value;
+        if (a == "--font") font = value;
+        if (a == "-o") output = value;
+        if (a == "--place" && !ParseRect(value, place))
+            return Fail(Name, "--place wants L,T,R,B, not " + value);
+        if (a == "--size") {
+            if (!ParseSize(value, size)) return Fail(Name, "--size wants WxH, not " + value);
+            haveSize = true;
+        }
+    }
+    if (output.empty()) return Fail(Name, "no output file (-o FILE.png)");
+
+    Position position;
+    if (!fen.empty() && !position.SetFEN(fen.c_str())) return Fail(Name, "invalid FEN: " + fen);
+    int packed = 0;
+    if (!move.empty() && (packed = ParseMove(move, position)) == 0)
+        return Fail(Name, "--move wants a move like e2e4, not " + move);
+
+    GDIChessBoard board;
+    board.SetPosition(position);
+    if (!font.empty()) board.SetFontName(font.c_str());
+    board.markedMove = packed;
+    board.Place(place.left, place.top, place.right, place.bottom);
+
+    // The board settles at its preferred size on its first paint; a paint into a scratch
+    // surface finds that size before the picture is made.
+    DC scratch;
+    Bitmap scratchPixels;
+    if (!scratchPixels.Create(1, 1)) return Fail(Name, "out of memory");
+    scratch.SelectObject(&scratchPixels);
+    {
+        GDIDC guard(&scratch, false);
+        board.Paint(guard.GetDC());
+    }
+    const Rect settled = board.GetBounds();
+    if (!haveSize) size = Size{std::max(1, settled.right), std::max(1, settled.bottom)};
+
+    Bitmap picture;
+    if (!picture.Create(size.cx, size.cy)) return Fail(Name, "cannot make the picture");
+    DC screen;
+    screen.SelectObject(&picture);
+    screen.FillSolidRect(Rect{0, 0, size.cx, size.cy}, SystemWindowColor);
+    {
+        GDIDC guard(&screen, false);
+        board.Paint(guard.GetDC());
+    }
+    screen.SelectObject(static_cast<Bitmap*>(nullptr));
+    const std::string failure = SavePNG(picture, output);
+    if (!failure.empty()) return Fail(Name, failure);
+    return 0;
+}
+
+const CommandRegistrar reg{Name, "[--fen FEN] [--move e2e4] [--place L,T,R,B] [--size WxH] [--font NAME] -o FILE.png",
+                           "draws the chess board of a position into a PNG picture", RunBoard};
+
+}  // namespace
