@@ -1,0 +1,387 @@
+// The book document file: the options section, the node count and one record per node.
+//
+//   options   int32 tag, its int32 values, ... ended by tag 0; written as tags 1..4, 0:
+//             1 pgnWin pgnLoss pgnDraw pgnMinGames   2 engineWin engineLoss engineDraw
+//             engineMinGames   3 relevance   4 minRelWeight. Unknown tags carry no values.
+//   N         int32
+//   N records move, firstChild, nextSibling (int32), owner (byte, non-zero = true), then
+//             one-byte tags with int32 values ended by the byte 0:
+//             1 whiteWins draws blackWins (always written)   2 the six engine counters
+//             (when any is not 0)   3 manualWeight (not 0)   4 aux0 (not 0)
+//             5 aux1 (not 2147483646). Unknown tags carry no values.
+// Little-endian throughout; no signature, version or checksum.
+//
+// Loading reads into a fresh node array and replaces this tree only when the whole file was
+// read and the nodes form a tree the walks can follow safely; otherwise the tree is untouched.
+#include "book/MoveTree.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "chess/Move.h"
+#include "core/Endian.h"
+#include "core/TextFile.h"
+
+namespace {
+constexpr std::int32_t DefaultAux1 = 2147483646;
+// move, links and owner byte, then at least the end byte.
+constexpr long MinRecordBytes = 14;
+
+std::string Format(const char* format, long a, long b = 0, long c = 0)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, a, b, c);
+    return text;
+}
+
+class Reader {
+public:
+    Reader(const unsigned char* data, std::size_t size) : m_p(data), m_end(data + size) {}
+    [[nodiscard]] bool I32(std::int32_t& v)
+    {
+        if (m_end - m_p < 4) return false;
+        v = GetLE32(m_p);
+        m_p += 4;
+        return true;
+    }
+    [[nodiscard]] bool Byte(std::uint8_t& v)
+    {
+        if (m_p == m_end) return false;
+        v = *m_p++;
+        return true;
+    }
+    long Left() const { return static_cast<long>(m_end - m_p); }
+
+private:
+    const unsigned char* m_p;
+    const unsigned char* m_end;
+};
+
+class Writer {
+public:
+    explicit Writer(TextFile& file) : m_file(file) { m_buffer.reserve(BufferSize + 64); }
+    void I32(std::int32_t v)
+    {
+        unsigned char b[4];
+        PutLE32(b, v);
+        m_buffer.append(reinterpret_cast<const char*>(b), 4);
+    }
+    void Byte(std::uint8_t v) { m_buffer.push_back(static_cast<char>(v)); }
+    // Writes out the buffer once it is full (or always, at the end); false on a short write.
+    [[nodiscard]] bool Flush(bool always)
+    {
+        if (!always && m_buffer.size() < BufferSize) return true;
+        const int size = static_cast<int>(m_buffer.size());
+        const bool ok = size == 0 || m_file.Write(m_buffer.data(), 1, size) == size;
+        m_buffer.clear();
+        return ok;
+    }
+
+private:
+    static constexpr std::size_t BufferSize = 1 << 20;
+    TextFile& m_file;
+    std::string m_buffer;
+};
+
+bool ReadOptions(Reader& in, BookOptions& o)
+{
+    for (;;) {
+        std::int32_t tag;
+        if (!in.I32(tag)) return false;
+        bool ok = true;
+        switch (tag) {
+        case 0:
+            return true;
+        case 1:
+            ok = in.I32(o.pgnWin) && in.I32(o.pgnLoss) && in.I32(o.pgnDraw) &&
+                 in.I32(o.pgnMinGames);
+            break;
+        case 2:
+            ok = in.I32(o.engineWin) && in.I32(o.engineLoss) && in.I32(o.engineDraw) &&
+                 in.I32(o.engineMinGames);
+            break;
+        case 3:
+            ok = in.I32(o.relevance);
+            break;
+        case 4:
+            ok = in.I32(o.minRelWeight);
+            break;
+        default:
+            break;  // an unknown tag has no values
+        }
+        if (!ok) return false;
+    }
+}
+
+bool ReadNode(Reader& in, MoveNode& n)
+{
+    std::uint8_t owner;
+    if (!in.I32(n.move) || !in.I32(n.firstChild) || !in.I32(n.nextSibling) || !in.Byte(owner))
+        return false;
+    n.owner = owner != 0;
+    for (;;) {
+        std::uint8_t tag;
+        if (!in.Byte(tag)) return false;
+        bool ok = true;
+        switch (tag) {
+        case 0:
+            return true;
+        case 1:
+            ok = in.I32(n.whiteWins) && in.I32(n.draws) && in.I32(n.blackWins);
+            break;
+        case 2:
+            ok = in.I32(n.engineWinsAsWhite) && in.I32(n.engineWinsAsBlack) &&
+                 in.I32(n.engineDrawsAsWhite) && in.I32(n.engineDrawsAsBlack) &&
+                 in.I32(n.engineLossesAsWhite) && in.I32(n.engineLossesAsBlack);
+            break;
+        case 3:
+            ok = in.I32(n.manualWeight);
+            break;
+        case 4:
+            ok = in.I32(n.aux0);
+            break;
+        case 5:
+            ok = in.I32(n.aux1);
+            break;
+        default:
+            break;  // an unknown tag has no values
+        }
+        if (!ok) return false;
+    }
+}
+
+void WriteNode(Writer& out, const MoveNode& n)
+{
+    out.I32(n.move);
+    out.I32(n.firstChild);
+    out.I32(n.nextSibling);
+    out.Byte(n.owner ? 1 : 0);
+    out.Byte(1);
+    out.I32(n.whiteWins);
+    out.I32(n.draws);
+    out.I32(n.blackWins);
+    if (n.engineWinsAsWhite != 0 || n.engineWinsAsBlack != 0 || n.engineDrawsAsWhite != 0 ||
+        n.engineDrawsAsBlack != 0 || n.engineLossesAsWhite != 0 || n.engineLossesAsBlack != 0) {
+        out.Byte(2);
+        out.I32(n.engineWinsAsWhite);
+        out.I32(n.engineWinsAsBlack);
+        out.I32(n.engineDrawsAsWhite);
+        out.I32(n.engineDrawsAsBlack);
+        out.I32(n.engineLossesAsWhite);
+        out.I32(n.engineLossesAsBlack);
+    }
+    if (n.manualWeight != 0) {
+        out.Byte(3);
+        out.I32(n.manualWeight);
+    }
+    if (n.aux0 != 0) {
+        out.Byte(4);
+        out.I32(n.aux0);
+    }
+    if (n.aux1 != DefaultAux1) {
+        out.Byte(5);
+        out.I32(n.aux1);
+    }
+    out.Byte(0);
+}
+
+// True when the move can be made at the position without leaving the board: its squares are
+// on the board, its moving and captured fields are what stands on its squares, a promotion
+// is a pawn of that colour reaching its last rank into a piece of its colour, and a pawn
+// taking en passant has the victim's square on the board.
+bool MoveFits(int move, const Position& pos)
+{
+    const int ff = MoveFromFile(move), fr = MoveFromRank(move);
+    const int tf = MoveToFile(move), tr = MoveToRank(move);
+    if (ff > 7 || fr > 7 || tf > 7 || tr > 7) return false;
+    const int moving = MoveMoving(move);
+    if (moving < WhitePawn || moving > BlackKing || moving != pos.PieceAt(ff, fr)) return false;
+    if (MoveCaptured(move) != pos.PieceAt(tf, tr)) return false;
+    const int promotion = MovePromotion(move);
+    if (promotion != 0) {
+        const bool white = moving == WhitePawn;
+        if ((moving != WhitePawn && moving != BlackPawn) || promotion < WhiteKnight ||
+            promotion > BlackQueen || ((promotion & 1) != 0) != white || tr != (white ? 7 : 0))
+            return false;
+    }
+    if (MoveCaptured(move) == Empty && tf != ff) {
+        if (moving == WhitePawn && tr < 1) return false;
+        if (moving == BlackPawn && tr > 6) return false;
+    }
+    return true;
+}
+
+std::uint64_t FullKey(const Position& p)
+{
+    return (static_cast<std::uint64_t>(p.KeyHigh()) << 32) | p.KeyLow();
+}
+
+// Checks what the walks rely on. Every link is -1 or a node index; descending from the root
+// through owners meets every node at most once and never the root (no loops, no list owned
+// twice); every move met fits the position it is made in; and a transposition node's list is
+// the list of an owner of the same position. Returns an empty text or what is wrong.
+std::string CheckNodes(const std::vector<MoveNode>& nodes)
+{
+    const auto count = static_cast<std::int32_t>(nodes.size());
+    for (std::int32_t i = 0; i < count; ++i) {
+        for (std::int32_t link : {nodes[static_cast<std::size_t>(i)].firstChild,
+                                  nodes[static_cast<std::size_t>(i)].nextSibling}) {
+            if (link < -1 || link >= count)
+                return Format("node %ld links to node %ld, outside the %ld nodes of the file", i,
+                              link, count);
+        }
+    }
+
+    struct Frame {
+        int node;
+        int oldCastling;
+        int oldEpFile;
+    };
+    struct Shared {
+        int node;
+        std::uint64_t key;
+    };
+    std::vector<std::uint8_t> met(nodes.size(), 0);
+    std::vector<std::uint64_t> ownerKey(nodes.size(), 0);  // per list head: its owner's key
+    std::vector<std::uint8_t> isHead(nodes.size(), 0);
+    std::vector<Shared> shared;
+    std::vector<Frame> stack;
+    Position pos;
+    pos.SetStart();
+    met[0] = 1;
+    int cur = nodes[0].firstChild;
+    if (cur != -1) {
+        isHead[static_cast<std::size_t>(cur)] = 1;
+        ownerKey[static_cast<std::size_t>(cur)] = FullKey(pos);
+    }
+    for (;;) {
+        while (cur != -1) {
+            const MoveNode& n = nodes[static_cast<std::size_t>(cur)];
+            if (met[static_cast<std::size_t>(cur)])
+                return Format("the links reach node %ld twice", cur);
+            met[static_cast<std::size_t>(cur)] = 1;
+            if (!MoveFits(n.move, pos))
+                return Format("node %ld holds a move that does not fit its position", cur);
+            Frame f{cur, pos.castling, pos.epFile};
+            pos.DoMove(n.move);
+            if (n.firstChild != -1) {
+                if (n.owner) {
+                    isHead[static_cast<std::size_t>(n.firstChild)] = 1;
+                    ownerKey[static_cast<std::size_t>(n.firstChild)] = FullKey(pos);
+                    stack.push_back(f);
+                    cur = n.firstChild;
+                    continue;
+                }
+                shared.push_back({cur, FullKey(pos)});
+            }
+            pos.UndoMove(n.move, f.oldCastling, f.oldEpFile);
+            cur = n.nextSibling;
+        }
+        if (stack.empty()) break;
+        const Frame f = stack.back();
+        stack.pop_back();
+        pos.UndoMove(nodes[static_cast<std::size_t>(f.node)].move, f.oldCastling, f.oldEpFile);
+        cur = nodes[static_cast<std::size_t>(f.node)].nextSibling;
+    }
+    for (const Shared& s : shared) {
+        const auto head = static_cast<std::size_t>(nodes[static_cast<std::size_t>(s.node)].firstChild);
+        if (!isHead[head] || ownerKey[head] != s.key)
+            return Format("transposition node %ld shares a list that no node of its position owns",
+                          s.node);
+    }
+    return {};
+}
+}  // namespace
+
+bool MoveTree::Load(const String& fileName, String& error)
+{
+    const std::string name = fileName.c_str();
+    TextFile file;
+    if (!file.Open(fileName, 1, 1)) {
+        error = ("Cannot open the book file " + name).c_str();
+        return false;
+    }
+    const long size = file.Size();
+    std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
+    long done = 0;
+    while (size > 0 && done < size) {
+        const long chunk = std::min<long>(size - done, 1L << 30);
+        const int got = file.Read(data.data() + done, 1, static_cast<int>(chunk));
+        if (got <= 0) break;
+        done += got;
+    }
+    if (size < 0 || done != size) {
+        error = ("Cannot read the book file " + name).c_str();
+        return false;
+    }
+    file.Close();
+
+    auto fail = [&](const std::string& what) {
+        error = (name + " is not a readable book: " + what).c_str();
+        return false;
+    };
+    Reader in(data.data(), data.size());
+    BookOptions loaded = options;  // options missing from the file keep their values
+    if (!ReadOptions(in, loaded)) return fail("it ends inside the options");
+    std::int32_t count;
+    if (!in.I32(count)) return fail("it ends before the node count");
+    if (count < 1) return fail(Format("it gives %ld nodes, and a book has at least its root", count));
+    // Refused before any memory is taken: each record needs at least MinRecordBytes.
+    if (count > in.Left() / MinRecordBytes)
+        return fail(Format("it gives %ld nodes but has room for at most %ld", count,
+                           in.Left() / MinRecordBytes));
+
+    std::vector<MoveNode> nodes(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        if (!ReadNode(in, nodes[static_cast<std::size_t>(i)]))
+            return fail(Format("it ends inside node %ld of %ld", i, count));
+    if (in.Left() != 0) return fail(Format("%ld bytes follow the last node", in.Left()));
+    const std::string damage = CheckNodes(nodes);
+    if (!damage.empty()) return fail(damage);
+
+    m_nodes.swap(nodes);
+    m_nodeCount = count;
+    options = loaded;
+    m_index.Invalidate();
+    m_parent.assign(m_nodes.size(), -1);
+    return true;
+}
+
+bool MoveTree::Save(const String& fileName, String& error) const
+{
+    const std::string name = fileName.c_str();
+    TextFile file;
+    if (!file.OpenReplacing(fileName, 1)) {
+        error = ("Cannot write the book file " + name).c_str();
+        return false;
+    }
+    Writer out(file);
+    out.I32(1);
+    out.I32(options.pgnWin);
+    out.I32(options.pgnLoss);
+    out.I32(options.pgnDraw);
+    out.I32(options.pgnMinGames);
+    out.I32(2);
+    out.I32(options.engineWin);
+    out.I32(options.engineLoss);
+    out.I32(options.engineDraw);
+    out.I32(options.engineMinGames);
+    out.I32(3);
+    out.I32(options.relevance);
+    out.I32(4);
+    out.I32(options.minRelWeight);
+    out.I32(0);
+    out.I32(m_nodeCount);
+    bool ok = true;
+    for (int i = 0; i < m_nodeCount && ok; ++i) {
+        WriteNode(out, m_nodes[static_cast<std::size_t>(i)]);
+        ok = out.Flush(false);
+    }
+    ok = ok && out.Flush(true);
+    if (!ok || !file.Commit()) {
+        error = ("Cannot write the book file " + name + "; the previous file is unchanged").c_str();
+        return false;
+    }
+    return true;
+}

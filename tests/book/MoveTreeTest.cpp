@@ -1,0 +1,365 @@
+#include "book/MoveTree.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/book/BookFixtures.h"
+#include "tests/book/RandomLines.h"
+
+namespace {
+
+Position Start()
+{
+    Position p;
+    p.SetStart();
+    return p;
+}
+
+Position After(const std::string& moves)
+{
+    Position p = Start();
+    std::istringstream words(moves);
+    for (std::string san; words >> san;)
+        if (san.back() != '.') p.DoMove(p.ReadSAN(san.c_str()));
+    return p;
+}
+
+// The tree operations exactly as the book defines them: a multiset of position keys, and
+// depth-first walks of the whole tree to find the owner of a position and to hand a new
+// first child to every node holding a position. Slow, and kept here only as the reference
+// the indexed tree must agree with.
+class WalkingTree {
+public:
+    WalkingTree() { Clear(); }
+
+    void Clear()
+    {
+        nodes.assign(1, MoveNode{});
+        nodes[0].owner = true;
+        keys.clear();
+    }
+
+    void Rebuild()
+    {
+        keys.clear();
+        Position work = Start();
+        std::function<void(int)> walk = [&](int node) {
+            int oldCastling = work.castling, oldEp = work.epFile;
+            if (node != 0) {
+                work.DoMove(nodes[node].move);
+                ++keys[Key(work)];
+            }
+            if (node == 0 || nodes[node].owner)
+                for (int c = nodes[node].firstChild; c != -1; c = nodes[c].nextSibling) walk(c);
+            if (node != 0) work.UndoMove(nodes[node].move, oldCastling, oldEp);
+        };
+        walk(0);
+    }
+
+    int FindChild(int node, int move) const
+    {
+        for (int c = nodes[node].firstChild; c != -1; c = nodes[c].nextSibling)
+            if (nodes[c].move == move) return c;
+        return -1;
+    }
+
+    int FindNode(const Position& target)
+    {
+        if (target.SamePosition(Start())) return 0;
+        if (keys.find(Key(target)) == keys.end()) return -1;
+        Position work = Start();
+        return Search(0, work, work.CountDifferences(target), target);
+    }
+
+    int AddChild(int move, const Position& position, int parent)
+    {
+        int found = FindChild(parent, move);
+        if (found != -1) return found;
+        const int n = static_cast<int>(nodes.size());
+        nodes.emplace_back();
+        nodes[n].move = move;
+        Position after = position;
+        after.DoMove(move);
+        const int holder = FindNode(after);
+        ++keys[Key(after)];
+        if (holder == -1)
+            nodes[n].owner = true;
+        else
+            nodes[n].firstChild = nodes[holder].firstChild;
+        if (nodes[parent].firstChild != -1) {
+            int last = nodes[parent].firstChild;
+            while (nodes[last].nextSibling != -1) last = nodes[last].nextSibling;
+            nodes[last].nextSibling = n;
+        } else if (keys[Key(position)] == 1) {
+            nodes[parent].firstChild = n;
+        } else {
+            Position work = Start();
+            Link(0, work, work.CountDifferences(position), position, n);
+        }
+        return n;
+    }
+
+    std::vector<MoveNode> nodes;
+
+private:
+    static std::uint64_t Key(const Position& p)
+    {
+        return (std::uint64_t{p.KeyHigh()} << 32) | p.KeyLow();
+    }
+    static bool Matches(const Position& work, int differences, const Position& target)
+    {
+        return differences == 0 && work.whiteToMove == target.whiteToMove &&
+               work.castling == target.castling && work.epFile == target.epFile;
+    }
+
+    int Search(int node, Position& work, int differences, const Position& target)
+    {
+        int oldCastling = work.castling, oldEp = work.epFile;
+        if (node != 0) {
+            if (!nodes[node].owner) return -1;
+            differences += work.DifferenceChange(nodes[node].move, target);
+            work.DoMove(nodes[node].move);
+        }
+        int result = -1;
+        if (Matches(work, differences, target)) {
+            result = node;
+        } else if (work.PawnsCanReach(target)) {
+            for (int c = nodes[node].firstChild; c != -1 && result == -1; c = nodes[c].nextSibling)
+                result = Search(c, work, differences, target);
+        }
+        if (node != 0) work.UndoMove(nodes[node].move, oldCastling, oldEp);
+        return result;
+    }
+
+    void Link(int node, Position& work, int differences, const Position& target, int n)
+    {
+        int oldCastling = work.castling, oldEp = work.epFile;
+        if (node != 0) {
+            differences += work.DifferenceChange(nodes[node].move, target);
+            work.DoMove(nodes[node].move);
+        }
+        if (Matches(work, differences, target)) {
+            if (nodes[node].firstChild == -1) nodes[node].firstChild = n;
+        } else if ((node == 0 || nodes[node].owner) && work.PawnsCanReach(target)) {
+            for (int c = nodes[node].firstChild; c != -1; c = nodes[c].nextSibling)
+                if (c != n) Link(c, work, differences, target, n);
+        }
+        if (node != 0) work.UndoMove(nodes[node].move, oldCastling, oldEp);
+    }
+
+    std::map<std::uint64_t, int> keys;
+};
+
+void ExpectSameNodes(const WalkingTree& reference, const MoveTree& tree)
+{
+    ASSERT_EQ(static_cast<int>(reference.nodes.size()), tree.NodeCount());
+    for (int i = 0; i < tree.NodeCount(); ++i) {
+        const MoveNode& a = reference.nodes[i];
+        const MoveNode& b = tree.Node(i);
+        ASSERT_EQ(std::make_tuple(a.move, a.owner, a.firstChild, a.nextSibling),
+                  std::make_tuple(b.move, b.owner, b.firstChild, b.nextSibling))
+            << "node " << i;
+    }
+}
+
+// Adds a line of packed moves to both trees the way the import does and compares every
+// node index handed out, and every owner found for the positions passed.
+void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& line)
+{
+    Position position = Start();
+    int a = 0, b = 0;
+    for (int move : line) {
+        ASSERT_EQ(reference.FindNode(position), tree.FindNode(position));
+        int ca = reference.FindChild(a, move);
+        if (ca == -1) ca = reference.AddChild(move, position, a);
+        int cb = tree.FindChild(b, move);
+        if (cb == -1) cb = tree.AddChild(move, position, b);
+        ASSERT_EQ(ca, cb);
+        a = ca;
+        b = cb;
+        position.DoMove(move);
+    }
+}
+
+std::vector<int> Packed(const std::string& moves)
+{
+    std::vector<int> line;
+    Position p = Start();
+    std::istringstream words(moves);
+    for (std::string san; words >> san;) {
+        if (san.back() == '.') continue;
+        line.push_back(p.ReadSAN(san.c_str()));
+        p.DoMove(line.back());
+    }
+    return line;
+}
+
+}  // namespace
+
+TEST(MoveTree, NewTreeHoldsTheRootAlone)
+{
+    MoveTree tree;
+    EXPECT_EQ(tree.NodeCount(), 1);
+    EXPECT_TRUE(tree.Node(0).owner);
+    EXPECT_EQ(tree.FirstChild(0), -1);
+    EXPECT_EQ(tree.FindNode(Start()), 0);
+    EXPECT_EQ(tree.FindNode(After("1. e4")), -1);
+}
+
+// Both move orders reach the position after 2... Nc6 / 2... e5; the later node shares the
+// list of the first, and 3. Bb5 added through either exists once and is found from both.
+TEST(MoveTree, TranspositionSharesOneChildList)
+{
+    for (bool throughSecond : {false, true}) {
+        SCOPED_TRACE(throughSecond ? "Bb5 added through the transposition" : "through the owner");
+        MoveTree tree;
+        const auto first = AddLine(tree, "1. e4 e5 2. Nf3 Nc6");
+        const auto second = AddLine(tree, "1. Nf3 Nc6 2. e4 e5");
+        const int owner = first.back(), transposed = second.back();
+        EXPECT_TRUE(tree.Node(owner).owner);
+        EXPECT_FALSE(tree.Node(transposed).owner);
+        EXPECT_EQ(tree.FirstChild(transposed), tree.FirstChild(owner));
+        EXPECT_EQ(tree.FindNode(After("1. Nf3 Nc6 2. e4 e5")), owner);
+
+        const int count = tree.NodeCount();
+        const int bb5 = AddLine(tree, throughSecond ? "1. Nf3 Nc6 2. e4 e5 3. Bb5"
+                                                    : "1. e4 e5 2. Nf3 Nc6 3. Bb5")
+                            .back();
+        EXPECT_EQ(tree.NodeCount(), count + 1);
+        EXPECT_EQ(tree.FirstChild(owner), bb5);
+        EXPECT_EQ(tree.FirstChild(transposed), bb5);
+        EXPECT_EQ(AddLine(tree, throughSecond ? "1. e4 e5 2. Nf3 Nc6 3. Bb5"
+                                              : "1. Nf3 Nc6 2. e4 e5 3. Bb5")
+                      .back(),
+                  bb5);
+        EXPECT_EQ(tree.NodeCount(), count + 1);
+    }
+}
+
+// Knights out and back reach the start position again: that node is a transposition of the
+// root and shares the root's list, so the line continues through existing nodes.
+TEST(MoveTree, RepetitionOfTheStartSharesTheRootList)
+{
+    MoveTree tree;
+    const auto line = AddLine(tree, "1. Nf3 Nf6 2. Ng1 Ng8");
+    EXPECT_FALSE(tree.Node(line[3]).owner);
+    EXPECT_EQ(tree.FirstChild(line[3]), tree.FirstChild(0));
+    const int count = tree.NodeCount();
+    const auto again = AddLine(tree, "1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3");
+    EXPECT_EQ(again[4], line[0]);
+    EXPECT_EQ(tree.NodeCount(), count);
+}
+
+TEST(MoveTree, AddingKnownOrUnplaceableMovesChangesNothing)
+{
+    MoveTree tree;
+    const auto line = AddLine(tree, "1. e4 e5");
+    const int count = tree.NodeCount();
+    EXPECT_EQ(tree.AddChild(Start().ReadSAN("e4"), Start(), 0), line[0]);
+    EXPECT_EQ(tree.AddMove(Start().ReadSAN("e4"), Start()), line[0]);
+    const Position unknown = After("1. d4");
+    EXPECT_EQ(tree.AddMove(unknown.ReadSAN("d5"), unknown), -1);
+    EXPECT_FALSE(tree.HasMove(unknown.ReadSAN("d5"), unknown));
+    EXPECT_EQ(tree.NodeCount(), count);
+
+    const Position afterE4 = After("1. e4");
+    const int d5 = tree.AddMove(afterE4.ReadSAN("d5"), afterE4);
+    EXPECT_EQ(d5, count);
+    EXPECT_EQ(tree.NextSibling(line[1]), d5);  // appended after e5, in adding order
+    EXPECT_EQ(tree.FindMove(afterE4.ReadSAN("d5"), afterE4), d5);
+}
+
+// Castling rights and the en-passant file are part of a position: the same board reached
+// with the kings walked back is a different position.
+TEST(MoveTree, SameBoardWithOtherRightsIsAnotherPosition)
+{
+    MoveTree tree;
+    const auto plain = AddLine(tree, "1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8");
+    const auto walked = AddLine(tree, "1. e4 e5 2. Ke2 Ke7 3. Ke1 Ke8");
+    EXPECT_EQ(tree.FindNode(After("1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8")), plain[1]);
+    EXPECT_FALSE(tree.Node(plain.back()).owner);
+    EXPECT_TRUE(tree.Node(walked.back()).owner);
+    EXPECT_EQ(tree.FindNode(After("1. e4 e5 2. Ke2 Ke7 3. Ke1 Ke8")), walked.back());
+}
+
+TEST(MoveTree, CopyRebuildsTheIndexOnFirstUse)
+{
+    MoveTree tree;
+    AddLine(tree, "1. e4 e5 2. Nf3 Nc6");
+    MoveTree copy;
+    copy.Copy(tree);
+    copy.Copy(copy);  // copying itself changes nothing
+    EXPECT_EQ(copy.NodeCount(), tree.NodeCount());
+    const Position p = After("1. e4 e5 2. Nf3");
+    EXPECT_TRUE(copy.HasMove(p.ReadSAN("Nc6"), p));
+    // a transposition added to the copy finds the owner through the rebuilt index
+    const auto second = AddLine(copy, "1. Nf3 Nc6 2. e4 e5");
+    EXPECT_FALSE(copy.Node(second.back()).owner);
+    EXPECT_EQ(tree.NodeCount(), 5);  // the original is untouched
+}
+
+// The indexed tree against the walks, line by line. Narrow draws give many transpositions
+// and repetitions; halfway through, the indexed tree is copied (its index and path links
+// rebuilt from scratch) and building goes on in the copy.
+TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRandomLines)
+{
+    struct Case {
+        std::uint32_t seed;
+        int narrow;
+        int lines;
+        int plies;
+    };
+    const Case cases[] = {{1, 2, 60, 12}, {2, 3, 80, 14}, {3, 4, 60, 16}, {4, 0, 30, 30}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + " narrow " + std::to_string(c.narrow));
+        RandomLines lines(c.seed, c.narrow);
+        WalkingTree reference;
+        MoveTree built;
+        // Lines of varying length, so that transpositions meet leaves and get lists later.
+        auto length = [&c](int i) { return c.plies - i % (c.plies / 2); };
+        for (int i = 0; i < c.lines / 2; ++i) AddToBoth(reference, built, lines.Line(length(i)));
+        ExpectSameNodes(reference, built);
+        MoveTree tree;
+        tree.Copy(built);
+        for (int i = c.lines / 2; i < c.lines; ++i)
+            AddToBoth(reference, tree, lines.Line(length(i)));
+        ExpectSameNodes(reference, tree);
+        int transpositions = 0;
+        for (int i = 0; i < tree.NodeCount(); ++i) transpositions += tree.Node(i).owner ? 0 : 1;
+        if (c.narrow > 0) {
+            EXPECT_GT(transpositions, 0) << "the lines should transpose";
+        }
+        if (HasFatalFailure()) return;
+    }
+}
+
+TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRealLines)
+{
+    const char* games[] = {
+        "1. d4 d5 2. c4 e6 3. Nc3 Nf6 4. Bg5 Be7",
+        "1. c4 e6 2. Nc3 d5 3. d4 Nf6 4. Bg5 Be7 5. e3",
+        "1. Nf3 d5 2. d4 Nf6 3. c4 e6 4. Nc3 Be7 5. Bg5 O-O",
+        "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6",
+        "1. Nf3 c5 2. e4 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Be2",
+        "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7",
+        "1. Nf3 Nc6 2. e4 e5 3. Bb5 Nf6 4. O-O a6 5. Ba4 Be7",
+        "1. e4 Nf6 2. e5 d5 3. exd6 exd6 4. d4 d5",
+        "1. e4 Nf6 2. e5 Nd5 3. d4 d6 4. Nf3 Bg4",
+        "1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5 4. Nf3 Nf6 5. Ng1 Ng8",
+        "1. e4 e5 2. Ke2 Ke7 3. Ke1 Ke8 4. Nf3",
+        "1. d4 Nf6 2. c4 e6 3. Nf3 d5 4. Nc3 Be7 5. Bg5",
+        "1. d4 d5 2. Nf3 Nf6 3. c4 e6 4. Nc3 Be7",
+    };
+    WalkingTree reference;
+    MoveTree tree;
+    for (const char* game : games) {
+        SCOPED_TRACE(game);
+        AddToBoth(reference, tree, Packed(game));
+        if (HasFatalFailure()) return;
+    }
+    ExpectSameNodes(reference, tree);
+}
