@@ -213,3 +213,31 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
     after.DoMove(fromFile, fromRank, toFile, toRank, promotion);
     return !after.KingAttacked(white);
 }
+
+int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
+{
+    const int black = whiteToMove ? 0 : 1;
+    const int promotions[4] = {WhiteKnight + black, WhiteBishop + black, WhiteRook + black,
+                               WhiteQueen + black};
+    int count = 0;
+    for (int from = 0; from < 64; ++from) {
+        const int piece = board[from];
+        if (piece == Empty || (piece & 1) != whiteToMove) continue;
+        const int ff = from % 8;
+        const int fr = from / 8;
+        const bool promotes = (piece == WhitePawn && fr == 6) || (piece == BlackPawn && fr == 1);
+        for (int to = 0; to < 64; ++to) {
+            const int tf = to % 8;
+            const int tr = to / 8;
+            if (!promotes) {
+                if (IsLegal(piece, ff, fr, tf, tr, 0) && count < MaxLegalMoves)
+                    moves[count++] = PackMove(ff, fr, tf, tr, 0, board[to]);
+                continue;
+            }
+            for (int promotion : promotions)
+                if (IsLegal(piece, ff, fr, tf, tr, promotion) && count < MaxLegalMoves)
+                    moves[count++] = PackMove(ff, fr, tf, tr, promotion, board[to]);
+        }
+    }
+    return count;
+}

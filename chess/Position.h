@@ -66,6 +66,11 @@ public:
     // piece code or 0. May raise TextError("Illegal move, king captured").
     bool IsLegal(int piece, int fromFile, int fromRank, int toFile, int toRank,
                  int promotion) const;
+    // Every legal move of the side to move, found by IsLegal on every from-square of a piece
+    // of that side, every to-square and every promotion; written to moves in board order of
+    // the from- and to-squares. Returns their number. Raises as IsLegal does.
+    static constexpr int MaxLegalMoves = 256;
+    int LegalMoves(int (&moves)[MaxLegalMoves]) const;
 
     // SAN reading. Returns the packed move for the side to move, or raises a TextError
     // carrying the message text. The position is not changed.
