@@ -228,8 +228,8 @@ std::string CheckNodes(const std::vector<MoveNode>& nodes)
         for (std::int32_t link : {nodes[static_cast<std::size_t>(i)].firstChild,
                                   nodes[static_cast<std::size_t>(i)].nextSibling}) {
             if (link < -1 || link >= count)
-                return Format("node %ld links to node %ld, outside the %ld nodes of the file", i,
-                              link, count);
+                return Format("node %ld links to node %ld, but the file holds nodes 0..%ld", i,
+                              link, count - 1);
         }
     }
 
@@ -336,7 +336,7 @@ bool MoveTree::Load(const String& fileName, String& error)
     for (std::int32_t i = 0; i < count; ++i)
         if (!ReadNode(in, nodes[static_cast<std::size_t>(i)]))
             return fail(Format("it ends inside node %ld of %ld", i, count));
-    if (in.Left() != 0) return fail(Format("%ld bytes follow the last node", in.Left()));
+    if (in.Left() != 0) return fail(Format("data follows the last node (%ld bytes)", in.Left()));
     const std::string damage = CheckNodes(nodes);
     if (!damage.empty()) return fail(damage);
 

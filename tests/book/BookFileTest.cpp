@@ -1,0 +1,262 @@
+#include "book/MoveTree.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "core/Endian.h"
+#include "tests/book/BookFixtures.h"
+
+namespace {
+struct Bytes {
+    std::string s;
+    Bytes& I32(std::int32_t v)
+    {
+        unsigned char b[4];
+        PutLE32(b, v);
+        s.append(reinterpret_cast<const char*>(b), 4);
+        return *this;
+    }
+    Bytes& B(int v)
+    {
+        s.push_back(static_cast<char>(v));
+        return *this;
+    }
+};
+
+Bytes DefaultOptions()
+{
+    Bytes b;
+    b.I32(1).I32(3).I32(-1).I32(1).I32(1);
+    b.I32(2).I32(1).I32(-1).I32(0).I32(5);
+    b.I32(3).I32(0).I32(4).I32(0).I32(0);
+    return b;
+}
+
+// The root as a new tree writes it: no move, no links, owner, chunk 1 with zeros, end.
+Bytes& RootRecord(Bytes& b)
+{
+    return b.I32(0).I32(-1).I32(-1).B(1).B(1).I32(0).I32(0).I32(0);
+}
+
+void ExpectSameTree(const MoveTree& a, const MoveTree& b)
+{
+    ASSERT_EQ(a.NodeCount(), b.NodeCount());
+    const BookOptions& o = a.options;
+    const BookOptions& p = b.options;
+    EXPECT_EQ(std::vector<int>({o.pgnWin, o.pgnLoss, o.pgnDraw, o.pgnMinGames, o.engineWin,
+                                o.engineLoss, o.engineDraw, o.engineMinGames, o.relevance,
+                                o.minRelWeight}),
+              std::vector<int>({p.pgnWin, p.pgnLoss, p.pgnDraw, p.pgnMinGames, p.engineWin,
+                                p.engineLoss, p.engineDraw, p.engineMinGames, p.relevance,
+                                p.minRelWeight}));
+    for (int i = 0; i < a.NodeCount(); ++i) {
+        const MoveNode& x = a.Node(i);
+        const MoveNode& y = b.Node(i);
+        EXPECT_EQ(std::vector<int>({x.owner, x.firstChild, x.nextSibling, x.move, x.whiteWins,
+                                    x.draws, x.blackWins, x.engineWinsAsWhite, x.engineWinsAsBlack,
+                                    x.engineDrawsAsWhite, x.engineDrawsAsBlack,
+                                    x.engineLossesAsWhite, x.engineLossesAsBlack, x.manualWeight,
+                                    x.aux0, x.aux1}),
+                  std::vector<int>({y.owner, y.firstChild, y.nextSibling, y.move, y.whiteWins,
+                                    y.draws, y.blackWins, y.engineWinsAsWhite, y.engineWinsAsBlack,
+                                    y.engineDrawsAsWhite, y.engineDrawsAsBlack,
+                                    y.engineLossesAsWhite, y.engineLossesAsBlack, y.manualWeight,
+                                    y.aux0, y.aux1}))
+            << "node " << i;
+    }
+}
+
+MoveTree SampleTree()
+{
+    MoveTree tree;
+    AddLine(tree, "1. e4 e5 2. Nf3 Nc6", WhiteWon);
+    AddLine(tree, "1. Nf3 Nc6 2. e4 e5 3. Bb5", Drawn);
+    AddLine(tree, "1. d4 d5", BlackWon);
+    tree.Node(1).engineLossesAsBlack = 2;
+    tree.Node(2).engineWinsAsWhite = 1;
+    tree.Node(3).manualWeight = -7;
+    tree.Node(4).aux0 = 99;
+    tree.Node(5).aux1 = 0;
+    tree.Node(6).marked = true;
+    tree.options.relevance = 40;
+    tree.options.pgnMinGames = 3;
+    return tree;
+}
+}  // namespace
+
+TEST(BookFile, NewTreeIsStoredInItsExactBytes)
+{
+    ScratchDir dir;
+    MoveTree tree;
+    String error;
+    ASSERT_TRUE(tree.Save((dir / "new.book").c_str(), error)) << error.c_str();
+    Bytes expected = DefaultOptions();
+    expected.I32(1);
+    RootRecord(expected).B(0);
+    ASSERT_EQ(expected.s.size(), 91u);
+    EXPECT_EQ(ReadBytes(dir / "new.book"), expected.s);
+}
+
+// Chunks 2..5 are written only when their values differ from the defaults.
+TEST(BookFile, RootChunksAreWrittenOnlyWhenNotDefault)
+{
+    struct Case {
+        const char* name;
+        std::function<void(MoveNode&)> set;
+        Bytes chunks;
+    };
+    const Case cases[] = {
+        {"one engine loss as Black", [](MoveNode& n) { n.engineLossesAsBlack = 1; },
+         Bytes().B(2).I32(0).I32(0).I32(0).I32(0).I32(0).I32(1)},
+        {"manual weight", [](MoveNode& n) { n.manualWeight = -3; }, Bytes().B(3).I32(-3)},
+        {"aux0", [](MoveNode& n) { n.aux0 = 7; }, Bytes().B(4).I32(7)},
+        {"aux1 away from its default", [](MoveNode& n) { n.aux1 = 0; }, Bytes().B(5).I32(0)},
+        {"marked is never stored", [](MoveNode& n) { n.marked = true; }, Bytes()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        MoveTree tree;
+        c.set(tree.Node(0));
+        String error;
+        ASSERT_TRUE(tree.Save((dir / "b.book").c_str(), error));
+        Bytes expected = DefaultOptions();
+        expected.I32(1);
+        RootRecord(expected);
+        expected.s += c.chunks.s;
+        expected.B(0);
+        EXPECT_EQ(ReadBytes(dir / "b.book"), expected.s);
+    }
+}
+
+TEST(BookFile, SaveAndLoadGiveTheSameTree)
+{
+    ScratchDir dir;
+    const MoveTree tree = SampleTree();
+    String error;
+    ASSERT_TRUE(tree.Save((dir / "a.book").c_str(), error));
+    MoveTree loaded;
+    AddLine(loaded, "1. c4");  // replaced wholesale
+    ASSERT_TRUE(loaded.Load((dir / "a.book").c_str(), error)) << error.c_str();
+    ExpectSameTree(tree, loaded);
+    for (int i = 0; i < loaded.NodeCount(); ++i) EXPECT_FALSE(loaded.Node(i).marked);
+    ASSERT_TRUE(loaded.Save((dir / "b.book").c_str(), error));
+    EXPECT_EQ(ReadBytes(dir / "a.book"), ReadBytes(dir / "b.book"));
+    // the loaded tree's index is rebuilt on first use: a transposition finds its owner
+    const auto line = AddLine(loaded, "1. Nf3 Nc6 2. e4 e5 3. Bb5");
+    EXPECT_EQ(line.back(), AddLine(loaded, "1. e4 e5 2. Nf3 Nc6 3. Bb5").back());
+    EXPECT_EQ(loaded.NodeCount(), tree.NodeCount());
+}
+
+// Tags missing from the options keep the tree's values; unknown tags carry no values.
+TEST(BookFile, OptionsMissingFromTheFileKeepTheirValues)
+{
+    ScratchDir dir;
+    Bytes file;
+    file.I32(9).I32(3).I32(5).I32(0);  // unknown tag 9, then relevance 5, end
+    file.I32(1);
+    RootRecord(file).B(6).B(0);  // unknown node tag 6
+    WriteBytes(dir / "o.book", file.s);
+    MoveTree tree;
+    tree.options.pgnWin = 7;
+    tree.options.minRelWeight = 20;
+    String error;
+    ASSERT_TRUE(tree.Load((dir / "o.book").c_str(), error)) << error.c_str();
+    EXPECT_EQ(tree.options.pgnWin, 7);
+    EXPECT_EQ(tree.options.minRelWeight, 20);
+    EXPECT_EQ(tree.options.relevance, 5);
+    EXPECT_EQ(tree.NodeCount(), 1);
+}
+
+// A file cut anywhere is refused with a message, and the open tree stays as it was.
+TEST(BookFile, TruncatedFileLeavesTheTreeUnchanged)
+{
+    ScratchDir dir;
+    String error;
+    ASSERT_TRUE(SampleTree().Save((dir / "full.book").c_str(), error));
+    const std::string full = ReadBytes(dir / "full.book");
+    MoveTree tree;
+    AddLine(tree, "1. c4 c5", Drawn);
+    tree.options.relevance = 77;
+    ASSERT_TRUE(tree.Save((dir / "before.book").c_str(), error));
+    for (std::size_t size = 0; size < full.size(); ++size) {
+        WriteBytes(dir / "cut.book", full.substr(0, size));
+        error = "";
+        ASSERT_FALSE(tree.Load((dir / "cut.book").c_str(), error)) << "cut at " << size;
+        EXPECT_FALSE(error.IsEmpty());
+    }
+    ASSERT_TRUE(tree.Save((dir / "after.book").c_str(), error));
+    EXPECT_EQ(ReadBytes(dir / "before.book"), ReadBytes(dir / "after.book"));
+    EXPECT_EQ(tree.options.relevance, 77);
+}
+
+TEST(BookFile, DamagedFilesAreRefused)
+{
+    ScratchDir dir;
+    const MoveTree sample = SampleTree();
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    // Offset of node i's record in the sample: records are read back to find it.
+    auto recordOffset = [&](int node) {
+        std::size_t at = 64;
+        for (int i = 0; i < node; ++i) {
+            at += 13;
+            while (good[at] != 0) {
+                const int tag = good[at];
+                at += 1 + 4 * (tag == 1 ? 3 : tag == 2 ? 6 : 1);
+            }
+            ++at;
+        }
+        return at;
+    };
+    auto patch32 = [&](std::size_t at, std::int32_t v) {
+        std::string s = good;
+        unsigned char b[4];
+        PutLE32(b, v);
+        s.replace(at, 4, reinterpret_cast<const char*>(b), 4);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    const int n = sample.NodeCount();
+    const Case cases[] = {
+        {"node count far beyond the file", patch32(60, INT_MAX)},
+        {"node count one more than the records", patch32(60, n + 1)},
+        {"no root", patch32(60, 0)},
+        {"negative node count", patch32(60, -5)},
+        {"first child past the last node", patch32(recordOffset(2) + 4, n)},
+        {"next sibling below -1", patch32(recordOffset(3) + 8, -2)},
+        {"sibling loop", patch32(recordOffset(1) + 8, 1)},
+        {"the root inside a list", patch32(recordOffset(1) + 4, 0)},
+        {"a move that does not fit its position", patch32(recordOffset(1), 0x0b003424)},
+        {"trailing bytes", good + std::string("\0", 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / "d.book", c.bytes);
+        MoveTree tree;
+        AddLine(tree, "1. e4");
+        error = "";
+        EXPECT_FALSE(tree.Load((dir / "d.book").c_str(), error));
+        EXPECT_FALSE(error.IsEmpty());
+        EXPECT_EQ(tree.NodeCount(), 2);
+    }
+}
+
+TEST(BookFile, FailedOpenAndSaveReport)
+{
+    ScratchDir dir;
+    MoveTree tree;
+    String error;
+    EXPECT_FALSE(tree.Load((dir / "missing.book").c_str(), error));
+    EXPECT_FALSE(error.IsEmpty());
+    error = "";
+    EXPECT_FALSE(tree.Save((dir / "no/such/dir.book").c_str(), error));
+    EXPECT_FALSE(error.IsEmpty());
+}
