@@ -1,0 +1,165 @@
+#include "book/Presentation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/book/BookFixtures.h"
+
+namespace {
+// 1. e4 e5 2. Nf3 won twice by White, 1. e4 c5 drawn, 1. d4 won by Black. Worked by hand with
+// the default options: e4 weighs 2*3 + 1 = 7 (level 7), d4 -1 -> 0, so e4 has 100% and d4 0%;
+// for Black after e4, e5 weighs -2 -> 0 and c5 1 (level 7), so c5 100% and e5 0%; Nf3 weighs
+// 6 and is alone in its list. The root weighs 2*3 + 1 - 1 = 6 seen from White.
+struct Sample {
+    MoveTree tree;
+    std::vector<int> e4e5nf3, e4c5, d4;
+    Sample()
+    {
+        AddLine(tree, "1. e4 e5 2. Nf3", WhiteWon);
+        e4e5nf3 = AddLine(tree, "1. e4 e5 2. Nf3", WhiteWon);
+        e4c5 = AddLine(tree, "1. e4 c5", Drawn);
+        d4 = AddLine(tree, "1. d4", BlackWon);
+    }
+    SearchPath Path(std::vector<int> nodes) const
+    {
+        SearchPath p{static_cast<int>(nodes.size()) + 1, 0};
+        p.insert(p.end(), nodes.begin(), nodes.end());
+        return p;
+    }
+};
+}  // namespace
+
+TEST(Presentation, NewTreeShowsStartWithNoGames)
+{
+    MoveTree tree;
+    EXPECT_STREQ(ItemLabel(tree, {1, 0}).c_str(), "Start [G:0]");
+    EXPECT_STREQ(MovesText(tree, {1, 0}).c_str(), "");
+    EXPECT_STREQ(MovesText(tree, {}).c_str(), "");
+}
+
+TEST(Presentation, ItemLabels)
+{
+    Sample s;
+    const auto& l = s.e4e5nf3;
+    struct Case {
+        SearchPath path;
+        const char* label;
+    };
+    const Case cases[] = {
+        {{1, 0}, "Start [G:4][I]"},
+        {s.Path({l[0]}), "1.e2e4 [G:3][L:100%] [I]"},
+        {s.Path({s.d4[0]}), "1.d2d4 [G:1][L:0%] "},
+        {s.Path({l[0], l[1]}), "e7e5 [G:2][L:0%] [I]"},  // included through Nf3
+        {s.Path({l[0], s.e4c5[1]}), "c7c5 [G:1][L:100%] [I]"},
+        {s.Path({l[0], l[1], l[2]}), "2.g1f3 [G:2][L:100%] [I]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_STREQ(ItemLabel(s.tree, c.path).c_str(), c.label);
+    }
+}
+
+// Engine part: games as White only show "B:-"; scores are (draws + 2 wins) * 100 / (2 games).
+TEST(Presentation, EngineResultsInTheLabel)
+{
+    Sample s;
+    const SearchPath nf3 = s.Path(s.e4e5nf3);
+    MoveNode& n = s.tree.Node(s.e4e5nf3[2]);
+    n.engineWinsAsWhite = 1;
+    EXPECT_STREQ(ItemLabel(s.tree, nf3).c_str(), "2.g1f3 [G:2][L:100%] [E:1:0:0][W:100% B:-][I]");
+    n.engineWinsAsBlack = 1;
+    n.engineDrawsAsBlack = 1;
+    n.engineLossesAsBlack = 1;
+    n.engineLossesAsWhite = 2;  // White: 2 / 6 -> 33%; Black: 3 / 6 -> 50%
+    EXPECT_STREQ(ItemLabel(s.tree, nf3).c_str(),
+                 "2.g1f3 [G:2][L:100%] [E:2:1:3][W:33% B:50%][I]");
+    n.engineWinsAsWhite = n.engineLossesAsWhite = 0;
+    EXPECT_STREQ(ItemLabel(s.tree, nf3).c_str(), "2.g1f3 [G:2][L:100%] [E:1:1:1][W:- B:50%][I]");
+}
+
+TEST(Presentation, InfoTips)
+{
+    Sample s;
+    s.tree.Node(s.e4e5nf3[0]).engineDrawsAsBlack = 4;
+    EXPECT_STREQ(ItemInfoTip(s.tree, s.Path({s.e4e5nf3[0]})).c_str(),
+                 "Move: e2e4\nGames: 3\nLikelyness: 100%\nWhite: 2\nDraws: 1\nBlack: 0\n"
+                 "Engine Wins: {W:0 B:0}\nEngine Draw: {W:0 B:4}\nEngine Loss: {W:0 B:0}\n"
+                 "Included in qcb");
+    EXPECT_STREQ(ItemInfoTip(s.tree, s.Path({s.d4[0]})).c_str(),
+                 "Move: d2d4\nGames: 1\nLikelyness: 0%\nWhite: 0\nDraws: 0\nBlack: 1\n"
+                 "Engine Wins: {W:0 B:0}\nEngine Draw: {W:0 B:0}\nEngine Loss: {W:0 B:0}\n"
+                 "Not included in qcb");
+    // The root's likeliness is measured against its own children: weight 6, level
+    // 6*15/14 = 6, against the level sum 7 + 0: 6*100/7 = 85.
+    EXPECT_STREQ(ItemInfoTip(s.tree, {1, 0}).c_str(),
+                 "Games: 4\nLikelyness: 85%\nWhite: 2\nDraws: 1\nBlack: 1\n"
+                 "Engine Wins: {W:0 B:0}\nEngine Draw: {W:0 B:0}\nEngine Loss: {W:0 B:0}\n"
+                 "Included in qcb");
+}
+
+TEST(Presentation, PanelTexts)
+{
+    Sample s;
+    MoveNode n;
+    n.whiteWins = 12, n.draws = -3, n.blackWins = 0;
+    n.engineWinsAsWhite = 1, n.engineDrawsAsWhite = 2, n.engineLossesAsWhite = 3;
+    n.engineWinsAsBlack = 4, n.engineDrawsAsBlack = 5, n.engineLossesAsBlack = 6;
+    EXPECT_STREQ(StatisticText(n).c_str(), "White:12  Draws:-3  Black:0");
+    EXPECT_STREQ(ResultsText(n).c_str(), "White: {W:1 D:2 L:3}  Black: {W:4 D:5 L:6}");
+    EXPECT_STREQ(MovesText(s.tree, s.Path(s.e4e5nf3)).c_str(), "1. e2e4 e7e5 2. g1f3");
+    EXPECT_STREQ(MovesText(s.tree, s.Path({s.e4c5[0]})).c_str(), "1. e2e4");
+}
+
+TEST(Presentation, ItemWeightAndLikelinessTakeTheSideOfTheMove)
+{
+    Sample s;
+    const auto& l = s.e4e5nf3;
+    EXPECT_EQ(ItemWeight(s.tree, s.Path({l[0]})), 7);
+    EXPECT_EQ(ItemWeight(s.tree, s.Path({l[0], l[1]})), 0);   // Black's view of 2 white wins
+    EXPECT_EQ(ItemWeight(s.tree, s.Path({l[0], s.e4c5[1]})), 1);
+    EXPECT_EQ(ItemWeight(s.tree, {1, 0}), 6);
+    EXPECT_EQ(ItemWeight(s.tree, {}), 0);
+    EXPECT_EQ(ItemLikeliness(s.tree, s.Path({l[0], s.e4c5[1]})), 100);
+    EXPECT_EQ(ItemLikeliness(s.tree, {}), 0);
+
+    // A transposed item shows the shared list from its own path.
+    const auto t = AddLine(s.tree, "1. Nf3 e5 2. e4 Nc6", BlackWon);
+    ASSERT_FALSE(s.tree.Node(t[2]).owner);
+    EXPECT_STREQ(ItemLabel(s.tree, s.Path(t)).c_str(), "b8c6 [G:1][L:100%] [I]");
+    EXPECT_STREQ(MovesText(s.tree, s.Path(t)).c_str(), "1. g1f3 e7e5 2. e2e4 b8c6");
+}
+
+TEST(Presentation, SortSiblingsIsTheViewsSelectionSort)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> keys;
+        std::vector<std::int32_t> order;  // positions of the items in link order
+    };
+    const Case cases[] = {
+        {"7 comes first and the first 5 goes to the back", {5, 5, 7}, {2, 1, 0}},
+        {"all zero keep link order", {0, 0, 0}, {0, 1, 2}},
+        {"equal largest: the earliest wins each place", {3, 0, 4, 4}, {2, 3, 0, 1}},
+        {"negative keys never move", {-1, -5, 0}, {0, 1, 2}},
+        {"single item", {9}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int32_t> items;
+        for (std::size_t i = 0; i < c.keys.size(); ++i) items.push_back(static_cast<int>(i));
+        SortSiblings(items, c.keys);
+        EXPECT_EQ(items, c.order);
+    }
+}
+
+TEST(Presentation, ChildItemsByGamesOrByLikeliness)
+{
+    Sample s;
+    const SearchPath e4 = s.Path({s.e4e5nf3[0]});
+    const int e5 = s.e4e5nf3[1], c5 = s.e4c5[1];
+    EXPECT_EQ(ChildItems(s.tree, e4, true), std::vector<std::int32_t>({e5, c5}));
+    EXPECT_EQ(ChildItems(s.tree, e4, false), std::vector<std::int32_t>({c5, e5}));
+    EXPECT_EQ(ChildItems(s.tree, {1, 0}, true), std::vector<std::int32_t>({s.e4e5nf3[0], s.d4[0]}));
+}
