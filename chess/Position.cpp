@@ -39,7 +39,6 @@ bool Position::SetFEN(const char* fen)
     castling = 0;
     whiteToMove = 1;
     key.Clear();
-    if (fen == nullptr || fen[0] == 0) return false;
 
     // Board field. Squares the text does not reach keep their codes; `reached` lets a
     // refused text still leave a key that matches the board.
@@ -49,6 +48,8 @@ bool Position::SetFEN(const char* fen)
             if (!(reached >> sq & 1) && board[sq] != Empty) key.Toggle(sq, board[sq]);
         return false;
     };
+
+    if (fen == nullptr || fen[0] == 0) return refuse();
 
     const char* p = fen;
     int rank = 7;

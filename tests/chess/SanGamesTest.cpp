@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -62,7 +63,17 @@ ReplayResult ReplayPairs(std::istream& in)
                               MoveText(move).c_str() + ", expected " + uciMoves[i];
                     break;
                 }
+                // Every move taken back gives the position back; the incremental key
+                // always equals the full recompute.
+                const Position before = position;
                 position.DoMove(move);
+                const PositionKey full = RecomputedKey(position);
+                if (full.word[0] != position.key.word[0] || full.word[1] != position.key.word[1])
+                    problem = "ply " + std::to_string(i + 1) + " " + sanMoves[i] + ": key drifts";
+                Position undone = position;
+                undone.UndoMove(move, before.castling, before.epFile);
+                if (std::memcmp(&undone, &before, sizeof before) != 0)
+                    problem = "ply " + std::to_string(i + 1) + " " + sanMoves[i] + ": undo differs";
                 ++result.moves;
             } catch (const TextError& e) {
                 problem = "ply " + std::to_string(i + 1) + " " + sanMoves[i] + ": " + e.text;
