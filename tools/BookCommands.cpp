@@ -1,0 +1,289 @@
+// quarnbook new / info / options / add / show: the book document from the command line. The
+// texts are the model's (book/Presentation.h), so the command line and the application say
+// the same words.
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "book/MoveTree.h"
+#include "book/Presentation.h"
+#include "chess/Position.h"
+#include "core/String.h"
+#include "core/TextError.h"
+#include "tools/Command.h"
+
+namespace {
+
+// The book options with the ranges the "Book options" dialog accepts, in field order.
+struct OptionField {
+    const char* name;
+    std::int32_t BookOptions::*field;
+    int min;
+    int max;
+};
+const OptionField OptionFields[] = {
+    {"pgnWin", &BookOptions::pgnWin, -10, 10},
+    {"pgnLoss", &BookOptions::pgnLoss, -10, 10},
+    {"pgnDraw", &BookOptions::pgnDraw, -10, 10},
+    {"pgnMinGames", &BookOptions::pgnMinGames, 1, 1000},
+    {"engineWin", &BookOptions::engineWin, -10000, 10000},
+    {"engineLoss", &BookOptions::engineLoss, -10000, 10000},
+    {"engineDraw", &BookOptions::engineDraw, -10000, 10000},
+    {"engineMinGames", &BookOptions::engineMinGames, 1, 1000},
+    {"relevance", &BookOptions::relevance, 0, 100},
+    {"minRelWeight", &BookOptions::minRelWeight, 0, 100},
+};
+
+void PrintOptions(const BookOptions& options)
+{
+    for (const OptionField& f : OptionFields) std::printf("%s=%d\n", f.name, options.*f.field);
+}
+
+// Loads the book named by the first argument; false after reporting.
+bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree, int& status)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) {
+        status = Fail(command, "cannot open " + fileName + ": no such book file");
+        return false;
+    }
+    String error;
+    if (!tree.Load(fileName.c_str(), error)) {
+        status = Fail(command, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
+{
+    String error;
+    if (!tree.Save(fileName.c_str(), error)) {
+        status = Fail(command, error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int RunNew(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args, "new",
+                  "Writes a book holding the root alone, with the default options. An existing\n"
+                  "file is not replaced unless --force is given."))
+        return 0;
+    std::string file;
+    bool force = false;
+    for (const std::string& a : args) {
+        if (a == "--force")
+            force = true;
+        else if (file.empty())
+            file = a;
+        else
+            return Fail("new", "one book file expected, got also " + a, 2);
+    }
+    if (file.empty()) return Fail("new", "no book file given", 2);
+    std::error_code ec;
+    if (!force && std::filesystem::exists(file, ec))
+        return Fail("new", file + " exists already (use --force to replace it)");
+    MoveTree tree;
+    int status = 0;
+    if (!SaveBook("new", file, tree, status)) return status;
+    return 0;
+}
+
+int RunInfo(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args, "info", "Prints the node count, the ten book options and the root's counters."))
+        return 0;
+    if (args.size() != 1) return Fail("info", "one book file expected", 2);
+    MoveTree tree;
+    int status = 0;
+    if (!LoadBook("info", args[0], tree, status)) return status;
+    std::printf("nodes=%d\n", tree.NodeCount());
+    PrintOptions(tree.options);
+    std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
+    std::printf("Results: %s\n", ResultsText(tree.Node(0)).c_str());
+    return 0;
+}
+
+int RunOptions(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args, "options",
+                  "Without assignments prints the options. NAME=VALUE sets one (names as printed);\n"
+                  "values are checked against the ranges of the Book options dialog, and the book\n"
+                  "is saved only when every assignment is accepted."))
+        return 0;
+    if (args.empty()) return Fail("options", "no book file given", 2);
+    MoveTree tree;
+    int status = 0;
+    if (!LoadBook("options", args[0], tree, status)) return status;
+    if (args.size() == 1) {
+        PrintOptions(tree.options);
+        return 0;
+    }
+    BookOptions options = tree.options;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const std::size_t eq = a.find('=');
+        const std::string name = a.substr(0, eq);
+        const OptionField* field = nullptr;
+        for (const OptionField& f : OptionFields)
+            if (name == f.name) field = &f;
+        if (eq == std::string::npos || field == nullptr)
+            return Fail("options", "unknown option '" + name + "' (quarnbook options BOOK lists them)",
+                        2);
+        int value = 0;
+        if (!ParseInt(a.substr(eq + 1), value))
+            return Fail("options", name + ": Please enter an integer.");
+        if (value < field->min || value > field->max)
+            return Fail("options", name + ": Please enter an integer between " +
+                                       std::to_string(field->min) + " and " +
+                                       std::to_string(field->max) + ".");
+        options.*field->field = value;
+    }
+    tree.options = options;
+    if (!SaveBook("options", args[0], tree, status)) return status;
+    PrintOptions(tree.options);
+    return 0;
+}
+
+int RunAdd(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args, "add",
+                  "Plays the SAN moves from the start position. Each move not yet in the book is\n"
+                  "added with the manual weight W (default 10), as Add Child Move does; moves\n"
+                  "already there keep their weight. Nothing is saved if a move is not legal."))
+        return 0;
+    std::string file;
+    int weight = 10;
+    std::vector<std::string> sans;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--weight") {
+            if (i + 1 == args.size() || !ParseInt(args[i + 1], weight))
+                return Fail("add", "--weight needs an integer", 2);
+            ++i;
+        } else if (file.empty()) {
+            file = args[i];
+        } else {
+            sans.push_back(args[i]);
+        }
+    }
+    if (file.empty()) return Fail("add", "no book file given", 2);
+    MoveTree tree;
+    int status = 0;
+    if (!LoadBook("add", file, tree, status)) return status;
+
+    // Read the whole line first, so that a bad move adds nothing.
+    std::vector<int> moves;
+    Position position;
+    position.SetStart();
+    for (const std::string& san : sans) {
+        if (!san.empty() && san.back() == '.') continue;  // "1." and the like
+        int move = 0;
+        try {
+            move = position.ReadSAN(san.c_str());
+        } catch (const TextError& e) {
+            return Fail("add", san + ": " + e.text);
+        }
+        if (move == 0) return Fail("add", san + ": no move");
+        moves.push_back(move);
+        position.DoMove(move);
+    }
+
+    position.SetStart();
+    SearchPath path{1, 0};
+    for (int move : moves) {
+        const int at = tree.FindNode(position);
+        if (at == -1) return Fail("add", "the position before " + std::string(MoveText(move).c_str()) +
+                                             " is not in the book");
+        int node = tree.FindChild(at, move);
+        const bool added = node == -1;
+        if (added) {
+            node = tree.AddMove(move, position);
+            tree.Node(node).manualWeight = weight;
+        }
+        path.push_back(node);
+        ++path[0];
+        std::printf("%s %s\n", ItemLabel(tree, path).c_str(), added ? "(added)" : "(known)");
+        position.DoMove(move);
+    }
+    if (!SaveBook("add", file, tree, status)) return status;
+    return 0;
+}
+
+void ShowItem(const MoveTree& tree, SearchPath& path, int level, int depth, bool byGames,
+              bool tips)
+{
+    const std::string indent(static_cast<std::size_t>(2 * level), ' ');
+    std::printf("%s%s\n", indent.c_str(), ItemLabel(tree, path).c_str());
+    if (tips) {
+        const std::string tip = ItemInfoTip(tree, path).c_str();
+        std::size_t start = 0;
+        while (start <= tip.size()) {
+            std::size_t end = tip.find('\n', start);
+            if (end == std::string::npos) end = tip.size();
+            std::printf("%s    %s\n", indent.c_str(), tip.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+    }
+    if (level >= depth) return;
+    for (int child : ChildItems(tree, path, byGames)) {
+        path.push_back(child);
+        ++path[0];
+        ShowItem(tree, path, level + 1, depth, byGames, tips);
+        path.pop_back();
+        --path[0];
+    }
+}
+
+int RunShow(const std::vector<std::string>& args)
+{
+    if (WantsHelp(args, "show",
+                  "Prints the tree as the tree view shows it expanded D moves deep (default 2):\n"
+                  "one item label per line, two spaces of indent per level, siblings ordered by\n"
+                  "games (default) or by likeliness. --tips prints each item's info tip below\n"
+                  "its label, indented four more spaces."))
+        return 0;
+    std::string file;
+    int depth = 2;
+    bool byGames = true, tips = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--depth") {
+            if (i + 1 == args.size() || !ParseInt(args[i + 1], depth) || depth < 0)
+                return Fail("show", "--depth needs a number of 0 or more", 2);
+            ++i;
+        } else if (a == "--order") {
+            if (i + 1 == args.size() || (args[i + 1] != "games" && args[i + 1] != "likeliness"))
+                return Fail("show", "--order needs games or likeliness", 2);
+            byGames = args[++i] == "games";
+        } else if (a == "--tips") {
+            tips = true;
+        } else if (file.empty()) {
+            file = a;
+        } else {
+            return Fail("show", "unexpected argument " + a, 2);
+        }
+    }
+    if (file.empty()) return Fail("show", "no book file given", 2);
+    MoveTree tree;
+    int status = 0;
+    if (!LoadBook("show", file, tree, status)) return status;
+    SearchPath path{1, 0};
+    ShowItem(tree, path, 0, depth, byGames, tips);
+    return 0;
+}
+
+const CommandRegistrar newReg{"new", "BOOK [--force]", "write an empty book", RunNew};
+const CommandRegistrar infoReg{"info", "BOOK", "node count, options and root counters of a book",
+                               RunInfo};
+const CommandRegistrar optionsReg{"options", "BOOK [NAME=VALUE]...",
+                                  "show or set the book options", RunOptions};
+const CommandRegistrar addReg{"add", "BOOK [--weight W] SAN...",
+                              "add a line of moves from the start position", RunAdd};
+const CommandRegistrar showReg{"show", "BOOK [--depth D] [--order games|likeliness] [--tips]",
+                               "print the book as the tree view shows it", RunShow};
+
+}  // namespace
