@@ -183,9 +183,13 @@ public:
             if (rc == BZ_STREAM_END) {
                 // Several streams in a row (pbzip2, cat a.bz2 b.bz2): start a new one.
                 m_inStream = false;
+                char* nextOut = m_bz.next_out;
+                unsigned availOut = m_bz.avail_out;
                 BZ2_bzDecompressEnd(&m_bz);
                 Init();
-                if (!m_ok) break;
+                if (!m_ok) return size - static_cast<int>(availOut);
+                m_bz.next_out = nextOut;
+                m_bz.avail_out = availOut;
             } else if (rc != BZ_OK) {
                 Damage("bad data");
                 break;

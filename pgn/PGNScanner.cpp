@@ -70,11 +70,16 @@ bool PGNScanner::OpenNextFile()
 
 void PGNScanner::SetMemoryInput(const char* data, std::size_t size, const String& name)
 {
+    SetInput(MemoryPGNInput(data, size), name);
+}
+
+void PGNScanner::SetInput(std::unique_ptr<PGNInput> input, const String& name)
+{
     CloseFile();
     fileList = "";
     listPos = 0;
     fileName = name;
-    file = MemoryPGNInput(data, size);
+    file = std::move(input);
     bufCount = bufPos = 0;
     failed = false;
     line = column = 1;

@@ -36,6 +36,8 @@ public:
     // Reads from caller-held memory instead of a file list; name is what FileName reports.
     // The bytes must outlive the input. The text-mode rules apply as for a file.
     void SetMemoryInput(const char* data, std::size_t size, const String& name);
+    // Reads from the given stream instead of a file list (a generated or in-memory input).
+    void SetInput(std::unique_ptr<PGNInput> input, const String& name);
 
     // Reading characters. NextChar returns 0 at the end of all input (and for a zero byte in
     // a file). PushBack un-reads the character last returned, counters included; after the

@@ -1,0 +1,389 @@
+#include "pgn/PGNFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "book/MoveNode.h"
+#include "pgn/PGNReader.h"
+
+namespace {
+
+// The Evergreen game (Anderssen - Dufresne, Berlin 1852): 47 half-moves, no transpositions.
+const char* const Evergreen[] = {
+    "e4",   "e5",   "Nf3",  "Nc6",  "Bc4",   "Bc5",  "b4",   "Bxb4", "c3",    "Ba5",
+    "d4",   "exd4", "O-O",  "d3",   "Qb3",   "Qf6",  "e5",   "Qg6",  "Re1",   "Nge7",
+    "Ba3",  "b5",   "Qxb5", "Rb8",  "Qa4",   "Bb6",  "Nbd2", "Bb7",  "Ne4",   "Qf5",
+    "Bxd3", "Qh5",  "Nf6+", "gxf6", "exf6",  "Rg8",  "Rad1", "Qxf3", "Rxe7+", "Nxe7",
+    "Qxd7+", "Kxd7", "Bf5+", "Ke8", "Bd7+",  "Kf8",  "Bxe7#"};
+
+struct Game {
+    std::string white = "\"A\"";
+    std::string black = "\"B\"";
+    std::string result = "1-0";
+    int plies = 47;
+};
+
+std::string Pgn(const Game& g)
+{
+    std::string text = "[White " + g.white + "]\n[Black " + g.black + "]\n[Result \"" + g.result +
+                       "\"]\n\n";
+    for (int i = 0; i < g.plies; ++i) {
+        if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
+        text += std::string(Evergreen[i]) + " ";
+    }
+    return text + (g.result == "*" ? "*" : g.result) + "\n\n";
+}
+
+void RunOn(PGNFilter& filter, const std::string& text)
+{
+    filter.scanner.SetMemoryInput(text.data(), text.size(), "mem");
+    filter.Parse();
+}
+
+// Length of the line from the root through first children.
+int Depth(const MoveTree& tree)
+{
+    int depth = 0;
+    for (int n = tree.FirstChild(0); n != -1; n = tree.FirstChild(n)) ++depth;
+    return depth;
+}
+
+// Child of node whose move reads text, or -1.
+int Child(const MoveTree& tree, int node, const char* text)
+{
+    for (int n = tree.FirstChild(node); n != -1; n = tree.NextSibling(n))
+        if (MoveText(tree.Node(n).move) == text) return n;
+    return -1;
+}
+
+struct Counts {
+    int whiteWins, draws, blackWins, engWinW, engWinB, engDrawW, engDrawB, engLossW, engLossB;
+    bool operator==(const Counts&) const = default;
+};
+Counts CountsOf(const MoveNode& n)
+{
+    return {n.whiteWins,          n.draws,              n.blackWins,
+            n.engineWinsAsWhite,  n.engineWinsAsBlack,  n.engineDrawsAsWhite,
+            n.engineDrawsAsBlack, n.engineLossesAsWhite, n.engineLossesAsBlack};
+}
+void PrintTo(const Counts& c, std::ostream* os)
+{
+    *os << c.whiteWins << "/" << c.draws << "/" << c.blackWins << " engine " << c.engWinW << ","
+        << c.engWinB << "," << c.engDrawW << "," << c.engDrawB << "," << c.engLossW << ","
+        << c.engLossB;
+}
+
+struct FilterCase {
+    const char* name;
+    Game game;
+    const char* engine;
+    bool onlyEngines;
+    int sides;
+    std::vector<String> players;
+    bool taken;
+    Counts root;  // what the game counts in the root, when taken
+};
+
+const FilterCase FilterCases[] = {
+    {"plain game, no filter", {}, "Quarn", false, 0, {}, true, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"one side: White normalises to the listed name",
+     {"\"Player, A.\"", "\"Other\"", "0-1"}, "Quarn", false, 1, {"Player, A"}, true,
+     {0, 0, 1, 0, 0, 0, 0, 0, 0}},
+    {"both sides: one listed player is not enough",
+     {"\"Player, A.\"", "\"Other\"", "0-1"}, "Quarn", false, 2, {"Player, A"}, false, {}},
+    {"both sides: two listed players", {"\"Player,A\"", "\"Other, B\"", "1/2-1/2"}, "Quarn",
+     false, 2, {"Other, B", "Player, A"}, true, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
+    {"player names compare with case", {"\"player, a\"", "\"B\""}, "Quarn", false, 1,
+     {"Player, A"}, false, {}},
+    {"one side with an empty list takes nothing", {}, "Quarn", false, 1, {}, false, {}},
+    {"engine as White, found as a substring", {"\"Quarn 1.0\"", "\"B\"", "1-0"}, "Quarn", false,
+     0, {}, true, {0, 0, 0, 1, 0, 0, 0, 0, 0}},
+    {"engine as Black loses", {"\"A\"", "\"Quarn\"", "1-0"}, "Quarn", false, 0, {}, true,
+     {0, 0, 0, 0, 0, 0, 0, 0, 1}},
+    {"engine name compares with case", {"\"quarn\"", "\"B\"", "0-1"}, "Quarn", false, 0, {},
+     true, {0, 0, 1, 0, 0, 0, 0, 0, 0}},
+    {"empty engine name: both sides are the engine", {"\"A\"", "\"B\"", "0-1"}, "", false, 0, {},
+     true, {0, 0, 0, 0, 1, 0, 0, 1, 0}},
+    {"only engine games refuses others", {"\"A\"", "\"B\"", "1-0"}, "Quarn", true, 1, {"A"},
+     false, {}},
+    {"only engine games takes the engine's", {"\"A\"", "\"Quarn\"", "1/2-1/2"}, "Quarn", true, 0,
+     {}, true, {0, 0, 0, 0, 0, 0, 1, 0, 0}},
+};
+
+TEST(PGNFilter, AcceptsByPlayersAndEngine)
+{
+    for (const FilterCase& c : FilterCases) {
+        SCOPED_TRACE(c.name);
+        PGNFilter filter;
+        filter.SetEngineName(c.engine);
+        filter.onlyEngineGames = c.onlyEngines;
+        filter.sidesRequired = c.sides;
+        filter.players = c.players;
+        filter.playerCount = static_cast<std::int32_t>(c.players.size());
+        RunOn(filter, Pgn(c.game));
+        EXPECT_EQ(filter.games, 1);
+        EXPECT_EQ(filter.errors, 0);
+        EXPECT_EQ(filter.skipped, c.taken ? 0 : 1);
+        EXPECT_EQ(CountsOf(filter.tree.Node(0)), c.taken ? c.root : Counts{});
+        EXPECT_EQ(Depth(filter.tree), c.taken ? 41 : 0);
+        if (c.taken) {
+            // Every node on the way counts the game as the root does.
+            for (int n = filter.tree.FirstChild(0); n != -1; n = filter.tree.FirstChild(n))
+                ASSERT_EQ(CountsOf(filter.tree.Node(n)), c.root);
+        }
+    }
+}
+
+TEST(PGNFilter, PlayerCountLimitsTheList)
+{
+    PGNFilter filter;
+    filter.sidesRequired = 1;
+    filter.players = {"Other", "A"};
+    filter.playerCount = 1;  // "A" is not a valid entry
+    RunOn(filter, Pgn({}));
+    EXPECT_EQ(filter.skipped, 1);
+}
+
+TEST(PGNFilter, GameLengthAndLoadDepth)
+{
+    struct DepthCase {
+        const char* name;
+        int plies, minGameDepth, loadDepth;
+        int expectedDepth;  // -1: refused
+    };
+    const DepthCase cases[] = {
+        {"39 half-moves are too short for 40", 39, 40, 40, -1},
+        {"40 half-moves are enough", 40, 40, 40, 40},
+        {"load depth 40 adds 41 half-moves", 47, 40, 40, 41},
+        {"load depth 2 adds three", 47, 0, 2, 3},
+        {"load depth 0 adds the whole game", 47, 0, 0, 47},
+        {"a game without moves", 0, 0, 0, 0},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGNFilter filter;
+        filter.SetEngineName("Quarn");
+        filter.minGameDepth = c.minGameDepth;
+        filter.loadDepth = c.loadDepth;
+        Game g;
+        g.plies = c.plies;
+        RunOn(filter, Pgn(g));
+        EXPECT_EQ(filter.skipped, c.expectedDepth < 0 ? 1 : 0);
+        EXPECT_EQ(Depth(filter.tree), c.expectedDepth < 0 ? 0 : c.expectedDepth);
+        EXPECT_EQ(filter.tree.Node(0).whiteWins, c.expectedDepth < 0 ? 0 : 1);
+    }
+}
+
+TEST(PGNFilter, UnfinishedResultIsCommittedButCountsNowhere)
+{
+    PGNFilter filter;
+    Game g;
+    g.result = "*";
+    RunOn(filter, Pgn(g));
+    EXPECT_EQ(filter.games, 1);
+    EXPECT_EQ(filter.skipped, 0);
+    EXPECT_EQ(filter.errors, 0);
+    EXPECT_EQ(filter.tree.NodeCount(), 1);
+    EXPECT_EQ(CountsOf(filter.tree.Node(0)), Counts{});
+}
+
+TEST(PGNFilter, SharedOpeningsSumTheirResults)
+{
+    PGNFilter filter;
+    filter.SetEngineName("Quarn");
+    filter.minGameDepth = 0;
+    RunOn(filter, "[Result \"1-0\"] 1. e4 e5 2. Nf3 1-0\n[Result \"0-1\"] 1. e4 c5 0-1\n"
+                  "[Result \"1/2-1/2\"] 1. e4 e5 1/2-1/2\n"
+                  "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 ! 1-0\n");
+    EXPECT_EQ(filter.errors, 1);  // its moves are never added
+    const MoveTree& t = filter.tree;
+    const int e4 = Child(t, 0, "e2e4");
+    const int e5 = Child(t, e4, "e7e5");
+    const int c5 = Child(t, e4, "c7c5");
+    const int nf3 = Child(t, e5, "g1f3");
+    ASSERT_TRUE(e4 > 0 && e5 > 0 && c5 > 0 && nf3 > 0);
+    EXPECT_EQ(CountsOf(t.Node(0)), (Counts{1, 1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CountsOf(t.Node(e4)), (Counts{1, 1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CountsOf(t.Node(e5)), (Counts{1, 1, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CountsOf(t.Node(c5)), (Counts{0, 0, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(CountsOf(t.Node(nf3)), (Counts{1, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(t.FirstChild(nf3), -1);
+    EXPECT_EQ(t.NodeCount(), 5);
+}
+
+// Keeps every notification, as the dialog's message queue would, and wakes the test when
+// the run has finished. Optionally refuses all (a full queue), or asks for a stop.
+class RecordingQueue : public IImportQueue {
+public:
+    bool refuse = false;
+    PGNFilter* stopAtFirstProgress = nullptr;
+
+    bool Post(ImportNotification&& n) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (refuse) {
+            if (n.message == ImportFinished) m_finished = true;
+            m_cv.notify_all();
+            return false;
+        }
+        if (n.message == ImportProgress && stopAtFirstProgress) stopAtFirstProgress->stop = true;
+        if (n.message == ImportFinished) m_finished = true;
+        received.push_back(std::move(n));
+        m_cv.notify_all();
+        return true;
+    }
+    void WaitForFinish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_finished; });
+    }
+    std::vector<ImportNotification> received;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_finished = false;
+};
+
+std::string ManyGames(int count, std::vector<int> broken)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        bool bad = false;
+        for (int b : broken) bad = bad || b == i;
+        text += "[Event \"" + std::to_string(i) + "\"]\n[Result \"1-0\"]\n1. e4 e5 2. " +
+                (bad ? "Ke3" : "Nf3") + " 1-0\n\n";
+    }
+    return text;
+}
+
+// Runs a whole import on the worker thread the way the dialog does.
+void Import(PGNFilter& filter, RecordingQueue& queue, const std::string& path)
+{
+    filter.window = &queue;
+    filter.minGameDepth = 0;
+    filter.SetEngineName("Quarn");
+    filter.Prepare(path.c_str(), false);
+    filter.stop = false;
+    ASSERT_TRUE(filter.Start(0));
+    queue.WaitForFinish();
+    filter.Stop();  // joins the worker, which has posted its last message
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text)
+{
+    std::string path = testing::TempDir() + "qb_pgnfilter_" + name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(PGNFilter, NotificationsOfAWorkerRun)
+{
+    const std::string path = WriteTemp("notify.pgn", ManyGames(25, {10, 17}));
+    PGNFilter filter;
+    RecordingQueue queue;
+    Import(filter, queue, path);
+
+    // Game 10 failed, so no progress then; game 20 was committed with two errors behind it.
+    std::vector<std::string> kinds;
+    for (const ImportNotification& n : queue.received) {
+        std::string k = n.message == ImportProgress ? "progress " + std::to_string(n.first) + "," +
+                                                          std::to_string(n.second)
+                        : n.message == ImportError  ? "error"
+                        : n.message == ImportFinished ? "finished"
+                                                      : "?";
+        kinds.push_back(k);
+        EXPECT_EQ(n.report != nullptr, n.message == ImportError);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"error", "error", "progress 20,2", "finished"}));
+    EXPECT_NE(std::string(queue.received[0].report->c_str()).find("Event: \"10\""),
+              std::string::npos);
+    EXPECT_NE(std::string(queue.received[1].report->c_str()).find("Event: \"17\""),
+              std::string::npos);
+    EXPECT_EQ(filter.games, 25);
+    EXPECT_EQ(filter.errors, 2);
+    EXPECT_EQ(filter.tree.Node(0).whiteWins, 23);
+    EXPECT_FALSE(filter.HasThread());
+}
+
+TEST(PGNFilter, RefusedNotificationsAreFreedBySender)
+{
+    // Leak detection of the sanitizer build checks that the refused reports were freed.
+    const std::string path = WriteTemp("refused.pgn", ManyGames(12, {3, 4, 5}));
+    PGNFilter filter;
+    RecordingQueue queue;
+    queue.refuse = true;
+    Import(filter, queue, path);
+    EXPECT_TRUE(queue.received.empty());
+    EXPECT_EQ(filter.errors, 3);
+}
+
+TEST(PGNFilter, StopMidFileEndsAfterTheCurrentGame)
+{
+    const std::string path = WriteTemp("stop.pgn", ManyGames(40, {}));
+    PGNFilter filter;
+    RecordingQueue queue;
+    queue.stopAtFirstProgress = &filter;
+    Import(filter, queue, path);
+    EXPECT_EQ(filter.games, 10);
+    EXPECT_EQ(filter.tree.Node(0).whiteWins, 10);
+    ASSERT_EQ(queue.received.size(), 2u);
+    EXPECT_EQ(queue.received.back().message, ImportFinished);
+
+    // A second run adds to the same tree.
+    RecordingQueue again;
+    Import(filter, again, path);
+    EXPECT_EQ(filter.games, 40);
+    EXPECT_EQ(filter.tree.Node(0).whiteWins, 50);
+}
+
+TEST(PGNFilter, MissingFileEndsTheRunNormally)
+{
+    PGNFilter filter;
+    RecordingQueue queue;
+    Import(filter, queue, testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn");
+    ASSERT_EQ(queue.received.size(), 1u);
+    EXPECT_EQ(queue.received[0].message, ImportFinished);
+    EXPECT_EQ(filter.games, 0);
+}
+
+TEST(NormaliseName, CommasBlanksQuotesAndStops)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"Player, A.\"", "Player, A"},   {"\"Carlsen,Magnus\"", "Carlsen, Magnus"},
+        {"\"Morphy, Paul \"", "Morphy, Paul"}, {"", ""},
+        {"a.b c\"d", "abcd"},              {",,", ", , "},
+        {"\"Gy\xf6rgy\"", "Gy\xf6rgy"},
+    };
+    for (const auto& [raw, normal] : cases) {
+        EXPECT_EQ(std::string(NormaliseName(raw).c_str()), normal) << raw;
+        // A normalised name stays as it is, so names typed from a scan list match.
+        EXPECT_EQ(std::string(NormaliseName(NormaliseName(raw)).c_str()), normal) << raw;
+    }
+}
+
+TEST(PGNReader, ListsEachPlayerOnceWithoutRegardToCase)
+{
+    PGNReader reader;
+    const std::string text = "[White \"Player, A\"][Black \"B.\"][Result \"1-0\"] 1. e4 1-0\n"
+                             "[White \"PLAYER,A\"][Black \"c\"][Result \"1-0\"] 1. e4 1-0\n"
+                             "[White \"C\"][Black \"b\"][Result \"1-0\"] 1. e4 e5 2. Ke3 1-0\n"
+                             "[White \"D\"][Black \"E\"][Result \"1-0\"] 1. e4\n";
+    reader.scanner.SetMemoryInput(text.data(), text.size(), "mem");
+    reader.Parse();
+    std::vector<std::string> names;
+    for (const String& s : reader.list) names.push_back(s.c_str());
+    // Failed and dropped games give no names.
+    EXPECT_EQ(names, (std::vector<std::string>{"Player, A", "B", "c"}));
+    EXPECT_EQ(reader.skipped, 2);
+    EXPECT_EQ(reader.errors, 1);
+}
+
+}  // namespace

@@ -1,0 +1,462 @@
+#include "pgn/PGNScanner.h"
+
+#include <bzlib.h>
+#include <gtest/gtest.h>
+#include <lzma.h>
+#include <zlib.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "TestFiles.h"
+
+namespace {
+
+// Every read of a scanner until the end of input, written as the token, or "!" and what a
+// failed read left. Two empty failed reads in a row end the list (a zero byte in a file
+// gives one empty failure and reading goes on after it).
+std::vector<std::string> Reads(PGNScanner& scanner)
+{
+    std::vector<std::string> reads;
+    char token[PGNScanner::TokenSize];
+    int emptyFailures = 0;
+    while (emptyFailures < 2 && reads.size() < 10000) {
+        bool ok = scanner.NextToken(token);
+        EXPECT_EQ(ok, !scanner.failed);
+        if (!ok && token[0] == 0) {
+            ++emptyFailures;
+            if (emptyFailures == 2) break;
+        } else {
+            emptyFailures = 0;
+        }
+        reads.push_back(ok ? std::string(token) : "!" + std::string(token));
+    }
+    return reads;
+}
+
+std::vector<std::string> ReadsOf(const std::string& text)
+{
+    PGNScanner scanner;
+    scanner.SetMemoryInput(text.data(), text.size(), "mem");
+    return Reads(scanner);
+}
+
+using Tokens = std::vector<std::string>;
+
+struct TokenCase {
+    const char* name;
+    std::string input;
+    Tokens expected;  // every read; the final "!" is the end of input
+};
+
+const TokenCase TokenCases[] = {
+    {"tag pair keeps the quotes", "[Event \"Casual game\"]",
+     {"[", "Event", "\"Casual game\"", "]", "!"}},
+    {"string broken by a line end continues on the next line", "\"abc\ne4",
+     {"!\"abc", "e4", "!"}},
+    {"string open at the end of input", "\"abc", {"!\"abc", "!"}},
+    {"nothing is escaped in a string", "\"a\\\" b\"", {"\"a\\\"", "b", "!\"", "!"}},
+    {"brace comment", "{a comment} e4", {"e4", "!"}},
+    {"semicolon comment to the line end", "; comment\ne5", {"e5", "!"}},
+    {"escaped closing brace stays in the comment", "{a \\} b} Nf3", {"Nf3", "!"}},
+    {"comments in a row", "{a}{b};c\n{d} e4", {"e4", "!"}},
+    {"glyph with digits", "$14 e4", {"$14", "e4", "!"}},
+    {"dollar alone", "$ e4", {"$", "e4", "!"}},
+    {"glyph digits end at a letter", "$1e4", {"$1", "e4", "!"}},
+    {"suffix annotations are tokens of their own", "e4!? Nf3?!", {"e4", "!", "?", "Nf3", "?", "!", "!"}},
+    {"move number and full stop", "12. e4", {"12", ".", "e4", "!"}},
+    {"black move number", "12...e5", {"12", ".", ".", ".", "e5", "!"}},
+    {"results and castling are single symbols", "1/2-1/2 O-O-O 0-1 e8=Q+ Rxe1#",
+     {"1/2-1/2", "O-O-O", "0-1", "e8=Q+", "Rxe1#", "!"}},
+    {"punctuation tokens", "()*.<>[]", {"(", ")", "*", ".", "<", ">", "[", "]", "!"}},
+    {"a tab is a token, not white space", "a\tb", {"a", "\t", "b", "!"}},
+    {"a lone CR is a token", "a\rb", {"a", "\r", "b", "!"}},
+    {"symbol characters do not start a symbol", "-e4 _x +", {"-", "e4", "_", "x", "+", "!"}},
+    {"other characters", "%&}", {"%", "&", "}", "!"}},
+    {"high bytes split a symbol", "Gy\xf6rgy", {"Gy", "\xf6", "rgy", "!"}},
+    {"semicolon comment open at the end of input", "e4 ; no line end", {"e4", ";", "!"}},
+    {"brace comment open at the end of input", "e4 {no end", {"e4", "{", "!"}},
+    {"backslash as the last character of an open comment", "{x\\", {"{", "!"}},
+    {"zero byte reads as an end, then reading goes on", std::string("e4\0e5", 5),
+     {"e4", "!", "e5", "!"}},
+    {"0x1A ends the text", "e4 \x1A e5", {"e4", "!"}},
+    {"CR LF is one line end", "e4\r\ne5\r\n", {"e4", "e5", "!"}},
+    {"CR CR LF keeps the first CR", "e4\r\r\ne5", {"e4", "\r", "e5", "!"}},
+    {"empty input", "", {"!"}},
+    {"only white space", " \n \r\n ", {"!"}},
+};
+
+TEST(PGNScanner, TokensOfTheGrammar)
+{
+    for (const TokenCase& c : TokenCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ReadsOf(c.input), c.expected);
+    }
+}
+
+TEST(PGNScanner, TokenLengthLimits)
+{
+    struct LengthCase {
+        const char* name;
+        std::string input;
+        bool ok;
+        std::size_t length;  // of the token left in the buffer
+    };
+    const LengthCase cases[] = {
+        {"symbol of 255", std::string(255, 'a'), true, 255},
+        {"symbol of 256", std::string(256, 'a'), false, 255},
+        {"string of 255 with its quotes", "\"" + std::string(253, 'x') + "\"", true, 255},
+        {"string of 256 with its quotes", "\"" + std::string(254, 'x') + "\"", false, 255},
+        {"glyph of 255", "$" + std::string(254, '1'), true, 255},
+        {"glyph of 256", "$" + std::string(255, '1'), false, 255},
+    };
+    for (const LengthCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGNScanner scanner;
+        scanner.SetMemoryInput(c.input.data(), c.input.size(), "mem");
+        char token[PGNScanner::TokenSize];
+        EXPECT_EQ(scanner.NextToken(token), c.ok);
+        EXPECT_EQ(scanner.failed, !c.ok);
+        EXPECT_EQ(std::string(token).size(), c.length);
+    }
+}
+
+TEST(PGNScanner, LineAndColumnCountEveryCharacterOnce)
+{
+    // Counters after each token: the symbol's terminator is pushed back, so the column is the
+    // one of the next unread character.
+    const std::string text = "1. e4\n  [ab \"s t\"]";
+    struct After {
+        const char* token;
+        int line;
+        int column;
+    };
+    const After expected[] = {{"1", 1, 2}, {".", 1, 3}, {"e4", 1, 6}, {"[", 2, 4},
+                              {"ab", 2, 6}, {"\"s t\"", 2, 12}, {"]", 2, 13}};
+    PGNScanner scanner;
+    scanner.SetMemoryInput(text.data(), text.size(), "mem");
+    char token[PGNScanner::TokenSize];
+    for (const After& a : expected) {
+        ASSERT_TRUE(scanner.NextToken(token));
+        EXPECT_STREQ(token, a.token);
+        EXPECT_EQ(scanner.line, a.line) << a.token;
+        EXPECT_EQ(scanner.column, a.column) << a.token;
+    }
+    EXPECT_FALSE(scanner.NextToken(token));
+    EXPECT_EQ(scanner.line, 2);
+    EXPECT_EQ(scanner.column, 13);  // the end of input is not counted
+}
+
+TEST(PGNScanner, PushBackRestoresCountersAndIsIgnoredAtTheEnd)
+{
+    const std::string text = "a\nb";
+    PGNScanner scanner;
+    scanner.SetMemoryInput(text.data(), text.size(), "mem");
+    EXPECT_EQ(scanner.NextChar(), 'a');
+    EXPECT_EQ(scanner.NextChar(), '\n');
+    EXPECT_EQ(scanner.line, 2);
+    scanner.PushBack();
+    EXPECT_EQ(scanner.line, 1);
+    EXPECT_EQ(scanner.column, 2);
+    EXPECT_EQ(scanner.NextChar(), '\n');
+    EXPECT_EQ(scanner.NextChar(), 'b');
+    EXPECT_EQ(scanner.NextChar(), 0);
+    scanner.PushBack();
+    EXPECT_EQ(scanner.NextChar(), 0);
+    EXPECT_EQ(scanner.line, 2);
+    EXPECT_EQ(scanner.column, 2);
+}
+
+// Tokens, with the file name and line each was read on.
+std::vector<std::string> TokensWithPlace(PGNScanner& scanner)
+{
+    std::vector<std::string> out;
+    char token[PGNScanner::TokenSize];
+    while (scanner.NextToken(token)) {
+        std::string name = scanner.FileName().c_str();
+        name = name.substr(name.rfind('_') + 1);
+        out.push_back(std::string(token) + "@" + name + ":" + std::to_string(scanner.line));
+    }
+    return out;
+}
+
+TEST(PGNScanner, FileListIsReadAsOneInput)
+{
+    const std::string a = WriteFile("A", "[Event\n\"x\"]\n");
+    const std::string b = WriteFile("B", "\ne4");
+    const std::string empty = WriteFile("E", "");
+    const std::string missing = TempPath("missing");
+    struct ListCase {
+        const char* name;
+        std::string list;
+        Tokens expected;
+    };
+    const ListCase cases[] = {
+        {"two files, counters restart", a + ";" + b,
+         {"[@A:1", "Event@A:1", "\"x\"@A:2", "]@A:2", "e4@B:2"}},
+        {"an empty file is passed over", a + ";" + empty + ";" + b,
+         {"[@A:1", "Event@A:1", "\"x\"@A:2", "]@A:2", "e4@B:2"}},
+        {"a missing file ends the input", a + ";" + missing + ";" + b,
+         {"[@A:1", "Event@A:1", "\"x\"@A:2", "]@A:2"}},
+        {"a missing first file", missing + ";" + a, {}},
+        {"a leading empty name fails to open", ";" + a, {}},
+        {"empty list", "", {}},
+        {"a trailing separator", b + ";", {"e4@B:2"}},
+    };
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGNScanner scanner;
+        scanner.SetFileList(c.list.c_str());
+        EXPECT_EQ(TokensWithPlace(scanner), c.expected);
+        EXPECT_TRUE(scanner.failed);
+    }
+}
+
+TEST(PGNScanner, NoInputBeforeAFileListIsSet)
+{
+    PGNScanner scanner;
+    char token[PGNScanner::TokenSize];
+    EXPECT_FALSE(scanner.NextToken(token));
+    EXPECT_TRUE(scanner.failed);
+    EXPECT_STREQ(token, "");
+}
+
+TEST(PGNScanner, CrLfFileReadsLikeLfFile)
+{
+    const std::string lf = "[White \"a\"]\n\n1. e4 {c\nc} e5 ; x\n2. Nf3 *\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    // A block boundary between CR and LF must not split the pair.
+    // (the first CR lands on the last byte of the first 64 KiB block).
+    std::string longCrlf = std::string(65524, ' ') + crlf;
+    std::string longLf = std::string(65524, ' ') + lf;
+    const std::string lfFile = WriteFile("lf", lf);
+    const std::string crlfFile = WriteFile("crlf", crlf);
+    const std::string longLfFile = WriteFile("longlf", longLf);
+    const std::string longCrlfFile = WriteFile("longcrlf", longCrlf);
+    for (const auto& [plain, dos] : {std::pair{lfFile, crlfFile}, std::pair{longLfFile, longCrlfFile}}) {
+        PGNScanner a;
+        PGNScanner b;
+        a.SetFileList(plain.c_str());
+        b.SetFileList(dos.c_str());
+        std::vector<std::string> ta = TokensWithPlace(a);
+        std::vector<std::string> tb = TokensWithPlace(b);
+        for (std::string& t : ta) t = t.substr(0, t.find('@')) + t.substr(t.rfind(':'));
+        for (std::string& t : tb) t = t.substr(0, t.find('@')) + t.substr(t.rfind(':'));
+        EXPECT_EQ(ta, tb);
+        EXPECT_EQ(ta.size(), 12u);
+    }
+}
+
+TEST(PGNScanner, EndByteEndsOnlyItsFile)
+{
+    const std::string a = WriteFile("A", "e4 \x1A garbage\x1A more");
+    const std::string b = WriteFile("B", "e5");
+    PGNScanner scanner;
+    scanner.SetFileList((a + ";" + b).c_str());
+    EXPECT_EQ(TokensWithPlace(scanner), (Tokens{"e4@A:1", "e5@B:1"}));
+}
+
+// The same text compressed by each library, as a downloaded database would come.
+std::string Gzip(const std::string& text)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+std::string Bzip2(const std::string& text)
+{
+    std::string out(text.size() + text.size() / 100 + 700, '\0');
+    unsigned size = static_cast<unsigned>(out.size());
+    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
+                                       static_cast<unsigned>(text.size()), 9, 0, 0),
+              BZ_OK);
+    out.resize(size);
+    return out;
+}
+
+std::string Xz(const std::string& text)
+{
+    std::string out(lzma_stream_buffer_bound(text.size()), '\0');
+    std::size_t pos = 0;
+    EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
+                                      reinterpret_cast<const std::uint8_t*>(text.data()),
+                                      text.size(), reinterpret_cast<std::uint8_t*>(out.data()),
+                                      &pos, out.size()),
+              LZMA_OK);
+    out.resize(pos);
+    return out;
+}
+
+std::string Zstd(const std::string& text)
+{
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    std::size_t n = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3);
+    EXPECT_FALSE(ZSTD_isError(n));
+    out.resize(n);
+    return out;
+}
+
+struct Codec {
+    const char* ending;
+    std::string (*compress)(const std::string&);
+};
+const Codec Codecs[] = {{".gz", Gzip}, {".bz2", Bzip2}, {".xz", Xz}, {".zst", Zstd}};
+
+// A text long enough to span several blocks, with CR LF line ends and the end byte.
+std::string CompressibleText()
+{
+    std::string text;
+    for (int i = 1; i <= 20000; ++i)
+        text += "[Event \"g" + std::to_string(i) + "\"]\r\n1. e4 e5 {x} 1-0\r\n";
+    return text + "\x1A after the end";
+}
+
+std::vector<std::string> AllTokens(const std::string& list)
+{
+    PGNScanner scanner;
+    scanner.SetFileList(list.c_str());
+    std::vector<std::string> out;
+    char token[PGNScanner::TokenSize];
+    while (scanner.NextToken(token)) out.push_back(token + std::string("@") + std::to_string(scanner.line));
+    return out;
+}
+
+TEST(PGNScanner, CompressedFilesReadLikeThePlainFile)
+{
+    const std::string text = CompressibleText();
+    const std::vector<std::string> plain = AllTokens(WriteFile("plain.pgn", text));
+    ASSERT_EQ(plain.size(), 20000u * 9u);
+    for (const Codec& codec : Codecs) {
+        SCOPED_TRACE(codec.ending);
+        const std::string packed = codec.compress(text);
+        EXPECT_EQ(AllTokens(WriteFile(std::string("g.pgn") + codec.ending, packed)), plain);
+        // Two streams in a row, as concatenated downloads are, read as the two texts.
+        std::vector<std::string> twice =
+            AllTokens(WriteFile(std::string("gg.pgn") + codec.ending,
+                                codec.compress("e4 ") + codec.compress("e5")));
+        EXPECT_EQ(twice, (Tokens{"e4@1", "e5@1"}));
+    }
+}
+
+// The tokens read (failed reads left out) until the input has reached the file named last
+// and ended there.
+std::vector<std::string> TokensUntilEndOf(const std::string& list, const std::string& last)
+{
+    PGNScanner scanner;
+    scanner.SetFileList(list.c_str());
+    std::vector<std::string> out;
+    char token[PGNScanner::TokenSize];
+    for (int reads = 0; reads < 10000000; ++reads) {
+        if (scanner.NextToken(token)) {
+            out.push_back(token + std::string("@") + std::to_string(scanner.line));
+        } else if (token[0] == 0 && scanner.FileName() == last.c_str()) {
+            break;
+        }
+    }
+    return out;
+}
+
+TEST(PGNScanner, DamagedCompressedFileEndsEarlyWithoutFailingTheList)
+{
+    const std::string text = CompressibleText();
+    const std::vector<std::string> plain = AllTokens(WriteFile("plain.pgn", text));
+    // Closes whatever string or comment the damaged file may have left open.
+    const std::string after = WriteFile("after.pgn", "\n}\"\nNf3");
+    for (const Codec& codec : Codecs) {
+        SCOPED_TRACE(codec.ending);
+        std::string packed = codec.compress(text);
+        const std::string truncated = packed.substr(0, packed.size() / 2);
+        for (const std::string& damaged : {truncated, std::string("not compressed")}) {
+            std::string name = WriteFile(std::string("d.pgn") + codec.ending, damaged);
+            std::vector<std::string> got = TokensUntilEndOf(name + ";" + after, after);
+            // What was decoded is a prefix of the real tokens (the last one may be cut), and
+            // the next file of the list is still read.
+            ASSERT_GE(got.size(), 2u);
+            EXPECT_EQ(got.back(), "Nf3@3");
+            got.pop_back();
+            if (got.back() == "}@2") got.pop_back();  // not a token when it closed a comment
+            ASSERT_LE(got.size(), plain.size());
+            for (std::size_t i = 0; i + 1 < got.size(); ++i) ASSERT_EQ(got[i], plain[i]) << i;
+            // bzip2 checks a whole block (900 kB here) before it gives out any of it.
+            if (damaged == truncated && std::string(codec.ending) != ".bz2") {
+                EXPECT_GT(got.size(), plain.size() / 4);
+            }
+        }
+        // Garbled data may decode to garbage before the damage is seen; reading must still
+        // end, and the next file is read.
+        std::string garbled = packed;
+        for (std::size_t i = garbled.size() / 3; i < garbled.size() / 3 + 64; ++i) garbled[i] ^= 0x5A;
+        const std::string name = WriteFile(std::string("x.pgn") + codec.ending, garbled);
+        EXPECT_EQ(TokensUntilEndOf(name + ";" + after, after).back(), "Nf3@3");
+    }
+}
+
+// A stream of one very long line, made as it is read, to keep a 1 GB input out of memory.
+class LongLineInput : public PGNInput {
+public:
+    LongLineInput(std::string head, std::int64_t fill, std::string tail)
+        : m_head(std::move(head)), m_fill(fill), m_tail(std::move(tail)) {}
+    int Read(char* out, int size) override
+    {
+        int n = 0;
+        while (n < size) {
+            if (m_pos < static_cast<std::int64_t>(m_head.size())) {
+                out[n++] = m_head[static_cast<std::size_t>(m_pos++)];
+            } else if (m_pos < static_cast<std::int64_t>(m_head.size()) + m_fill) {
+                std::int64_t left = static_cast<std::int64_t>(m_head.size()) + m_fill - m_pos;
+                int k = static_cast<int>(std::min<std::int64_t>(left, size - n));
+                std::memset(out + n, 'x', static_cast<std::size_t>(k));
+                n += k;
+                m_pos += k;
+            } else {
+                std::int64_t t = m_pos - static_cast<std::int64_t>(m_head.size()) - m_fill;
+                if (t >= static_cast<std::int64_t>(m_tail.size())) break;
+                out[n++] = m_tail[static_cast<std::size_t>(t)];
+                ++m_pos;
+            }
+        }
+        m_rawBytes += n;
+        return n;
+    }
+
+private:
+    std::string m_head;
+    std::int64_t m_fill;
+    std::string m_tail;
+    std::int64_t m_pos = 0;
+};
+
+TEST(PGNScanner, GigabyteLineInACommentAndAsASymbol)
+{
+    const std::int64_t gigabyte = std::int64_t{1} << 30;
+    {
+        PGNScanner scanner;
+        scanner.SetInput(std::make_unique<LongLineInput>("e4 {", gigabyte, "} e5"), "long");
+        EXPECT_EQ(Reads(scanner), (Tokens{"e4", "e5", "!"}));
+        EXPECT_EQ(scanner.line, 1);
+        EXPECT_EQ(scanner.BytesRead(), gigabyte + 8);
+    }
+    {
+        // As symbol characters: one over-long token after another, each failing with its
+        // first 255 characters and consuming one more.
+        PGNScanner scanner;
+        scanner.SetInput(std::make_unique<LongLineInput>("", 256 * 3, " e5"), "long");
+        EXPECT_EQ(Reads(scanner), (Tokens{"!" + std::string(255, 'x'), "!" + std::string(255, 'x'),
+                                          "!" + std::string(255, 'x'), "e5", "!"}));
+    }
+}
+
+}  // namespace
