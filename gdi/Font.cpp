@@ -119,6 +119,16 @@ bool FindFont(const std::string& family, int weight, FcCharSet* charset, Match& 
 
 }  // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig 2.14 drops a block of its own while it parses its configuration files in
+// FcInit, once per process; nothing of ours can free it. Every program that links the
+// display would otherwise fail its leak check at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 struct Font::Face {
     FT_Face face = nullptr;
     bool symbolMap = false;  // glyphs reached through the symbol character map
