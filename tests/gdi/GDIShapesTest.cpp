@@ -191,3 +191,43 @@ TEST(GDIBackground, DrawFillsTheRestAndEndsRecording)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GDIGameWatch, SizesItselfAroundItsTextsAndRepaintsOnlyATime)
+{
+    Surface s(400, 100, RGB(10, 20, 30));
+    const int wide = s.dc.GetTextExtent("Schwarz").cx;  // wider than "Weiß"
+    const int time = s.dc.GetTextExtent("00:00:00").cx;
+    const int line = s.dc.GetTextMetrics().height + 1;
+    ASSERT_GT(wide, s.dc.GetTextExtent("Wei\xDF").cx);
+
+    GDIGameWatch watch(Rect{10, 20, 11, 21});
+    watch.Paint(&s.dc);
+    EXPECT_EQ(watch.GetBounds(), (Rect{10, 20, 10 + 2 * wide + 2 * time + 42, 20 + line + 11}));
+    EXPECT_EQ(s.At(10, 20), RGB(128, 128, 128));  // the sunken panel
+    EXPECT_EQ(s.At(15, watch.bounds.bottom - 3), RGB(192, 192, 192));
+    EXPECT_EQ(watch.whiteTimeText.GetBounds().left, wide + 15);  // placed in the cache
+
+    // The view paints inside a GDIDC, whose grey background is what a time text is drawn on.
+    const std::vector<Color> before = s.Copy();
+    GDIDC guard(&s.dc, false);
+    watch.SetWhiteTime(guard.GetDC(), 3723000);
+    EXPECT_STREQ(watch.whiteTimeText.text.c_str(), "01:02:03");
+    EXPECT_EQ(watch.whiteTime, 3723000);
+    Rect changed = watch.whiteTimeText.GetBounds();
+    changed = Rect{changed.left + 10, changed.top + 20, changed.right + 10, changed.bottom + 20};
+    bool timeChanged = false;
+    const std::vector<Color> after = s.Copy();
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * 400 + x;
+            if (changed.Contains(x, y))
+                timeChanged = timeChanged || after[i] != before[i];
+            else
+                ASSERT_EQ(after[i], before[i]) << x << "," << y;
+        }
+    EXPECT_TRUE(timeChanged);
+}
+
+}  // namespace
