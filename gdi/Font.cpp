@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -84,7 +86,7 @@ struct Match {
 
 // Asks fontconfig for the best font of a family and weight; charset, when not null, asks for
 // fonts that cover it.
-bool FindFont(const std::string& family, int weight, FcCharSet* charset, Match& out)
+bool MatchFont(const std::string& family, int weight, FcCharSet* charset, Match& out)
 {
     if (!Lib().fcReady) return false;
     FcPattern* pattern = FcPatternCreate();
@@ -115,6 +117,23 @@ bool FindFont(const std::string& family, int weight, FcCharSet* charset, Match& 
     }
     FcPatternDestroy(match);
     return ok;
+}
+
+// The same, remembering each answer: a piece image creates two fonts every time it is
+// rendered, and matching costs far more than opening the file. Fonts installed while the
+// program runs are therefore seen only after a restart.
+bool FindFont(const std::string& family, int weight, FcCharSet* charset, Match& out)
+{
+    static std::map<std::string, std::pair<bool, Match>> known;
+    const std::string key = family + '\n' + std::to_string(weight) + (charset ? "+pieces" : "");
+    auto found = known.find(key);
+    if (found == known.end()) {
+        Match match;
+        const bool ok = MatchFont(family, weight, charset, match);
+        found = known.emplace(key, std::make_pair(ok, match)).first;
+    }
+    if (found->second.first) out = found->second.second;
+    return found->second.first;
 }
 
 }  // namespace
