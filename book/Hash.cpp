@@ -24,8 +24,21 @@ void Hash::Reset(int expectedEntries)
     m_buckets.assign(buckets, NoEntry);
     m_buckets.shrink_to_fit();
     m_mask = static_cast<std::uint32_t>(buckets - 1);
-    m_next.clear();
-    m_keys.clear();
+    // Entries are stored by node, and the tree is about to insert expectedEntries of them.
+    const auto size = static_cast<std::size_t>(std::max(expectedEntries, 0));
+    const std::size_t room = size + std::max<std::size_t>(4096, size / 8);
+    for (auto* v : {&m_next}) {
+        if (v->capacity() < room) {
+            std::vector<std::int32_t>().swap(*v);
+            v->reserve(room);
+        }
+        v->assign(size, NotIndexed);
+    }
+    if (m_keys.capacity() < room) {
+        std::vector<std::uint32_t>().swap(m_keys);
+        m_keys.reserve(room);
+    }
+    m_keys.assign(size, 0u);
     m_used = 0;
 }
 

@@ -51,7 +51,18 @@ int MoveTree::AppendNode()
 void MoveTree::Copy(const MoveTree& other)
 {
     if (&other == this) return;
-    m_nodes = other.m_nodes;
+    // A copy is usually grown further (the import works on one), so it gets spare room at
+    // once instead of reallocating the whole array at its first new node.
+    const std::size_t room = other.m_nodes.size() + std::max<std::size_t>(4096, other.m_nodes.size() / 8);
+    if (m_nodes.capacity() < room) {
+        std::vector<MoveNode>().swap(m_nodes);
+        m_nodes.reserve(room);
+    }
+    m_nodes.assign(other.m_nodes.begin(), other.m_nodes.end());
+    if (m_parent.capacity() < room) {
+        std::vector<std::int32_t>().swap(m_parent);
+        m_parent.reserve(room);
+    }
     m_nodeCount = other.m_nodeCount;
     options = other.options;
     m_index.Invalidate();

@@ -1,0 +1,230 @@
+// Adding game lines to trees of 10 thousand, 1 million and 10 million nodes, and loading and
+// saving a book of a million nodes or more.
+//
+// The trees are filled with random legal games from a fixed seed. Each measured iteration
+// adds a batch of new lines the way the import does (FindChild, else AddChild, per move) and
+// reports, per line, the work of the tree's lookups (list and path nodes and index entries
+// looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
+// per node (node array, path links and index, as allocated). Two kinds of lines are measured:
+// uniform random games, and "narrow" games drawn from the first few legal moves only, which
+// reach known positions in new orders (transpositions) all the time.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "book/MoveTree.h"
+#include "chess/Move.h"
+#include "chess/Position.h"
+
+namespace {
+
+// Legal moves from a pseudo-legal generator (ray walks stop at the first piece) filtered by
+// the position's legality test.
+void LegalMoves(const Position& p, std::vector<int>& moves)
+{
+    moves.clear();
+    const bool white = p.whiteToMove != 0;
+    auto own = [&](int code) { return code != Empty && ((code & 1) != 0) == white; };
+    auto enemy = [&](int code) { return code != Empty && ((code & 1) != 0) != white; };
+    auto tryMove = [&](int piece, int ff, int fr, int tf, int tr, int promotion) {
+        try {
+            if (p.IsLegal(piece, ff, fr, tf, tr, promotion))
+                moves.push_back(p.PackMove(ff, fr, tf, tr, promotion, p.PieceAt(tf, tr)));
+        } catch (...) {
+        }
+    };
+    for (int sq = 0; sq < 64; ++sq) {
+        const int piece = p.board[sq];
+        if (!own(piece)) continue;
+        const int f = sq % 8, r = sq / 8;
+        const int kind = (piece + 1) / 2;  // 1 pawn .. 6 king
+        auto on = [](int x, int y) { return x >= 0 && x < 8 && y >= 0 && y < 8; };
+        if (kind == 1) {
+            const int dir = white ? 1 : -1;
+            const int last = white ? 7 : 0;
+            auto pawnTo = [&](int tf, int tr) {
+                if (tr == last) {
+                    for (int k : {WhiteQueen, WhiteRook, WhiteBishop, WhiteKnight})
+                        tryMove(piece, f, r, tf, tr, white ? k : k + 1);
+                } else {
+                    tryMove(piece, f, r, tf, tr, 0);
+                }
+            };
+            if (on(f, r + dir) && p.PieceAt(f, r + dir) == Empty) {
+                pawnTo(f, r + dir);
+                if (r == (white ? 1 : 6) && p.PieceAt(f, r + 2 * dir) == Empty)
+                    pawnTo(f, r + 2 * dir);
+            }
+            for (int df : {-1, 1}) {
+                const int tf = f + df, tr = r + dir;
+                if (!on(tf, tr)) continue;
+                if (enemy(p.PieceAt(tf, tr)) || (p.epFile == tf && tr == (white ? 5 : 2)))
+                    pawnTo(tf, tr);
+            }
+            continue;
+        }
+        const bool slides = kind >= 3 && kind <= 5;
+        const int first = kind == 2 ? 0 : kind == 3 ? 12 : 8;
+        const int last = kind == 2 ? 8 : kind == 4 ? 12 : 16;
+        for (int d = first; d < last; ++d) {
+            int tf = f, tr = r;
+            for (;;) {
+                tf += DirectionFile[d];
+                tr += DirectionRank[d];
+                if (!on(tf, tr) || own(p.PieceAt(tf, tr))) break;
+                tryMove(piece, f, r, tf, tr, 0);
+                if (!slides || p.PieceAt(tf, tr) != Empty) break;
+            }
+        }
+        if (kind == 6 && f == 4) {
+            tryMove(piece, f, r, 6, r, 0);
+            tryMove(piece, f, r, 2, r, 0);
+        }
+    }
+}
+
+class LineMaker {
+public:
+    explicit LineMaker(std::uint32_t seed) : m_rng(seed) {}
+    // A random game of up to plies moves; narrow > 0 draws from the first narrow moves only.
+    const std::vector<int>& Line(int plies, int narrow)
+    {
+        m_line.clear();
+        Position p;
+        p.SetStart();
+        for (int i = 0; i < plies; ++i) {
+            LegalMoves(p, m_moves);
+            if (m_moves.empty()) break;
+            std::size_t range = m_moves.size();
+            if (narrow > 0 && static_cast<std::size_t>(narrow) < range)
+                range = static_cast<std::size_t>(narrow);
+            const int move = m_moves[std::uniform_int_distribution<std::size_t>(0, range - 1)(m_rng)];
+            m_line.push_back(move);
+            p.DoMove(move);
+        }
+        return m_line;
+    }
+
+private:
+    std::mt19937 m_rng;
+    std::vector<int> m_line, m_moves;
+};
+
+void AddLine(MoveTree& tree, const std::vector<int>& line)
+{
+    Position p;
+    p.SetStart();
+    int current = 0;
+    for (int move : line) {
+        int child = tree.FindChild(current, move);
+        if (child == -1) child = tree.AddChild(move, p, current);
+        ++tree.Node(child).whiteWins;
+        p.DoMove(move);
+        current = child;
+    }
+    ++tree.Node(0).whiteWins;
+}
+
+// One tree for the whole run, grown to each size in turn (the sizes are registered in
+// increasing order).
+MoveTree& SharedTree()
+{
+    static MoveTree tree;
+    return tree;
+}
+
+LineMaker& FillLines()
+{
+    static LineMaker maker(20261222);
+    return maker;
+}
+
+void GrowTo(MoveTree& tree, int nodes)
+{
+    while (tree.NodeCount() < nodes) AddLine(tree, FillLines().Line(40, 0));
+}
+
+void BM_AddLines(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    const int narrow = static_cast<int>(state.range(1));
+    constexpr int Batch = 100;
+    MoveTree& base = SharedTree();
+    GrowTo(base, size);
+    // Every batch goes into a fresh copy of the tree at the given size, with its index
+    // already rebuilt, so each one is measured at that size.
+    MoveTree tree;
+    Position start;
+    start.SetStart();
+    LineMaker maker(static_cast<std::uint32_t>(size + narrow));
+    std::vector<std::vector<int>> lines(Batch);
+    std::uint64_t lineCount = 0, nodes = 0, entries = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.Copy(base);
+        (void)tree.FindNode(start);
+        for (int i = 0; i < Batch; ++i)
+            lines[static_cast<std::size_t>(i)] = maker.Line(20 + i % 21, narrow);
+        const TreeWork before = tree.Work();
+        state.ResumeTiming();
+        for (const auto& line : lines) AddLine(tree, line);
+        state.PauseTiming();
+        const TreeWork after = tree.Work();
+        nodes += after.nodes - before.nodes;
+        entries += after.entries - before.entries;
+        lineCount += Batch;
+        state.ResumeTiming();
+    }
+    const double perLine = 1.0 / static_cast<double>(lineCount);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lineCount), benchmark::Counter::kIsRate);
+    state.counters["work/line"] = static_cast<double>(nodes + entries) * perLine;
+    state.counters["nodes/line"] = static_cast<double>(nodes) * perLine;
+    state.counters["entries/line"] = static_cast<double>(entries) * perLine;
+    state.counters["treeNodes"] = base.NodeCount();
+    state.counters["bytes/node"] =
+        static_cast<double>(tree.MemoryBytes()) / static_cast<double>(tree.NodeCount());
+}
+
+std::string BookFile()
+{
+    return (std::filesystem::temp_directory_path() / "tree_bench.book").string();
+}
+
+void BM_SaveBook(benchmark::State& state)
+{
+    MoveTree& tree = SharedTree();
+    GrowTo(tree, 1000000);
+    String error;
+    for (auto _ : state)
+        if (!tree.Save(BookFile().c_str(), error)) state.SkipWithError(error.c_str());
+    const auto bytes = std::filesystem::file_size(BookFile());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["treeNodes"] = tree.NodeCount();
+    state.counters["fileMB"] = static_cast<double>(bytes) / 1e6;
+}
+
+void BM_LoadBook(benchmark::State& state)
+{
+    MoveTree tree;
+    String error;
+    for (auto _ : state)
+        if (!tree.Load(BookFile().c_str(), error)) state.SkipWithError(error.c_str());
+    const auto bytes = std::filesystem::file_size(BookFile());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+    state.counters["treeNodes"] = tree.NodeCount();
+}
+
+BENCHMARK(BM_AddLines)->Args({10000, 0})->Args({10000, 4})->Iterations(20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLines)->Args({1000000, 0})->Args({1000000, 4})->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadBook)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddLines)->Args({10000000, 0})->Args({10000000, 4})->Iterations(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
