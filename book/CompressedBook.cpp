@@ -17,7 +17,8 @@ int QcbMoveCode(int packedMove)
     // Knight jumps store the step from the destination back to the origin.
     const int backFile = fromFile - toFile, backRank = fromRank - toRank;
     for (int i = 0; i < 8; ++i)
-        if (DirectionFile[i] == backFile && DirectionRank[i] == backRank) return destination + 64 * i;
+        if (DirectionFile[i] == backFile && DirectionRank[i] == backRank)
+            return destination + 64 * i;
 
     // Everything else stores its direction of travel; the move must lie on that line.
     const int fileSteps = std::abs(backFile), rankSteps = std::abs(backRank);
@@ -26,16 +27,28 @@ int QcbMoveCode(int packedMove)
     const int stepFile = (toFile > fromFile) - (toFile < fromFile);
     const int stepRank = (toRank > fromRank) - (toRank < fromRank);
     for (int i = 8; i < 16; ++i)
-        if (DirectionFile[i] == stepFile && DirectionRank[i] == stepRank) return destination + 64 * i;
+        if (DirectionFile[i] == stepFile && DirectionRank[i] == stepRank)
+            return destination + 64 * i;
     return 0;
 }
 
 namespace {
+// The records keep no promotion piece, and the engine makes every promotion a queen. After an
+// under-promotion its board is no longer the book's, and the reply codes would be read on the
+// wrong board (as no move, or as another move of the queen), so such a move gets no replies.
+bool UnderPromotes(int packedMove)
+{
+    const int promotion = MovePromotion(packedMove);
+    return promotion != 0 && promotion != WhiteQueen && promotion != BlackQueen;
+}
+
 // Writes the kept moves of the tree in pre-order. Only the packed moves are needed for the
 // codes, so no board is carried along.
 class RecordWriter {
 public:
-    RecordWriter(const MoveTree& tree, std::vector<std::uint16_t>& out) : m_tree(tree), m_out(out) {}
+    RecordWriter(const MoveTree& tree, std::vector<std::uint16_t>& out) : m_tree(tree), m_out(out)
+    {
+    }
 
     // The list starting at first, whose moves the side white plays; max is the largest weight
     // in that list, depth the number of reply levels still allowed below it.
@@ -47,8 +60,9 @@ public:
             const MoveNode& n = m_tree.Node(node);
             // A transposition node never gets replies: its continuation is written once, under
             // the owner of the position.
-            const int firstReply =
-                n.owner && depth > 0 ? NextIncluded(n.firstChild, !white) : -1;
+            const int firstReply = n.owner && depth > 0 && !UnderPromotes(n.move)
+                                       ? NextIncluded(n.firstChild, !white)
+                                       : -1;
             std::uint16_t flags = 0;
             if (firstReply != -1) flags |= QcbHasReplies;
             if (next != -1) flags |= QcbHasSibling;
@@ -106,8 +120,8 @@ bool MoveTree::Export(const String& fileName, const String& author, const String
     const int count = WriteRecords(records, depth);
 
     std::vector<unsigned char> bytes;
-    bytes.reserve(40 + static_cast<std::size_t>(author.Length() + bookName.Length() +
-                                                version.Length()) +
+    bytes.reserve(40 +
+                  static_cast<std::size_t>(author.Length() + bookName.Length() + version.Length()) +
                   2 * records.size());
     AppendText(bytes, QcbAuthorTag, author);
     AppendText(bytes, QcbNameTag, bookName);

@@ -26,8 +26,14 @@ inline constexpr std::int32_t QcbVersionTag = 3;
 inline constexpr std::uint16_t QcbHasReplies = 1;
 inline constexpr std::uint16_t QcbHasSibling = 2;
 
-inline constexpr int QcbRecordLevel(std::uint16_t record) { return (record >> 2) & 7; }
-inline constexpr int QcbRecordCode(std::uint16_t record) { return record >> 5; }
+inline constexpr int QcbRecordLevel(std::uint16_t record)
+{
+    return (record >> 2) & 7;
+}
+inline constexpr int QcbRecordCode(std::uint16_t record)
+{
+    return record >> 5;
+}
 inline constexpr std::uint16_t QcbMakeRecord(int code, int level, std::uint16_t flags)
 {
     return static_cast<std::uint16_t>((code << 5) | (level << 2) | flags);

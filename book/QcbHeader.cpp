@@ -35,9 +35,12 @@ bool ReadQcbHeader(TextFile& file, QcbHeader& header, long& consumed)
             if (length > 0 && file.Read(text.data(), 1, length) != length) return false;
             consumed += length;
             String value(text.data());  // up to the first zero byte
-            if (tag == QcbAuthorTag) header.author = value;
-            else if (tag == QcbNameTag) header.name = value;
-            else header.version = value;
+            if (tag == QcbAuthorTag)
+                header.author = value;
+            else if (tag == QcbNameTag)
+                header.name = value;
+            else
+                header.version = value;
         } else {
             char skip[512];
             for (std::int32_t left = length; left > 0;) {

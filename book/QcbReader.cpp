@@ -6,10 +6,16 @@
 #include "core/TextFile.h"
 
 namespace {
-bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+bool OnBoard(int file, int rank)
+{
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
 
 // Kind of a piece code regardless of colour, as the white code (1 pawn .. 11 king).
-int Kind(int code) { return code & 1 ? code : code - 1; }
+int Kind(int code)
+{
+    return code & 1 ? code : code - 1;
+}
 
 String RecordError(std::size_t index, const char* what)
 {
@@ -59,9 +65,9 @@ int DecodeQcbMove(const Position& position, int code)
         } else {
             if (distance != 1) return 0;
             // En passant: the square behind the pawn that just made a double step.
-            const bool enPassant = captured == Empty && position.epFile == toFile &&
-                                   toRank == (white ? 5 : 2) &&
-                                   position.PieceAt(toFile, fromRank) == (white ? BlackPawn : WhitePawn);
+            const bool enPassant =
+                captured == Empty && position.epFile == toFile && toRank == (white ? 5 : 2) &&
+                position.PieceAt(toFile, fromRank) == (white ? BlackPawn : WhitePawn);
             if (captured == Empty && !enPassant) return 0;
         }
         if (toRank == (white ? 7 : 0)) promotion = white ? WhiteQueen : BlackQueen;
@@ -129,8 +135,10 @@ bool DecodeQcbRecords(const std::vector<std::uint16_t>& records, QcbBook& book, 
         const int entry = static_cast<int>(index);
         book.entries.push_back({record, move, -1, -1});
         Level& level = levels.back();
-        if (level.last != -1) book.entries[static_cast<std::size_t>(level.last)].nextSibling = entry;
-        else if (level.parent != -1) book.entries[static_cast<std::size_t>(level.parent)].firstReply = entry;
+        if (level.last != -1)
+            book.entries[static_cast<std::size_t>(level.last)].nextSibling = entry;
+        else if (level.parent != -1)
+            book.entries[static_cast<std::size_t>(level.parent)].firstReply = entry;
         level.last = entry;
         ++index;
 

@@ -31,7 +31,8 @@ bool Step(const MoveTree& tree, SearchPath& path, bool skipSubtree)
     const MoveNode& current = tree.Node(path[static_cast<std::size_t>(depth)]);
     if (!skipSubtree && current.owner && current.firstChild != -1) {
         ++depth;
-        if (path.size() <= static_cast<std::size_t>(depth)) path.resize(static_cast<std::size_t>(depth) + 1);
+        if (path.size() <= static_cast<std::size_t>(depth))
+            path.resize(static_cast<std::size_t>(depth) + 1);
         path[static_cast<std::size_t>(depth)] = current.firstChild;
         path[0] = depth;
         return true;

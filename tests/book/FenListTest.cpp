@@ -11,8 +11,7 @@ const char* const Start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 
 const char* const AfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
 const char* const AfterNf3 = "rnbqkbnr/pppppppp/8/8/8/5N2/PPPPPPPP/RNBQKB1R b KQkq - 0 1";
 const char* const AfterD4 = "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1";
-const char* const AfterNc6 =
-    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3";
+const char* const AfterNc6 = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 3";
 const char* const AfterBb5 = "r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 0 3";
 
 // Games through each node: root 4; 1. e4 2 (both via the first line); 1. Nf3 2; 1. d4 0 (added
@@ -51,8 +50,7 @@ TEST(FenList, PositionsAtTheDepthWithEnoughGames)
         {"depth 0 with too few games", 0, 5, {}},
         {"games are compared at the written node", 1, 1, {AfterE4, AfterNf3}},
         {"minimum 0 writes moves without games too", 1, 0, {AfterE4, AfterNf3, AfterD4}},
-        {"owner and transposition each write their position", 4, 2,
-         {AfterNc6, AfterNc6}},
+        {"owner and transposition each write their position", 4, 2, {AfterNc6, AfterNc6}},
         {"neither has three games", 4, 3, {}},
         {"a shared list is walked under its owner only", 5, 1, {AfterBb5}},
         {"a tree shallower than the depth", 6, 0, {}},

@@ -8,17 +8,28 @@ namespace {
 std::atomic<std::size_t> largest{0};
 }
 
-void ResetLargestAllocation() { largest = 0; }
-std::size_t LargestAllocation() { return largest; }
+void ResetLargestAllocation()
+{
+    largest = 0;
+}
+std::size_t LargestAllocation()
+{
+    return largest;
+}
 
 void* operator new(std::size_t size)
 {
     std::size_t seen = largest.load();
-    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
-    }
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {}
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}

@@ -14,11 +14,15 @@ std::string Record(int tag, int length, const std::string& bytes)
 {
     std::string r;
     for (int v : {tag, length})
-        for (int i = 0; i < 4; ++i) r += static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 255);
+        for (int i = 0; i < 4; ++i)
+            r += static_cast<char>((static_cast<unsigned>(v) >> (8 * i)) & 255);
     return r + bytes;
 }
 
-std::string Tag(int tag) { return Record(tag, 0, "").substr(0, 4); }
+std::string Tag(int tag)
+{
+    return Record(tag, 0, "").substr(0, 4);
+}
 }  // namespace
 
 TEST(QcbHeader, ReadsTheTextsAnExportWrote)
@@ -48,18 +52,19 @@ TEST(QcbHeader, DamagedOrForeignHeadersKeepWhatWasRead)
     const HeaderCase cases[] = {
         {"empty file", "", false, "old a", "old n", "old v"},
         {"ends inside a tag", std::string("\1\0", 2), false, "old a", "old n", "old v"},
-        {"ends after the first text", Record(1, 4, std::string("Ann\0", 4)), false, "Ann",
-         "old n", "old v"},
-        {"text cut short by the end of the file", Record(1, 4, std::string("Ann\0", 4)) +
-         Record(2, 10, "abc"), false, "Ann", "old n", "old v"},
-        {"length beyond the file is refused", Record(2, 0x7ffffff0, "abc"), false, "old a",
-         "old n", "old v"},
-        {"negative length is refused", Record(1, -8, "abcdefgh") + Tag(0), false, "old a",
-         "old n", "old v"},
-        {"unknown tags are skipped", Record(7, 3, "xyz") + versionRecord + Tag(0), true, "old a", "old n",
-         "v1"},
-        {"text ends at its first zero byte", Record(2, 5, std::string("ab\0cd", 5)) + Tag(0),
-         true, "old a", "ab", "old v"},
+        {"ends after the first text", Record(1, 4, std::string("Ann\0", 4)), false, "Ann", "old n",
+         "old v"},
+        {"text cut short by the end of the file",
+         Record(1, 4, std::string("Ann\0", 4)) + Record(2, 10, "abc"), false, "Ann", "old n",
+         "old v"},
+        {"length beyond the file is refused", Record(2, 0x7ffffff0, "abc"), false, "old a", "old n",
+         "old v"},
+        {"negative length is refused", Record(1, -8, "abcdefgh") + Tag(0), false, "old a", "old n",
+         "old v"},
+        {"unknown tags are skipped", Record(7, 3, "xyz") + versionRecord + Tag(0), true, "old a",
+         "old n", "v1"},
+        {"text ends at its first zero byte", Record(2, 5, std::string("ab\0cd", 5)) + Tag(0), true,
+         "old a", "ab", "old v"},
         {"text without a zero byte", Record(1, 2, "xy") + Tag(0), true, "xy", "old n", "old v"},
         {"empty record", Record(1, 0, "") + Tag(0), true, "", "old n", "old v"},
         {"end tag first", Tag(0) + versionRecord, true, "old a", "old n", "old v"},

@@ -13,7 +13,10 @@
 #include "tests/book/LargestAllocation.h"
 
 namespace {
-int Square(const char* name) { return (name[0] - 'a') + 8 * (name[1] - '1'); }
+int Square(const char* name)
+{
+    return (name[0] - 'a') + 8 * (name[1] - '1');
+}
 
 std::string Decoded(const char* fen, const char* to, int direction)
 {
@@ -46,8 +49,7 @@ TEST(QcbReader, DecodesTheMovingPieceFromTheBoard)
         {"the square a knight step away holds a king", start, "f3", 6, ""},
         {"own piece on the destination", start, "e2", 10, ""},
         {"en passant by White", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "d6", 14, "e5d6"},
-        {"diagonal pawn step to an empty square", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2", "d6", 14,
-         ""},
+        {"diagonal pawn step to an empty square", "4k3/8/8/3pP3/8/8/8/4K3 w - - 0 2", "d6", 14, ""},
         {"en passant by Black", "4k3/8/8/8/3Pp3/8/8/4K3 b - d3 0 1", "d3", 15, "e4d3"},
         {"white short castling", "4k3/8/8/8/8/8/8/4K2R w K - 0 1", "g1", 8, "e1g1"},
         {"castling without the right", "4k3/8/8/8/8/8/8/4K2R w - - 0 1", "g1", 8, ""},
@@ -96,15 +98,20 @@ TEST(QcbReader, DamagedStreamsNameTheRecord)
     };
     const std::uint16_t e5FromStart = 676 << 5;  // e5 along ray 10: no white pawn can get there
     const DamageCase cases[] = {
-        {"replies promised after the last record", {21405},
+        {"replies promised after the last record",
+         {21405},
          "damaged at record 0: it promises a record after the last one"},
-        {"sibling promised after the last record", {21404 + 2},
+        {"sibling promised after the last record",
+         {21404 + 2},
          "damaged at record 0: it promises a record after the last one"},
-        {"nested list runs out", {21405, 23709},
+        {"nested list runs out",
+         {21405, 23709},
          "damaged at record 1: it promises a record after the last one"},
-        {"a move no piece can make", {21406, e5FromStart},
+        {"a move no piece can make",
+         {21406, e5FromStart},
          "damaged at record 1: no piece can make its move here"},
-        {"records after the end of the book", {21404, 21404},
+        {"records after the end of the book",
+         {21404, 21404},
          "damaged at record 1: it follows the end of the book"},
     };
     for (const DamageCase& c : cases) {
@@ -169,6 +176,7 @@ const char* const Games[][2] = {
     {"1. e4 Nf6 2. e5 d5 3. exd6 exd6", "1-0"},
     {"1. Nf3 d5 2. Nc3 d4 3. e4 dxe3 4. dxe3", "0-1"},
     {"1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=Q", "1-0"},
+    {"1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=N Qc7 6. Nxc7+", "1-0"},
     {"1. h3 h6 2. h4", "*"},
 };
 
@@ -207,8 +215,12 @@ void CompareList(const MoveTree& tree, int first, bool white, int depth, const Q
         EXPECT_EQ(QcbRecordLevel(e.record), tree.WeightLevel(max, tree.Weight(node, white)))
             << here;
         ++matched;
+        // After an under-promotion the engine's board (a queen) is not the book's: no replies.
+        const int promotion = MovePromotion(n.move);
+        const bool underPromotion =
+            promotion != 0 && promotion != WhiteQueen && promotion != BlackQueen;
         bool replies = false;
-        if (n.owner && depth > 0)
+        if (n.owner && depth > 0 && !underPromotion)
             for (int child = n.firstChild; child != -1; child = tree.NextSibling(child))
                 replies = replies || LeadsToWeight(tree, child, !white);
         if (replies)

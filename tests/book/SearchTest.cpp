@@ -23,7 +23,10 @@ SearchPath Root()
 }
 }  // namespace
 
-TEST(Search, InitPathIsTheRoot) { EXPECT_EQ(Root(), (SearchPath{1, 0})); }
+TEST(Search, InitPathIsTheRoot)
+{
+    EXPECT_EQ(Root(), (SearchPath{1, 0}));
+}
 
 TEST(Search, ManualWeightsInDepthFirstOrder)
 {
@@ -111,10 +114,10 @@ TEST(Search, FindFENFindsTheOwnerReachedFirst)
         {"transposed position, 1. e4 line first", 0, afterNc6, 0},
         {"transposed position, 1. Nf3 line first", 1, afterNc6, 1},
         {"a transposition node met first is passed over", 2, afterNc6, 0},
-        {"same board with another side to move",
-         0, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 3", -1},
-        {"same board without castling rights",
-         0, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w - - 0 3", -1},
+        {"same board with another side to move", 0,
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 3", -1},
+        {"same board without castling rights", 0,
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w - - 0 3", -1},
         {"en-passant square after 2... d5", 0,
          "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", 3},
         {"that board without the en-passant square", 0,
@@ -135,9 +138,12 @@ TEST(Search, FindFENFindsTheOwnerReachedFirst)
         SearchPath path = Root();
         const bool found = tree.FindFEN(path, c.fen);
         EXPECT_EQ(found, c.expectedLine != -1);
-        if (c.expectedLine == 2) EXPECT_EQ(path, Root());
-        else if (c.expectedLine >= 0) EXPECT_EQ(path, PathOf(lines[static_cast<std::size_t>(c.expectedLine)]));
-        else EXPECT_EQ(path, Root());  // unchanged
+        if (c.expectedLine == 2)
+            EXPECT_EQ(path, Root());
+        else if (c.expectedLine >= 0)
+            EXPECT_EQ(path, PathOf(lines[static_cast<std::size_t>(c.expectedLine)]));
+        else
+            EXPECT_EQ(path, Root());  // unchanged
     }
 }
 
