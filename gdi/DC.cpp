@@ -189,7 +189,9 @@ void DC::BlendPixel(int x, int y, Color color, int coverage)
         p = color;
         return;
     }
-    auto mix = [coverage](int src, int dst) { return (src * coverage + dst * (255 - coverage) + 127) / 255; };
+    auto mix = [coverage](int src, int dst) {
+        return (src * coverage + dst * (255 - coverage) + 127) / 255;
+    };
     p = RGB(mix(GetRValue(color), GetRValue(p)), mix(GetGValue(color), GetGValue(p)),
             mix(GetBValue(color), GetBValue(p)));
 }
@@ -236,7 +238,8 @@ bool DC::BitBlt(int x, int y, int w, int h, const DC* src, int sx, int sy)
     if (w <= 0 || h <= 0) return true;
     const Bitmap& from = *src->m_bitmap;
     Rect source;
-    if (!IntersectRect(source, Rect{sx, sy, sx + w, sy + h}, Rect{0, 0, from.Width(), from.Height()}))
+    if (!IntersectRect(source, Rect{sx, sy, sx + w, sy + h},
+                       Rect{0, 0, from.Width(), from.Height()}))
         return true;
     // Read the whole source block first, so a copy within one surface sees the pixels as they
     // were before it started, whatever the overlap.
@@ -244,7 +247,8 @@ bool DC::BitBlt(int x, int y, int w, int h, const DC* src, int sx, int sy)
     const int bh = source.Height();
     std::vector<Color> block(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh));
     for (int row = 0; row < bh; ++row)
-        std::memcpy(&block[static_cast<std::size_t>(row) * bw], from.Row(source.top + row) + source.left,
+        std::memcpy(&block[static_cast<std::size_t>(row) * bw],
+                    from.Row(source.top + row) + source.left,
                     static_cast<std::size_t>(bw) * sizeof(Color));
     const int dx = x + (source.left - sx);
     const int dy = y + (source.top - sy);

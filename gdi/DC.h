@@ -68,7 +68,10 @@ public:
     int Height() const { return m_height; }
     Color Pixel(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
     Color* Row(int y) { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
-    const Color* Row(int y) const { return m_pixels.data() + static_cast<std::size_t>(y) * m_width; }
+    const Color* Row(int y) const
+    {
+        return m_pixels.data() + static_cast<std::size_t>(y) * m_width;
+    }
 
 private:
     int m_width = 0;

@@ -38,7 +38,8 @@ void GDIBackground::ResetRegion()
 void GDIBackground::AddRect(int left, int top, int right, int bottom)
 {
     std::vector<Rect>& list = lists[currentList];
-    if (rectCount >= static_cast<int>(list.size())) list.resize(static_cast<std::size_t>(rectCount) + 1);
+    if (rectCount >= static_cast<int>(list.size()))
+        list.resize(static_cast<std::size_t>(rectCount) + 1);
     list[static_cast<std::size_t>(rectCount)] = Rect{left, top, right, bottom};
     ++rectCount;
 }

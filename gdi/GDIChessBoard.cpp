@@ -44,7 +44,8 @@ void GDIChessBoard::DrawSquareBackground(DC* dc, int square)
 {
     const Size s = SquareSize();
     const Point o = SquareOrigin(square, s);
-    dc->FillSolidRect(Rect{o.x, o.y, o.x + s.cx, o.y + s.cy}, IsDark(square) ? darkColor : lightColor);
+    dc->FillSolidRect(Rect{o.x, o.y, o.x + s.cx, o.y + s.cy},
+                      IsDark(square) ? darkColor : lightColor);
 }
 
 void GDIChessBoard::DrawSquare(DC* dc, int square, int piece, int state)

@@ -46,7 +46,10 @@ void GDIGameBoard::Draw(DC* dc)
     DrawDecorations(dc);
 }
 
-void GDIGameBoard::SetFrame(GDIObj* newFrame) { frame.reset(newFrame ? newFrame->Clone() : nullptr); }
+void GDIGameBoard::SetFrame(GDIObj* newFrame)
+{
+    frame.reset(newFrame ? newFrame->Clone() : nullptr);
+}
 
 void GDIGameBoard::DrawDecorations(DC* dc)
 {
@@ -55,7 +58,10 @@ void GDIGameBoard::DrawDecorations(DC* dc)
 
 void GDIGameBoard::ExcludeFromBackground(const Rect& rect) { background.Exclude(rect); }
 
-void GDIGameBoard::SetBoardInfo(IBoardInfo* info) { boardInfo.reset(info ? info->Clone() : nullptr); }
+void GDIGameBoard::SetBoardInfo(IBoardInfo* info)
+{
+    boardInfo.reset(info ? info->Clone() : nullptr);
+}
 
 void GDIGameBoard::SetWhiteTime(DC* dc, std::int32_t ms)
 {
@@ -75,7 +81,8 @@ void GDIGameBoard2D::SetBounds(int left, int top, int right, int bottom)
 {
     GDIGameBoard::SetBounds(left, top, right, bottom);
     const Size s = SquareSize();
-    for (int i = 0; i < pieceCount; ++i) pieces[static_cast<std::size_t>(i)]->Place(0, 0, s.cx, s.cy);
+    for (int i = 0; i < pieceCount; ++i)
+        pieces[static_cast<std::size_t>(i)]->Place(0, 0, s.cx, s.cy);
 }
 
 void GDIGameBoard2D::Draw(DC* dc)
@@ -84,7 +91,8 @@ void GDIGameBoard2D::Draw(DC* dc)
     for (int q = 0; q < count; ++q) {
         const AniPiece* record = nullptr;
         for (int i = 0; i < pendingCount; ++i)
-            if (pending[static_cast<std::size_t>(i)].square == q) record = &pending[static_cast<std::size_t>(i)];
+            if (pending[static_cast<std::size_t>(i)].square == q)
+                record = &pending[static_cast<std::size_t>(i)];
         if (record)
             DrawSquare(dc, q, record->piece, record->state);
         else
@@ -103,7 +111,8 @@ void GDIGameBoard2D::RecordSquare(int square, int piece, int state)
             return;
         }
     }
-    if (pendingCount == static_cast<int>(pending.size())) pending.resize(pending.size() + PendingGrowth);
+    if (pendingCount == static_cast<int>(pending.size()))
+        pending.resize(pending.size() + PendingGrowth);
     pending[static_cast<std::size_t>(pendingCount++)] = AniPiece{square, piece, state};
 }
 
@@ -212,7 +221,10 @@ Point GDIClusterBoard::SquareOrigin(int square, Size size) const
                  origin.y + border + (rows - 1 - row) * (size.cy + spacing)};
 }
 
-Point GDIClusterBoard::SquarePosition(int square) const { return SquareOrigin(square, SquareSize()); }
+Point GDIClusterBoard::SquarePosition(int square) const
+{
+    return SquareOrigin(square, SquareSize());
+}
 
 Rect GDIClusterBoard::SquaresArea(int s) const
 {
@@ -227,7 +239,8 @@ void GDIClusterBoard::SetBounds(int left, int top, int right, int bottom)
     const Rect squares = SquaresArea(SquareSize().cx);
     cluster.Place(squares.left, squares.top, squares.right, squares.bottom);
     const Rect c = cluster.bounds;
-    if (frame) frame->Place(c.left - border, c.top - border, c.right + border - 1, c.bottom + border - 1);
+    if (frame)
+        frame->Place(c.left - border, c.top - border, c.right + border - 1, c.bottom + border - 1);
 }
 
 int GDIClusterBoard::SquareAt(int x, int y) const
@@ -270,8 +283,8 @@ void GDIClusterBoard::DrawDecorations(DC* dc)
     const int s = SquareSize().cx;
     for (int k = 0; k < columns; ++k) {
         const char letter[2] = {static_cast<char>('A' + k), 0};
-        dc->TextOut(SquareOrigin(k, Size{s, s}).x + s / 2, bounds.bottom - labelSpace - bottomGap + 2,
-                    letter, 1);
+        dc->TextOut(SquareOrigin(k, Size{s, s}).x + s / 2,
+                    bounds.bottom - labelSpace - bottomGap + 2, letter, 1);
     }
     dc->SetTextAlign(TextAlignLeft | TextAlignTop);
     const TextMetrics tm = dc->GetTextMetrics();

@@ -30,7 +30,8 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // with a destructor, so the jump skips nothing.
 bool WriteRows(std::FILE* f, const Bitmap& bitmap, png_bytep* rows, std::string* reason)
 {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -51,7 +52,8 @@ bool WriteRows(std::FILE* f, const Bitmap& bitmap, png_bytep* rows, std::string*
 bool ReadRows(std::FILE* f, std::vector<unsigned char>& data, int& width, int& height,
               std::string* reason)
 {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
+    png_structp png =
+        png_create_read_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
     if (!png) return false;
     png_infop info = png_create_info_struct(png);
     if (!info || setjmp(png_jmpbuf(png))) {
@@ -74,7 +76,8 @@ bool ReadRows(std::FILE* f, std::vector<unsigned char>& data, int& width, int& h
         return false;
     }
     data.resize(stride * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) png_read_row(png, &data[stride * static_cast<std::size_t>(y)], nullptr);
+    for (int y = 0; y < height; ++y)
+        png_read_row(png, &data[stride * static_cast<std::size_t>(y)], nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     return true;

@@ -56,9 +56,9 @@ int ParseMove(const std::string& text, const Position& position)
     if (text.size() == 5) {
         const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(text[4])));
         if (std::string("nbrq").find(letter) == std::string::npos) return 0;
-        promotion = PieceFromLetter(position.whiteToMove
-                                        ? static_cast<char>(std::toupper(static_cast<unsigned char>(letter)))
-                                        : letter);
+        promotion = PieceFromLetter(position.whiteToMove ? static_cast<char>(std::toupper(
+                                                               static_cast<unsigned char>(letter)))
+                                                         : letter);
     }
     return position.PackMove(ff, fr, tf, tr, promotion, position.PieceAt(tf, tr));
 }
@@ -140,7 +140,8 @@ int RunBoard(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar reg{Name, "[--fen FEN] [--move e2e4] [--place L,T,R,B] [--size WxH] [--font NAME] -o FILE.png",
-                           "draws the chess board of a position into a PNG picture", RunBoard};
+const CommandRegistrar reg{
+    Name, "[--fen FEN] [--move e2e4] [--place L,T,R,B] [--size WxH] [--font NAME] -o FILE.png",
+    "draws the chess board of a position into a PNG picture", RunBoard};
 
 }  // namespace

@@ -159,7 +159,10 @@ void Draw(Surface& s, const std::vector<std::string>& rows)
 {
     for (int y = 0; y < static_cast<int>(rows.size()); ++y)
         for (int x = 0; x < static_cast<int>(rows[static_cast<std::size_t>(y)].size()); ++x)
-            s.dc.SetPixel(x, y, rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#' ? Black : White);
+            s.dc.SetPixel(x, y,
+                          rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == '#'
+                              ? Black
+                              : White);
 }
 
 std::vector<std::string> Picture(const Surface& s)

@@ -8,7 +8,8 @@
 
 namespace {
 
-FontDesc Describe(const char* face, int height, int quality = DefaultQuality, int charSet = AnsiCharSet)
+FontDesc Describe(const char* face, int height, int quality = DefaultQuality,
+                  int charSet = AnsiCharSet)
 {
     FontDesc d;
     d.faceName = face;

@@ -212,7 +212,8 @@ TEST(GDITextPiece, WhitePieceHasAWhiteBodyBlackPieceIsSolid)
         for (int y = r.top + 1; y < r.bottom - 1; ++y)
             for (int x2 = r.left + 1; x2 < r.right - 1; ++x2)
                 if (p.screen.At(x2, y) == White) {
-                    for (Point n : {Point{x2 - 1, y}, Point{x2 + 1, y}, Point{x2, y - 1}, Point{x2, y + 1}}) {
+                    for (Point n :
+                         {Point{x2 - 1, y}, Point{x2 + 1, y}, Point{x2, y - 1}, Point{x2, y + 1}}) {
                         ASSERT_NE(p.screen.At(n.x, n.y), background) << x2 << "," << y;
                     }
                 }
@@ -262,7 +263,8 @@ TEST(GDIChessBoard, SetFontNameRendersEveryImageThatIsDrawn)
     Painted p;
     EXPECT_STREQ(p.board.GetFontName().c_str(), "Chess Merida");
     p.board.SetFontName("Another Font");
-    for (int i = 0; i < 24; ++i) EXPECT_TRUE(p.board.pieces[static_cast<std::size_t>(i)]->dirty) << i;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_TRUE(p.board.pieces[static_cast<std::size_t>(i)]->dirty) << i;
     p.Paint();
     // d1 is light: the white queen's light image is drawn, its dark image is not
     EXPECT_FALSE(p.board.pieces[8]->dirty);
@@ -282,7 +284,8 @@ TEST(GDIChessBoard, DragLeavesTheScreenAsItWasApartFromTheTile)
 
     p.board.SetSquare(dc, from, piece, 0);
     const Rect e2 = p.SquareRect(from);
-    EXPECT_EQ(InkBox(p.screen, e2, p.SquareColor(from)), (Rect{e2.right, e2.bottom, e2.left, e2.top}));
+    EXPECT_EQ(InkBox(p.screen, e2, p.SquareColor(from)),
+              (Rect{e2.right, e2.bottom, e2.left, e2.top}));
     const std::vector<Color> emptied = p.screen.Copy();
 
     GDIObj* image = p.board.pieces[static_cast<std::size_t>(piece - 1)].get();
@@ -292,7 +295,8 @@ TEST(GDIChessBoard, DragLeavesTheScreenAsItWasApartFromTheTile)
             for (int x = 0; x < 1100; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * 1100 + x;
                 if (tile.Contains(x, y)) {
-                    ASSERT_EQ(now[i], image->cache.Pixel(x - tile.left, y - tile.top)) << x << "," << y;
+                    ASSERT_EQ(now[i], image->cache.Pixel(x - tile.left, y - tile.top))
+                        << x << "," << y;
                 } else {
                     ASSERT_EQ(now[i], emptied[i]) << x << "," << y;
                 }
@@ -301,7 +305,8 @@ TEST(GDIChessBoard, DragLeavesTheScreenAsItWasApartFromTheTile)
     p.board.BeginPieceDrag(dc, from, piece);
     checkScreen(e2);
     // over a dark square, over the frame and labels, back onto itself, nearly off the screen
-    const Point path[] = {{560, 400}, {580, 380}, {1000, 500}, {1000, 500}, {552, 450}, {1090, 590}};
+    const Point path[] = {{560, 400},  {580, 380}, {1000, 500},
+                          {1000, 500}, {552, 450}, {1090, 590}};
     for (Point m : path) {
         SCOPED_TRACE(testing::Message() << m.x << "," << m.y);
         p.board.DragPieceTo(dc, m.x, m.y, piece);

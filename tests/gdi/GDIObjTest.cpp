@@ -14,7 +14,10 @@ namespace {
 class Swatch : public GDIObj {
 public:
     Swatch(int l, int t, int r, int b, Color c) : GDIObj(l, t, r, b), color(c) {}
-    GDIObj* Clone() const override { return new Swatch(bounds.left, bounds.top, bounds.right, bounds.bottom, color); }
+    GDIObj* Clone() const override
+    {
+        return new Swatch(bounds.left, bounds.top, bounds.right, bounds.bottom, color);
+    }
     void Layout(DC*) override { ++layouts; }
     void SetBounds(int l, int t, int r, int b) override
     {
