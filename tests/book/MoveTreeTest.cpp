@@ -363,3 +363,32 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRealLines)
     }
     ExpectSameNodes(reference, tree);
 }
+
+// Normally a position has one owner. A tree that holds two (here made by hand; a damaged
+// book can hold such a pair) must still answer what the walk answers: the owner met first
+// depth first, whatever order the index keeps its entries in.
+TEST(MoveTreeWalks, OfTwoOwnersTheWalkMeetsTheFirst)
+{
+    const char* lines[2] = {"1. e4 e5 2. Nf3", "1. Nf3 e5 2. e4"};
+    for (int order = 0; order < 2; ++order) {
+        for (bool rebuilt : {false, true}) {
+            SCOPED_TRACE(std::string(lines[order]) + (rebuilt ? ", index rebuilt" : ""));
+            MoveTree built;
+            const int first = AddLine(built, lines[order]).back();
+            const int second = AddLine(built, lines[1 - order]).back();
+            ASSERT_FALSE(built.Node(second).owner);
+            built.Node(second).owner = true;
+            MoveTree copy;
+            copy.Copy(built);
+            MoveTree& tree = rebuilt ? copy : built;
+
+            WalkingTree reference;
+            reference.nodes.assign(tree.NodeCount(), MoveNode{});
+            for (int i = 0; i < tree.NodeCount(); ++i) reference.nodes[i] = tree.Node(i);
+            reference.Rebuild();
+            const Position p = After("1. e4 e5 2. Nf3");
+            EXPECT_EQ(reference.FindNode(p), first);
+            EXPECT_EQ(tree.FindNode(p), first);
+        }
+    }
+}
