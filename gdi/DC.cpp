@@ -287,17 +287,24 @@ bool DC::LineTo(int x, int y)
     const int sxStep = dx < 0 ? -1 : 1;
     const int syStep = dy < 0 ? -1 : 1;
     const int steps = std::max(adx, ady);
-    // Pixel i of the line lies at the major coordinate start + i and the minor coordinate
-    // rounded from the exact line; 2 * major distance keeps the rounding in integers, ties
-    // going away from the start.
+    // Pixel i of the line lies at the major coordinate start + i and at the minor coordinate
+    // nearest to the exact line (the diamond rule of the platform's cosmetic lines). Where the
+    // line passes exactly half-way between two pixels the upper one (x-major lines) or the
+    // left one (y-major lines) is lit, whichever way the line runs. In integers: the exact
+    // offset is t = minor * i / major, and n / (2 * major) with n = 2 * minor * i + major
+    // rounds it half up; one less in the numerator rounds it half down.
+    auto nearest = [](int origin, int step, int minor, int major, int i) {
+        const int n = 2 * minor * i + major;
+        return step > 0 ? origin + (n - 1) / (2 * major) : origin - n / (2 * major);
+    };
     for (int i = 0; i < steps; ++i) {
         int px, py;
         if (adx >= ady) {
             px = start.x + sxStep * i;
-            py = start.y + syStep * ((2 * ady * i + adx) / (2 * adx));
+            py = nearest(start.y, syStep, ady, adx, i);
         } else {
             py = start.y + syStep * i;
-            px = start.x + sxStep * ((2 * adx * i + ady) / (2 * ady));
+            px = nearest(start.x, sxStep, adx, ady, i);
         }
         Stamp(px, py, width, color);
     }

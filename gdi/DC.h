@@ -200,9 +200,11 @@ public:
     // Fill with a brush; the null brush fills nothing.
     void FillRect(const Rect& rect, const Brush* brush);
 
-    // Lines with the current pen. A 1-pixel pen lights the pixels of the Bresenham line from
-    // the current position up to, not including, the end point; where the line passes exactly
-    // half-way between two pixels the one farther from the start is taken. A pen of width
+    // Lines with the current pen. A 1-pixel pen lights one pixel per column (per row for
+    // steep lines) from the current position up to, not including, the end point: the pixel
+    // nearest to the exact line, and where the line passes exactly half-way between two
+    // pixels the upper one (the left one for steep lines), as the platform's cosmetic lines
+    // do. A pen of width
     // w > 1 stamps a w x w square at every pixel of that line and at the end point itself, its
     // top-left corner at (x - w/2, y - w/2): a width-2 pen covers x-1..x and y-1..y, so a
     // width-2 rectangle straddles its outline, one pixel outside and one inside. The null pen

@@ -30,6 +30,12 @@ TEST(DC, LinesStopBeforeTheirEndPoint)
         {"shallow", 1, {0, 0}, {6, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}}},
         // x = 5 - (6 - y) / 3 rounded, from y = 6 up to y = 1
         {"steep backwards", 1, {5, 6}, {3, 0}, {{3, 1}, {4, 2}, {4, 3}, {4, 4}, {5, 5}, {5, 6}}},
+        // Exact ties go to the upper pixel of a shallow line and the left pixel of a steep
+        // one, in either direction (the diamond rule of cosmetic lines).
+        {"shallow tie", 1, {0, 0}, {4, 2}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {"shallow tie backwards", 1, {4, 2}, {0, 0}, {{1, 0}, {2, 1}, {3, 1}, {4, 2}}},
+        {"steep tie", 1, {0, 0}, {2, 4}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {"steep tie backwards", 1, {2, 4}, {0, 0}, {{0, 1}, {1, 2}, {1, 3}, {2, 4}}},
         {"zero length", 1, {4, 4}, {4, 4}, {}},
         // a width-2 pen stamps x-1..x, y-1..y at every point, the end point included
         {"width 2", 2, {2, 5}, {5, 5},
