@@ -369,15 +369,25 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRealLines)
 // depth first, whatever order the index keeps its entries in.
 TEST(MoveTreeWalks, OfTwoOwnersTheWalkMeetsTheFirst)
 {
-    const char* lines[2] = {"1. e4 e5 2. Nf3", "1. Nf3 e5 2. e4"};
-    for (int order = 0; order < 2; ++order) {
+    struct Case {
+        const char* prefix;  // fixes the order of the root's children
+        const char* ownerLine;
+        const char* otherLine;  // its last node is made a second owner
+        bool otherIsMetFirst;
+    };
+    const Case cases[] = {
+        {"", "1. e4 e5 2. Nf3", "1. Nf3 e5 2. e4", false},
+        {"1. e4 d5", "1. Nf3 e5 2. e4", "1. e4 e5 2. Nf3", true},  // made later, met first
+    };
+    for (const Case& c : cases) {
         for (bool rebuilt : {false, true}) {
-            SCOPED_TRACE(std::string(lines[order]) + (rebuilt ? ", index rebuilt" : ""));
+            SCOPED_TRACE(std::string(c.otherLine) + (rebuilt ? ", index rebuilt" : ""));
             MoveTree built;
-            const int first = AddLine(built, lines[order]).back();
-            const int second = AddLine(built, lines[1 - order]).back();
-            ASSERT_FALSE(built.Node(second).owner);
-            built.Node(second).owner = true;
+            AddLine(built, c.prefix);
+            const int owner = AddLine(built, c.ownerLine).back();
+            const int other = AddLine(built, c.otherLine).back();
+            ASSERT_FALSE(built.Node(other).owner);
+            built.Node(other).owner = true;
             MoveTree copy;
             copy.Copy(built);
             MoveTree& tree = rebuilt ? copy : built;
@@ -386,9 +396,10 @@ TEST(MoveTreeWalks, OfTwoOwnersTheWalkMeetsTheFirst)
             reference.nodes.assign(tree.NodeCount(), MoveNode{});
             for (int i = 0; i < tree.NodeCount(); ++i) reference.nodes[i] = tree.Node(i);
             reference.Rebuild();
-            const Position p = After("1. e4 e5 2. Nf3");
-            EXPECT_EQ(reference.FindNode(p), first);
-            EXPECT_EQ(tree.FindNode(p), first);
+            const Position p = After(c.ownerLine);
+            const int expected = c.otherIsMetFirst ? other : owner;
+            EXPECT_EQ(reference.FindNode(p), expected);
+            EXPECT_EQ(tree.FindNode(p), expected);
         }
     }
 }
