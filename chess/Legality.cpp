@@ -209,9 +209,25 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
         if (FindKing(board, white) < 0) throw TextError("Illegal move, king captured");
         return false;
     }
-    Position after = *this;
-    after.DoMove(fromFile, fromRank, toFile, toRank, promotion);
-    return !after.KingAttacked(white);
+    // The move is made on a copy of the board only, exactly as DoMove changes the board (the
+    // en-passant victim and the castling rook included): the king test needs nothing else,
+    // and this skips the key and the rights on the hot path of the SAN reader.
+    std::int32_t after[64];
+    std::memcpy(after, board, sizeof after);
+    const int from = Square(fromFile, fromRank);
+    const int to = Square(toFile, toRank);
+    after[to] = promotion != 0 ? promotion : piece;
+    after[from] = Empty;
+    if (piece == WhitePawn && target == Empty && toFile != fromFile)
+        after[Square(toFile, toRank - 1)] = Empty;
+    else if (piece == BlackPawn && target == Empty && toFile != fromFile)
+        after[Square(toFile, toRank + 1)] = Empty;
+    else if ((piece == WhiteKing || piece == BlackKing) && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
+        const bool kingSide = toFile > fromFile;
+        after[Square(kingSide ? 5 : 3, fromRank)] = white ? WhiteRook : BlackRook;
+        after[Square(kingSide ? 7 : 0, fromRank)] = Empty;
+    }
+    return !KingAttackedOnBoard(after, white);
 }
 
 int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const

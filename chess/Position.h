@@ -81,6 +81,14 @@ public:
 
     int PieceAt(int file, int rank) const { return board[rank * 8 + file]; }
 
+private:
+    // Knight and slider reading: the move of the one candidate square that is not pinned, or
+    // raises "Ambigous SAN" or the illegal-move text given.
+    int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
+                      const char* illegal) const;
+
+public:
+
     // Fields, in this order (the direction table is part of every position)
     std::int32_t dirX[16];
     std::int32_t dirY[16];

@@ -56,6 +56,30 @@ int Position::PromotionPiece(char c) const
     }
 }
 
+int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
+                            const char* illegal) const
+{
+    // A piece pinned to its king is no candidate. The pin test only has to tell several
+    // candidates apart: a single one is tested by IsLegal anyway, with the same outcome.
+    int found = -1;
+    if (count == 1) {
+        found = candidates[0];
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const int sq = candidates[i];
+            if (LeavesKingAttacked(sq % 8, sq / 8, toFile, toRank)) continue;
+            if (found >= 0) throw TextError("Ambigous SAN");
+            found = sq;
+        }
+    }
+    if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0)) {
+        // Without a king the pin test raises, even where IsLegal refuses before its king test.
+        if (count == 1) (void)LeavesKingAttacked(found % 8, found / 8, toFile, toRank);
+        throw TextError(illegal);
+    }
+    return PackMove(found % 8, found / 8, toFile, toRank, 0, board[Square(toFile, toRank)]);
+}
+
 int Position::ReadSAN(const String& san) const { return ReadSAN(san.c_str()); }
 
 int Position::ReadSAN(const char* san) const
@@ -143,19 +167,15 @@ int Position::ReadSAN(const char* san) const
     }
     case WhiteKnight:
     case BlackKnight: {
-        int found = -1;
+        int candidates[8];
+        int count = 0;
         for (int i = 0; i < 8; ++i) {
             const int f = toFile + dirX[i];
             const int r = toRank + dirY[i];
-            if (!OnBoard(f, r) || board[Square(f, r)] != kind || !Agrees(f, r, fromFile, fromRank))
-                continue;
-            if (LeavesKingAttacked(f, r, toFile, toRank)) continue;
-            if (found >= 0) throw TextError("Ambigous SAN");
-            found = Square(f, r);
+            if (OnBoard(f, r) && board[Square(f, r)] == kind && Agrees(f, r, fromFile, fromRank))
+                candidates[count++] = Square(f, r);
         }
-        if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
-            throw TextError("Illegal Knight move");
-        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
+        return ReadPieceMove(kind, candidates, count, toFile, toRank, "Illegal Knight move");
     }
     case WhiteKing:
     case BlackKing: {
@@ -179,7 +199,8 @@ int Position::ReadSAN(const char* san) const
         const bool rookRays = kind == WhiteRook || kind == BlackRook;
         const int firstRay = bishopRays ? 12 : 8;
         const int endRay = rookRays ? 12 : 16;
-        int found = -1;
+        int candidates[8];
+        int count = 0;
         for (int i = firstRay; i < endRay; ++i) {
             int f = toFile + dirX[i];
             int r = toRank + dirY[i];
@@ -187,17 +208,10 @@ int Position::ReadSAN(const char* san) const
                 f += dirX[i];
                 r += dirY[i];
             }
-            if (!OnBoard(f, r) || board[Square(f, r)] != kind || !Agrees(f, r, fromFile, fromRank))
-                continue;
-            // Lifted to the target for a moment, a pinned piece leaves its king attacked.
-            if (LeavesKingAttacked(f, r, toFile, toRank)) continue;
-            const int from = Square(f, r);
-            if (found >= 0) throw TextError("Ambigous SAN");
-            found = from;
+            if (OnBoard(f, r) && board[Square(f, r)] == kind && Agrees(f, r, fromFile, fromRank))
+                candidates[count++] = Square(f, r);
         }
-        if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
-            throw TextError(IllegalMoveText(kind));
-        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
+        return ReadPieceMove(kind, candidates, count, toFile, toRank, IllegalMoveText(kind));
     }
     }
 }
