@@ -55,7 +55,9 @@ struct Rect {
 // The common part of a and b in out; false (and out emptied to 0,0,0,0) when it holds no pixel.
 bool IntersectRect(Rect& out, const Rect& a, const Rect& b);
 
-// A 32-bit image. Every bitmap is compatible with every surface.
+// A 32-bit image. Every bitmap is compatible with every surface. Pixels are Color values, so
+// in memory (little-endian) each pixel is the bytes red, green, blue, 0: a window system can
+// take the rows as they are in an RGBX byte order.
 class Bitmap {
 public:
     Bitmap() = default;
