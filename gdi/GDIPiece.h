@@ -32,10 +32,11 @@ public:
     // The image is never smaller than 10 x 10.
     void Layout(DC* dc) override;
     void Draw(DC* dc) override;
-    void SetPieceColor(Color value) { pieceColor = value; }
-    void SetSquareColor(Color value) { squareColor = value; }
+    // Neither colour setter marks the image dirty.
+    virtual void SetPieceColor(Color value) { pieceColor = value; }
+    virtual void SetSquareColor(Color value) { squareColor = value; }
     // Stores the face name and marks the image dirty.
-    void SetFontName(const String& name);
+    virtual void SetFontName(const String& name);
 
     Color pieceColor;   // kept and copied, not used in drawing
     Color squareColor;  // behind the glyph

@@ -67,6 +67,18 @@ TEST(GDIChessBoard, SettlesAsInTheWorkedExample)
     EXPECT_FALSE(board.layoutNeeded);
 }
 
+TEST(GDIChessBoard, PieceCachesSurviveAMoveButNotAResize)
+{
+    Painted p;
+    GDIObj* pawn = p.board.pieces[0].get();
+    ASSERT_TRUE(pawn->cacheValid);
+    p.board.Place(0, 0, 516, 516);  // the settled size elsewhere: squares stay 58
+    EXPECT_EQ(p.board.SquareSize().cx, 58);
+    EXPECT_TRUE(pawn->cacheValid);
+    p.board.Place(0, 0, 400, 400);
+    EXPECT_FALSE(pawn->cacheValid);
+}
+
 // Dark text pixels (the labels) inside a rectangle of the screen.
 bool HasInk(const Surface& s, const Rect& r)
 {
