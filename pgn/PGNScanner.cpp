@@ -1,5 +1,7 @@
 #include "pgn/PGNScanner.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int MaxToken = PGNScanner::TokenSize - 1;
@@ -53,6 +55,7 @@ void PGNScanner::OpenFile(const String& name)
     failed = false;
     line = column = 1;
     m_prevLine = m_prevColumn = 1;
+    m_lastWasEnd = false;
 }
 
 bool PGNScanner::OpenNextFile()
@@ -84,6 +87,7 @@ void PGNScanner::SetInput(std::unique_ptr<PGNInput> input, const String& name)
     failed = false;
     line = column = 1;
     m_prevLine = m_prevColumn = 1;
+    m_lastWasEnd = false;
 }
 
 // Decodes the next piece of the current file in text mode into out.
@@ -148,13 +152,48 @@ bool PGNScanner::Fill()
     }
 }
 
+// Passes over the characters of a comment up to (not including) the next a, b, zero byte
+// or the end of the block, counting lines and columns as NextChar would.
+inline void PGNScanner::SkipPlain(char a, char b)
+{
+    while (bufPos < bufCount) {
+        const char c = buffer[bufPos];
+        if (c == a || c == b || c == 0) return;
+        ++bufPos;
+        if (c == '\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
 bool PGNScanner::NextToken(char* out)
 {
     failed = false;
     for (;;) {
+        // White space, straight from the block while it lasts.
         char c;
-        do c = NextChar();
-        while (c == ' ' || c == '\n');
+        for (;;) {
+            if (bufPos == bufCount) {
+                c = NextChar();
+                if (c == ' ' || c == '\n') continue;
+                break;
+            }
+            c = buffer[bufPos];
+            if (c == ' ') {
+                ++bufPos;
+                ++column;
+            } else if (c == '\n') {
+                ++bufPos;
+                ++line;
+                column = 1;
+            } else {
+                c = NextChar();
+                break;
+            }
+        }
 
         out[0] = c;
         out[1] = 0;
@@ -204,14 +243,17 @@ bool PGNScanner::NextToken(char* out)
             return true;
         case ';': {
             char d;
-            do d = NextChar();
-            while (d != '\n' && d != 0);
+            do {
+                SkipPlain('\n', '\n');
+                d = NextChar();
+            } while (d != '\n' && d != 0);
             if (d == 0) return true;  // the input ended inside the comment: the token is ";"
             continue;
         }
         case '{': {
             char d;
             for (;;) {
+                SkipPlain('}', '\\');
                 d = NextChar();
                 if (d == 0 || d == '}') break;
                 if (d == '\\') {
@@ -226,6 +268,23 @@ bool PGNScanner::NextToken(char* out)
             if (!IsSymbolChar(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' ||
                 c == '-' || c == '/')
                 return true;  // any other character is a token of its own
+            {
+                // The common case: the whole symbol and its end lie in the block. Its end is
+                // left unread, which is what reading and pushing it back amounts to.
+                const int limit = bufCount - bufPos < MaxToken - 1 ? bufCount : bufPos + MaxToken - 1;
+                int end = bufPos;
+                while (end < limit && IsSymbolChar(buffer[end])) ++end;
+                const int run = end - bufPos;
+                std::memcpy(out + 1, buffer + bufPos, static_cast<std::size_t>(run));
+                len += run;
+                column += run;
+                bufPos = end;
+                if (end < bufCount && end < limit) {
+                    out[len] = 0;
+                    return true;
+                }
+                // Otherwise the block or the length limit was reached: go on one by one.
+            }
             for (;;) {
                 char d = NextChar();
                 if (!IsSymbolChar(d)) {

@@ -70,6 +70,7 @@ public:
 
 private:
     bool Fill();
+    void SkipPlain(char a, char b);
     int ReadText(char* out, int size);
     void CloseFile();
 

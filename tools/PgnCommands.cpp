@@ -242,10 +242,13 @@ int RunImport(const std::vector<std::string>& args)
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, fileList, totalBytes, status)) return status;
 
-    MoveTree book;
+    // The document's tree goes into the filter before the run, as the dialog copies it in;
+    // loading it there directly saves holding a large book twice.
+    PGNFilter filter;
+    WaitingQueue queue;
     if (FileExists(o.book)) {
         String error;
-        if (!book.Load(o.book.c_str(), error))
+        if (!filter.tree.Load(o.book.c_str(), error))
             return Fail(cmd, "cannot load book '" + o.book + "': " + error.c_str() +
                                  " (the file was left as it is)");
     }
@@ -258,9 +261,6 @@ int RunImport(const std::vector<std::string>& args)
     }
 
     // Set up exactly as the dialog does before Start(0).
-    PGNFilter filter;
-    WaitingQueue queue;
-    filter.tree.Copy(book);
     filter.window = &queue;
     filter.gameLimit = o.games;
     filter.loadDepth = o.loadDepth;
