@@ -1,5 +1,6 @@
-// Adding game lines to trees of 10 thousand, 1 million and 10 million nodes, and loading and
-// saving a book of a million nodes or more.
+// Adding game lines to trees of 10 thousand, 1 million and 10 million nodes, adding real
+// games from the PGN corpus (QB_CORPUS_DIR, skipped without it), and loading and saving a
+// book of a million nodes or more.
 //
 // The trees are filled with random legal games from a fixed seed. Each measured iteration
 // adds a batch of new lines the way the import does (FindChild, else AddChild, per move) and
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,6 +23,7 @@
 #include "book/MoveTree.h"
 #include "chess/Move.h"
 #include "chess/Position.h"
+#include "pgn/PGNParser.h"
 
 namespace {
 
@@ -192,6 +195,94 @@ void BM_AddLines(benchmark::State& state)
         static_cast<double>(tree.MemoryBytes()) / static_cast<double>(tree.NodeCount());
 }
 
+// Main lines of every game of the corpus, as the parser reads them (nothing is committed).
+class LineCollector : public PGNParser {
+public:
+    std::vector<std::vector<int>> lines;
+    bool AcceptGame(int gamePlies) override
+    {
+        std::vector<int> line;
+        for (int i = 0; i < gamePlies; ++i) line.push_back(moves.At(i));
+        lines.push_back(std::move(line));
+        return false;
+    }
+    void ReportError(const String&) override {}
+};
+
+const std::vector<std::vector<int>>& CorpusLines()
+{
+    static const std::vector<std::vector<int>> lines = [] {
+        std::string list;
+        std::error_code ec;
+        for (const auto& dir : {"pgnmentor", "jvr", "misc"}) {
+            const std::filesystem::path folder = std::filesystem::path(QB_CORPUS_DIR) / dir;
+            if (!std::filesystem::is_directory(folder, ec)) continue;
+            std::vector<std::string> files;
+            for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+                if (e.path().extension() == ".xz") files.push_back(e.path().string());
+            std::sort(files.begin(), files.end());
+            for (const auto& f : files) list += (list.empty() ? "" : ";") + f;
+        }
+        LineCollector collector;
+        if (!list.empty()) {
+            collector.OpenFiles(list.c_str());
+            collector.Parse();
+        }
+        return collector.lines;
+    }();
+    return lines;
+}
+
+// Real games, transpositions and all: the tree holds the first state.range(0) games of the
+// corpus (40 plies each, as an import with load depth 40 would), and each batch adds the
+// next 200 games to a copy of it.
+void BM_AddCorpusGames(benchmark::State& state)
+{
+    const auto& games = CorpusLines();
+    const auto held = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t Batch = 200;
+    if (games.size() < held + Batch) {
+        state.SkipWithError("the PGN corpus is not there (QB_CORPUS_DIR)");
+        return;
+    }
+    auto cut = [](const std::vector<int>& line) {
+        return std::vector<int>(line.begin(), line.begin() + std::min<std::size_t>(line.size(), 40));
+    };
+    MoveTree base;
+    for (std::size_t i = 0; i < held; ++i) AddLine(base, cut(games[i]));
+    MoveTree tree;
+    Position start;
+    start.SetStart();
+    std::uint64_t lineCount = 0, nodes = 0, entries = 0, added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree.Copy(base);
+        (void)tree.FindNode(start);
+        const TreeWork before = tree.Work();
+        const int countBefore = tree.NodeCount();
+        state.ResumeTiming();
+        for (std::size_t i = held; i < held + Batch; ++i) AddLine(tree, cut(games[i]));
+        state.PauseTiming();
+        const TreeWork after = tree.Work();
+        nodes += after.nodes - before.nodes;
+        entries += after.entries - before.entries;
+        added += static_cast<std::uint64_t>(tree.NodeCount() - countBefore);
+        lineCount += Batch;
+        state.ResumeTiming();
+    }
+    const double perLine = 1.0 / static_cast<double>(lineCount);
+    state.counters["lines/s"] =
+        benchmark::Counter(static_cast<double>(lineCount), benchmark::Counter::kIsRate);
+    state.counters["work/line"] = static_cast<double>(nodes + entries) * perLine;
+    state.counters["nodes/line"] = static_cast<double>(nodes) * perLine;
+    state.counters["entries/line"] = static_cast<double>(entries) * perLine;
+    state.counters["newNodes/line"] = static_cast<double>(added) * perLine;
+    state.counters["treeNodes"] = base.NodeCount();
+    int transpositions = 0;
+    for (int i = 0; i < base.NodeCount(); ++i) transpositions += base.Node(i).owner ? 0 : 1;
+    state.counters["transposed"] = transpositions;
+}
+
 std::string BookFile()
 {
     return (std::filesystem::temp_directory_path() / "tree_bench.book").string();
@@ -221,6 +312,7 @@ void BM_LoadBook(benchmark::State& state)
     state.counters["treeNodes"] = tree.NodeCount();
 }
 
+BENCHMARK(BM_AddCorpusGames)->Arg(1000)->Arg(10000)->Arg(80000)->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)->Args({10000, 0})->Args({10000, 4})->Iterations(20)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)->Args({1000000, 0})->Args({1000000, 4})->Iterations(10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);

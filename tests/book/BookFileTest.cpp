@@ -225,6 +225,8 @@ TEST(BookFile, DamagedFilesAreRefused)
         std::string bytes;
     };
     const int n = sample.NodeCount();
+    ASSERT_FALSE(sample.Node(8).owner);
+    ASSERT_EQ(sample.FirstChild(2), 3);
     const Case cases[] = {
         {"node count far beyond the file", patch32(60, INT_MAX)},
         {"node count one more than the records", patch32(60, n + 1)},
@@ -235,6 +237,8 @@ TEST(BookFile, DamagedFilesAreRefused)
         {"sibling loop", patch32(recordOffset(1) + 8, 1)},
         {"the root inside a list", patch32(recordOffset(1) + 4, 0)},
         {"a move that does not fit its position", patch32(recordOffset(1), 0x0b003424)},
+        // node 8 (2... e5 after 1. Nf3 Nc6 2. e4) shares the list of 1. e4 e5 instead
+        {"a transposition sharing the list of another position", patch32(recordOffset(8) + 4, 3)},
         {"trailing bytes", good + std::string("\0", 1)},
     };
     for (const Case& c : cases) {
