@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "chess/Position.h"
@@ -155,4 +157,42 @@ TEST(SanReader, PieceKindsAreThoseOfTheSideToMove)
         EXPECT_THROW((void)white.SANPieceKind(c), TextError);
         EXPECT_THROW((void)white.PromotionPiece(c), TextError);
     }
+}
+
+// The PGN parser calls ReadSAN for every move it reads: reading and making a move must not
+// touch the heap. Every operator new of this test binary is counted.
+namespace {
+long allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+TEST(SanReader, ReadsAndMakesMovesWithoutAllocating)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer serves the allocations itself";
+#endif
+    const char* const moves[] = {"e4", "e5",  "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7",
+                                 "Re1", "b5", "Bb3", "d6", "c3", "O-O", "h3", "Nb8", "d4", "Nbd7"};
+    Position p;
+    const long before = allocations;
+    for (const char* san : moves) p.DoMove(p.ReadSAN(san));
+    int legal[Position::MaxLegalMoves];
+    const int count = p.LegalMoves(legal);
+    const long used = allocations - before;
+    EXPECT_EQ(used, 0);
+    EXPECT_GT(count, 0);
+    EXPECT_EQ(p.ply, 20);
+    (void)MoveText(legal[0]);  // a String does allocate: the counter works
+    EXPECT_GT(allocations - before, used);
 }
