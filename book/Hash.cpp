@@ -99,25 +99,24 @@ bool Hash::HasEntry(std::int32_t node) const
 std::int32_t Hash::First(std::uint32_t, std::uint32_t high) const
 {
     if (m_buckets.empty()) return NoEntry;
-    std::int32_t n = m_buckets[BucketOf(high)];
-    while (n != NoEntry) {
-        ++m_visited;
-        if (m_keys[static_cast<std::size_t>(n)] == high) return n;
-        n = m_next[static_cast<std::size_t>(n)];
-    }
-    return NoEntry;
+    return Scan(m_buckets[BucketOf(high)], high);
 }
 
 std::int32_t Hash::Next(std::int32_t node) const
 {
-    std::uint32_t high = m_keys[static_cast<std::size_t>(node)];
-    std::int32_t n = m_next[static_cast<std::size_t>(node)];
+    return Scan(m_next[static_cast<std::size_t>(node)], m_keys[static_cast<std::size_t>(node)]);
+}
+
+std::int32_t Hash::Scan(std::int32_t n, std::uint32_t high) const
+{
+    std::uint64_t visited = 0;
     while (n != NoEntry) {
-        ++m_visited;
-        if (m_keys[static_cast<std::size_t>(n)] == high) return n;
+        ++visited;
+        if (m_keys[static_cast<std::size_t>(n)] == high) break;
         n = m_next[static_cast<std::size_t>(n)];
     }
-    return NoEntry;
+    m_visited.Add(visited);
+    return n;
 }
 
 std::size_t Hash::Bytes() const

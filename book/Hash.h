@@ -1,8 +1,27 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+// A count of work done by lookups, for measuring. Const lookups may run on several threads
+// at once, so it is atomic (bumped once per lookup, not per step); copies take the value.
+class WorkCount {
+public:
+    WorkCount() = default;
+    WorkCount(const WorkCount& other) : m_value(other.Get()) {}
+    WorkCount& operator=(const WorkCount& other)
+    {
+        m_value.store(other.Get(), std::memory_order_relaxed);
+        return *this;
+    }
+    void Add(std::uint64_t n) const { m_value.fetch_add(n, std::memory_order_relaxed); }
+    std::uint64_t Get() const { return m_value.load(std::memory_order_relaxed); }
+
+private:
+    mutable std::atomic<std::uint64_t> m_value{0};
+};
 
 // The tree's in-memory index of position keys: for every node but the root, the key of the
 // position after its move. It answers whether a key occurs, how often, and - unlike a plain
@@ -41,12 +60,14 @@ public:
     // Bytes held by the index (allocated capacity).
     std::size_t Bytes() const;
     // Chain entries looked at since construction (for measuring lookups).
-    std::uint64_t EntriesVisited() const { return m_visited; }
+    std::uint64_t EntriesVisited() const { return m_visited.Get(); }
 
 private:
     static constexpr std::int32_t NotIndexed = -2;  // m_next value of a node without entry
 
     std::size_t BucketOf(std::uint32_t high) const { return high & m_mask; }
+    // From chain entry n on, the first entry with the key word high, or NoEntry.
+    std::int32_t Scan(std::int32_t n, std::uint32_t high) const;
     void Grow();
 
     std::vector<std::int32_t> m_buckets;  // head node of each chain, NoEntry when empty
@@ -54,5 +75,5 @@ private:
     std::vector<std::uint32_t> m_keys;    // per node: word 1 of its position key
     std::uint32_t m_mask = 0;
     int m_used = 0;
-    mutable std::uint64_t m_visited = 0;
+    WorkCount m_visited;
 };

@@ -71,11 +71,14 @@ void MoveTree::Copy(const MoveTree& other)
 
 int MoveTree::FindInList(int first, int move) const
 {
-    for (int n = first; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
-        ++m_work.nodes;
-        if (m_nodes[static_cast<std::size_t>(n)].move == move) return n;
+    std::uint64_t visited = 0;
+    int n = first;
+    for (; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
+        ++visited;
+        if (m_nodes[static_cast<std::size_t>(n)].move == move) break;
     }
-    return -1;
+    m_nodesVisited.Add(visited);
+    return n;
 }
 
 int MoveTree::FindChild(int node, int move) const { return FindInList(FirstChild(node), move); }
@@ -113,12 +116,13 @@ void MoveTree::RebuildIndex()
         int oldEpFile;
     };
     std::vector<Frame> stack;
+    std::uint64_t visited = 0;
     Position pos = StartPosition();
     int listOwner = 0;
     int cur = m_nodes[0].firstChild;
     for (;;) {
         while (cur != -1 && !m_index.HasEntry(cur) && cur != 0) {
-            ++m_work.nodes;
+            ++visited;
             MoveNode& node = m_nodes[static_cast<std::size_t>(cur)];
             m_parent[static_cast<std::size_t>(cur)] = listOwner;
             Frame f{cur, pos.castling, pos.epFile};
@@ -140,9 +144,10 @@ void MoveTree::RebuildIndex()
         cur = m_nodes[static_cast<std::size_t>(f.node)].nextSibling;
         listOwner = stack.empty() ? 0 : stack.back().node;
     }
+    m_nodesVisited.Add(visited);
 }
 
-bool MoveTree::PathTo(int node, std::vector<std::int32_t>& path) const
+bool MoveTree::PathTo(int node, std::vector<std::int32_t>& path)
 {
     path.clear();
     for (int n = node; n != 0; n = m_parent[static_cast<std::size_t>(n)]) {
@@ -154,9 +159,10 @@ bool MoveTree::PathTo(int node, std::vector<std::int32_t>& path) const
     return true;
 }
 
-bool MoveTree::WalkMeets(int node, const Position& target) const
+bool MoveTree::WalkMeets(int node, const Position& target)
 {
     if (!PathTo(node, m_pathA)) return false;
+    m_nodesVisited.Add(m_pathA.size());
     const std::uint32_t high = target.KeyHigh();
     Position pos = StartPosition();
     for (std::size_t i = 0; i + 1 < m_pathA.size(); ++i) {
@@ -164,13 +170,12 @@ bool MoveTree::WalkMeets(int node, const Position& target) const
         // the target's pawns can still be reached.
         if (i > 0 && pos.KeyHigh() == high && pos.SamePosition(target)) return false;
         if (!pos.PawnsCanReach(target)) return false;
-        ++m_work.nodes;
         pos.DoMove(m_nodes[static_cast<std::size_t>(m_pathA[i + 1])].move);
     }
     return pos.SamePosition(target);
 }
 
-bool MoveTree::WalkedBefore(int a, int b) const
+bool MoveTree::WalkedBefore(int a, int b)
 {
     if (!PathTo(a, m_pathA) || !PathTo(b, m_pathB)) return false;
     std::size_t i = 0;
@@ -178,13 +183,15 @@ bool MoveTree::WalkedBefore(int a, int b) const
     if (i == m_pathA.size()) return i < m_pathB.size();  // a is above b
     if (i == m_pathB.size()) return false;                // b is above a
     // Both lie in the child list of m_pathA[i - 1]: the one earlier in that list comes first.
-    int first = m_nodes[static_cast<std::size_t>(m_pathA[i - 1])].firstChild;
-    for (int n = first; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
-        ++m_work.nodes;
-        if (n == m_pathA[i]) return true;
-        if (n == m_pathB[i]) return false;
+    const int first = m_nodes[static_cast<std::size_t>(m_pathA[i - 1])].firstChild;
+    std::uint64_t visited = 0;
+    int n = first;
+    for (; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
+        ++visited;
+        if (n == m_pathA[i] || n == m_pathB[i]) break;
     }
-    return false;
+    m_nodesVisited.Add(visited);
+    return n != -1 && n == m_pathA[i];
 }
 
 int MoveTree::FindNode(const Position& position)
@@ -225,11 +232,12 @@ int MoveTree::AddChild(int move, const Position& position, int parent)
     MoveNode& p = m_nodes[static_cast<std::size_t>(parent)];
     if (p.firstChild != -1) {
         int last = p.firstChild;
-        ++m_work.nodes;
+        std::uint64_t visited = 1;
         while (m_nodes[static_cast<std::size_t>(last)].nextSibling != -1) {
             last = m_nodes[static_cast<std::size_t>(last)].nextSibling;
-            ++m_work.nodes;
+            ++visited;
         }
+        m_nodesVisited.Add(visited);
         m_nodes[static_cast<std::size_t>(last)].nextSibling = n;
         m_parent[static_cast<std::size_t>(n)] = m_parent[static_cast<std::size_t>(last)];
     } else if (m_index.CountKey(position.KeyLow(), position.KeyHigh()) == 1) {

@@ -61,7 +61,7 @@ public:
     void RebuildIndex();
 
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
-    TreeWork Work() const { return {m_work.nodes, m_work.entries + m_index.EntriesVisited()}; }
+    TreeWork Work() const { return {m_nodesVisited.Get(), m_index.EntriesVisited()}; }
     std::size_t MemoryBytes() const;
 
     MoveNode& Node(int index) { return m_nodes[static_cast<std::size_t>(index)]; }
@@ -103,12 +103,12 @@ private:
     // True when the walk that looks for target would reach node and find it there: node is
     // linked to the root through owners, no node above it holds target, pawns can still reach
     // target at every node it descends through, and node's position equals target.
-    bool WalkMeets(int node, const Position& target) const;
+    bool WalkMeets(int node, const Position& target);
     // Nodes from the root down to node (root first) through m_parent; false when node is not
     // reached from the root.
-    bool PathTo(int node, std::vector<std::int32_t>& path) const;
+    bool PathTo(int node, std::vector<std::int32_t>& path);
     // True when a depth-first walk meets a before b.
-    bool WalkedBefore(int a, int b) const;
+    bool WalkedBefore(int a, int b);
 
     std::vector<MoveNode> m_nodes;
     int m_nodeCount = 0;
@@ -116,6 +116,6 @@ private:
     // Per node, while the index is valid: the owner (or the root) whose child list holds the
     // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
     std::vector<std::int32_t> m_parent;
-    mutable TreeWork m_work;
-    mutable std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
+    WorkCount m_nodesVisited;
+    std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
 };
