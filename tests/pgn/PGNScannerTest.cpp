@@ -441,7 +441,12 @@ private:
 
 TEST(PGNScanner, GigabyteLineInACommentAndAsASymbol)
 {
+#ifdef NDEBUG
     const std::int64_t gigabyte = std::int64_t{1} << 30;
+#else
+    // Unoptimised sanitizer builds read about 25 MB/s; an eighth keeps them within seconds.
+    const std::int64_t gigabyte = std::int64_t{1} << 27;
+#endif
     {
         PGNScanner scanner;
         scanner.SetInput(std::make_unique<LongLineInput>("e4 {", gigabyte, "} e5"), "long");
