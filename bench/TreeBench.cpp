@@ -107,7 +107,8 @@ public:
             std::size_t range = m_moves.size();
             if (narrow > 0 && static_cast<std::size_t>(narrow) < range)
                 range = static_cast<std::size_t>(narrow);
-            const int move = m_moves[std::uniform_int_distribution<std::size_t>(0, range - 1)(m_rng)];
+            std::uniform_int_distribution<std::size_t> pick(0, range - 1);
+            const int move = m_moves[pick(m_rng)];
             m_line.push_back(move);
             p.DoMove(move);
         }
@@ -246,7 +247,8 @@ void BM_AddCorpusGames(benchmark::State& state)
         return;
     }
     auto cut = [](const std::vector<int>& line) {
-        return std::vector<int>(line.begin(), line.begin() + std::min<std::size_t>(line.size(), 40));
+        const std::size_t plies = std::min<std::size_t>(line.size(), 40);
+        return std::vector<int>(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(plies));
     };
     MoveTree base;
     for (std::size_t i = 0; i < held; ++i) AddLine(base, cut(games[i]));
@@ -312,11 +314,28 @@ void BM_LoadBook(benchmark::State& state)
     state.counters["treeNodes"] = tree.NodeCount();
 }
 
-BENCHMARK(BM_AddCorpusGames)->Arg(1000)->Arg(10000)->Arg(80000)->Iterations(10)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddLines)->Args({10000, 0})->Args({10000, 4})->Iterations(20)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AddLines)->Args({1000000, 0})->Args({1000000, 4})->Iterations(10)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddCorpusGames)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(80000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLines)
+    ->Args({10000, 0})
+    ->Args({10000, 4})
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLines)
+    ->Args({1000000, 0})
+    ->Args({1000000, 4})
+    ->Iterations(10)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBook)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddLines)->Args({10000000, 0})->Args({10000000, 4})->Iterations(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddLines)
+    ->Args({10000000, 0})
+    ->Args({10000000, 4})
+    ->Iterations(5)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -285,7 +285,8 @@ std::string CheckNodes(const std::vector<MoveNode>& nodes)
         cur = nodes[static_cast<std::size_t>(f.node)].nextSibling;
     }
     for (const Shared& s : shared) {
-        const auto head = static_cast<std::size_t>(nodes[static_cast<std::size_t>(s.node)].firstChild);
+        const MoveNode& n = nodes[static_cast<std::size_t>(s.node)];
+        const auto head = static_cast<std::size_t>(n.firstChild);
         if (!isHead[head] || ownerKey[head] != s.key)
             return Format("transposition node %ld shares a list that no node of its position owns",
                           s.node);
@@ -326,7 +327,8 @@ bool MoveTree::Load(const String& fileName, String& error)
     if (!ReadOptions(in, loaded)) return fail("it ends inside the options");
     std::int32_t count;
     if (!in.I32(count)) return fail("it ends before the node count");
-    if (count < 1) return fail(Format("it gives %ld nodes, and a book has at least its root", count));
+    if (count < 1)
+        return fail(Format("it gives %ld nodes, and a book has at least its root", count));
     // Refused before any memory is taken: each record needs at least MinRecordBytes.
     if (count > in.Left() / MinRecordBytes)
         return fail(Format("it gives %ld nodes but has room for at most %ld", count,

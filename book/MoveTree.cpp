@@ -30,8 +30,9 @@ MoveTree::MoveTree() { Clear(); }
 
 void MoveTree::Clear()
 {
-    m_nodes.clear();
-    m_parent.clear();
+    // Back to a small tree: the memory of a large one is given back.
+    std::vector<MoveNode>().swap(m_nodes);
+    std::vector<std::int32_t>().swap(m_parent);
     m_nodeCount = 0;
     m_index.Invalidate();
     AppendNode();
@@ -53,7 +54,8 @@ void MoveTree::Copy(const MoveTree& other)
     if (&other == this) return;
     // A copy is usually grown further (the import works on one), so it gets spare room at
     // once instead of reallocating the whole array at its first new node.
-    const std::size_t room = other.m_nodes.size() + std::max<std::size_t>(4096, other.m_nodes.size() / 8);
+    const std::size_t size = other.m_nodes.size();
+    const std::size_t room = size + std::max<std::size_t>(4096, size / 8);
     if (m_nodes.capacity() < room) {
         std::vector<MoveNode>().swap(m_nodes);
         m_nodes.reserve(room);
@@ -89,7 +91,10 @@ int MoveTree::FindMove(int move, const Position& position)
     return node == -1 ? -1 : FindChild(node, move);
 }
 
-bool MoveTree::HasMove(int move, const Position& position) { return FindMove(move, position) != -1; }
+bool MoveTree::HasMove(int move, const Position& position)
+{
+    return FindMove(move, position) != -1;
+}
 
 int MoveTree::AddMove(int move, const Position& position)
 {

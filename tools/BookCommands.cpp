@@ -95,7 +95,8 @@ int RunNew(const std::vector<std::string>& args)
 
 int RunInfo(const std::vector<std::string>& args)
 {
-    if (WantsHelp(args, "info", "Prints the node count, the ten book options and the root's counters."))
+    if (WantsHelp(args, "info",
+                  "Prints the node count, the ten book options and the root's counters."))
         return 0;
     if (args.size() != 1) return Fail("info", "one book file expected", 2);
     MoveTree tree;
@@ -111,9 +112,9 @@ int RunInfo(const std::vector<std::string>& args)
 int RunOptions(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "options",
-                  "Without assignments prints the options. NAME=VALUE sets one (names as printed);\n"
-                  "values are checked against the ranges of the Book options dialog, and the book\n"
-                  "is saved only when every assignment is accepted."))
+                  "Without assignments prints the options. NAME=VALUE sets one (names as\n"
+                  "printed); values are checked against the ranges of the Book options dialog,\n"
+                  "and the book is saved only when every assignment is accepted."))
         return 0;
     if (args.empty()) return Fail("options", "no book file given", 2);
     MoveTree tree;
@@ -132,8 +133,8 @@ int RunOptions(const std::vector<std::string>& args)
         for (const OptionField& f : OptionFields)
             if (name == f.name) field = &f;
         if (eq == std::string::npos || field == nullptr)
-            return Fail("options", "unknown option '" + name + "' (quarnbook options BOOK lists them)",
-                        2);
+            return Fail("options",
+                        "unknown option '" + name + "' (quarnbook options BOOK lists them)", 2);
         int value = 0;
         if (!ParseInt(a.substr(eq + 1), value))
             return Fail("options", name + ": Please enter an integer.");
@@ -196,8 +197,9 @@ int RunAdd(const std::vector<std::string>& args)
     SearchPath path{1, 0};
     for (int move : moves) {
         const int at = tree.FindNode(position);
-        if (at == -1) return Fail("add", "the position before " + std::string(MoveText(move).c_str()) +
-                                             " is not in the book");
+        if (at == -1)
+            return Fail("add", "the position before " + std::string(MoveText(move).c_str()) +
+                                   " is not in the book");
         int node = tree.FindChild(at, move);
         const bool added = node == -1;
         if (added) {

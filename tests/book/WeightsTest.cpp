@@ -92,7 +92,8 @@ TEST(Weights, LevelsAndLikelinessOfAList)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minRelWeight);
         MoveTree tree;
-        const std::vector<int> nodes = {AddWeighted(tree, "1. e4", 10), AddWeighted(tree, "1. d4", 5),
+        const std::vector<int> nodes = {AddWeighted(tree, "1. e4", 10),
+                                        AddWeighted(tree, "1. d4", 5),
                                         AddWeighted(tree, "1. c4", 1)};
         tree.options.minRelWeight = c.minRelWeight;
         const int first = tree.FirstChild(0);
