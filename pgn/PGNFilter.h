@@ -30,7 +30,7 @@ public:
     void Stop() override;
     void Run() override;
     // Stores the flag and opens the files (";"-separated) for the next run.
-    void Prepare(const String& fileList, bool onlyEngines);
+    virtual void Prepare(const String& fileList, bool onlyEngines);
 
     void SetEngineName(const String& name) { engineName = name; }
 

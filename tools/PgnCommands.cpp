@@ -290,6 +290,7 @@ int RunImport(const std::vector<std::string>& args)
     bool finished = false;
     bool interrupted = false;
     bool progressShown = false;
+    auto lastShown = started - std::chrono::seconds(1);
     while (!finished) {
         for (ImportNotification& n : queue.Take(std::chrono::milliseconds(250))) {
             if (n.message == ImportError && n.report) {
@@ -304,9 +305,10 @@ int RunImport(const std::vector<std::string>& args)
             interrupted = true;
             filter.Stop();  // the worker finishes its game and posts ImportFinished
         }
-        if (showProgress && !finished) {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        const auto now = std::chrono::steady_clock::now();
+        if (showProgress && !finished && now - lastShown >= std::chrono::milliseconds(200)) {
+            lastShown = now;
+            const double seconds = std::chrono::duration<double>(now - started).count();
             const std::int64_t done = filter.scanner.BytesRead();
             const int games = filter.games;
             const double rate = seconds > 0 ? games / seconds : 0;

@@ -13,10 +13,13 @@
 #   only-ours games we read in full that pgn-extract has differently or not at all
 #   only-pe   games pgn-extract read that we have differently or not at all
 #   result    of only-ours, the games whose moves agree and only the result differs
-# only-ours must stay 0 unless a known difference explains it; the lines of every
-# disagreement are written to DETAILS_DIR (default: a temporary directory, kept) for review.
-# Exit status 0 when every file was compared (differences are reported, not failures), 77
-# (skipped) when pgn-extract or the corpus is missing.
+# The lines of every disagreement are written to DETAILS_DIR (default: a temporary directory,
+# kept) for review.
+#
+# Exit status 1 when the readers disagree in a way no deliberate difference explains: a game
+# both read in full with different moves (only-ours beyond result), or more games read by
+# pgn-extract alone than we have error reports and result-only differences for. 0 otherwise,
+# 77 (skipped) when pgn-extract or the corpus is missing.
 set -euo pipefail
 qb="${1:-build/tools/quarnbook}"
 corpus="${2:-$(dirname "$0")/../../../shared/corpus}"
@@ -33,7 +36,8 @@ trap 'rm -rf "$work"' EXIT
 
 printf '%-32s %7s %7s %7s %7s %9s %7s %7s  %s\n' file ours agree ERROR DROPPED only-ours only-pe \
     result "errors by message"
-find "$corpus" -name '*.pgn' -o -name '*.pgn.xz' | sort | while read -r f; do
+unexplained=0
+while read -r f; do
     name="${f#"$corpus"/}"
     tag="${name//\//_}"
     if [[ "$f" == *.xz ]]; then xz -dc "$f" > "$work/in.pgn"; else cp "$f" "$work/in.pgn"; fi
@@ -74,5 +78,11 @@ find "$corpus" -name '*.pgn' -o -name '*.pgn.xz' | sort | while read -r f; do
         grep -E '^[0-9]+ (ERROR|DROPPED)' "$work/ours.txt" > "$details/$tag.errors" || true
         cp "$work/pe.err" "$details/$tag.pgn-extract.log"
     fi
-done
+    result=$((onlyOurs - movesOnlyOurs))
+    if [ $((onlyOurs - result)) -gt 0 ] || [ "$onlyPe" -gt $((errors + dropped + result)) ]; then
+        echo "  ^ unexplained differences, see $details/$tag.diff"
+        unexplained=1
+    fi
+done < <(find "$corpus" -name '*.pgn' -o -name '*.pgn.xz' | sort)
 echo "details: $details"
+exit "$unexplained"
