@@ -9,8 +9,10 @@
 #   caruana      the largest corpus file (pgnmentor/Caruana), decompressed
 #   caruana.xz   the same file read compressed by quarnbook (polyglot reads no .xz)
 #   mentor-1/4, mentor-1/2, mentor    the first quarter, half and all games of pgnmentor/
-#                concatenated, for linearity. polyglot stops (reporting success) at the first
-#                game with a FEN tag, so on these its numbers cover only the games before it.
+#                concatenated, for linearity (pgnmentor has no FEN games; polyglot reads it all)
+#   corpus       every file of the corpus concatenated. polyglot stops (reporting success and
+#                writing nothing) at the first game with a FEN tag, so this is ours alone; its
+#                polyglot row only shows how far it got.
 # Columns: seconds (median wall clock), games per second, MB per second (uncompressed input,
 # compressed bytes for .xz), peak resident memory (MB, from /usr/bin/time).
 set -euo pipefail
@@ -28,6 +30,8 @@ trap 'rm -rf "$work"' EXIT
 xz -dc "$corpus/pgnmentor/Caruana.pgn.xz" > "$work/caruana.pgn"
 cp "$corpus/pgnmentor/Caruana.pgn.xz" "$work/caruana.pgn.xz"
 for f in "$corpus"/pgnmentor/*.pgn.xz; do xz -dc "$f"; done > "$work/mentor.pgn"
+find "$corpus" -name '*.pgn' -o -name '*.pgn.xz' | sort | while read -r f; do xz -dcf "$f"; done \
+    > "$work/corpus.pgn"
 total=$(grep -c '^\[Event ' "$work/mentor.pgn")
 # Cut at game boundaries (a line starting "[Event ").
 cut_games() { awk -v n="$1" '/^\[Event /{g++} g<=n' "$work/mentor.pgn" > "$2"; }
@@ -73,3 +77,5 @@ row mentor-1/4 quarnbook "$work/mentor-1_4.pgn"
 row mentor-1/2 quarnbook "$work/mentor-1_2.pgn"
 row mentor quarnbook "$work/mentor.pgn"
 row mentor polyglot "$work/mentor.pgn"
+row corpus quarnbook "$work/corpus.pgn"
+row corpus polyglot "$work/corpus.pgn"
