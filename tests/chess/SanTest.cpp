@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -195,4 +197,56 @@ TEST(SanReader, ReadsAndMakesMovesWithoutAllocating)
     EXPECT_EQ(p.ply, 20);
     (void)MoveText(legal[0]);  // a String does allocate: the counter works
     EXPECT_GT(allocations - before, used);
+}
+
+// Whatever the text, the reader either returns one of the position's legal moves or raises
+// a message: every short text over an alphabet of SAN characters, on positions with
+// castling, en passant, promotions and pins.
+TEST(SanReader, AnyTextGivesALegalMoveOrAMessage)
+{
+    const char* const fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/Pp2P3/2N2Q1p/1PPBBPPP/R3K2R b KQkq a3 0 1",
+        "r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1",
+        "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",
+    };
+    const char alphabet[] = "abcdefgh12345678NBRQKOx-=+";
+    const int size = static_cast<int>(sizeof alphabet) - 1;
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        Position p;
+        ASSERT_TRUE(p.SetFEN(fen));
+        int legal[Position::MaxLegalMoves];
+        const int count = p.LegalMoves(legal);
+        int read = 0;
+        auto check = [&](const char* text) {
+            try {
+                const int move = p.ReadSAN(text);
+                ++read;
+                if (std::find(legal, legal + count, move) == legal + count)
+                    ADD_FAILURE() << text << " gives " << MoveText(move).c_str();
+            } catch (const TextError&) {
+            }
+        };
+        // Every text of up to three characters, then longer ones drawn with a fixed seed.
+        char text[8] = {};
+        for (int n = 0; n < size + size * size + size * size * size; ++n) {
+            int length = n < size ? 1 : n < size + size * size ? 2 : 3;
+            int rest = n - (length == 1 ? 0 : length == 2 ? size : size + size * size);
+            for (int i = 0; i < length; ++i, rest /= size) text[i] = alphabet[rest % size];
+            text[length] = 0;
+            check(text);
+        }
+        std::uint32_t seed = 12345;
+        for (int n = 0; n < 30000; ++n) {
+            const int length = 4 + n % 4;
+            for (int i = 0; i < length; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                text[i] = alphabet[(seed >> 16) % static_cast<std::uint32_t>(size)];
+            }
+            text[length] = 0;
+            check(text);
+        }
+        EXPECT_GT(read, 0);
+    }
 }
