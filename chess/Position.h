@@ -23,7 +23,10 @@ public:
 
     // FEN input/output
     void SetStart();
-    // Returns false when the text is not accepted; the fields set so far stay as they are.
+    // Returns false when the text is not accepted; the fields set so far stay as they are
+    // (squares the text did not reach keep their codes, the key still matches the board).
+    // Every rank must describe exactly eight squares. The text may end after the castling
+    // field; a castling right whose king or rook is not at home is dropped.
     [[nodiscard]] bool SetFEN(const String& fen);
     [[nodiscard]] bool SetFEN(const char* fen);
     String ToFEN() const;
@@ -62,8 +65,10 @@ public:
     bool CanCastleWhiteLong() const;
     bool CanCastleBlackShort() const;
     bool CanCastleBlackLong() const;
-    // piece is the code expected on the from-square (0: whatever stands there); promotion a
-    // piece code or 0. May raise TextError("Illegal move, king captured").
+    // piece is the code expected on the from-square; 0 stands for whatever is there, but
+    // like every code it must have the colour of the side to move (so 0 passes only with
+    // Black to move, and only for a black piece). promotion is a piece code or 0. May raise
+    // TextError("Illegal move, king captured") when the mover has no king.
     bool IsLegal(int piece, int fromFile, int fromRank, int toFile, int toRank,
                  int promotion) const;
     // Every legal move of the side to move, found by IsLegal on every from-square of a piece
