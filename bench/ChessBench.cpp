@@ -36,7 +36,10 @@ std::string ReadCompressed(const std::string& path)
     return out;
 }
 
-bool IsResult(const std::string& t) { return t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*"; }
+bool IsResult(const std::string& t)
+{
+    return t == "1-0" || t == "0-1" || t == "1/2-1/2" || t == "*";
+}
 
 // A minimal movetext reader of its own, so that only the chess rules are measured: tags,
 // comments, variations, NAGs and move numbers are dropped; a game ends at its result.
@@ -84,11 +87,13 @@ void SplitGames(const std::string& pgn, std::vector<Game>& games)
             }
             // Move numbers, also glued to the move ("1.e4", "12...Nf6").
             std::size_t skip = 0;
-            while (skip < token.size() && (std::isdigit(static_cast<unsigned char>(token[skip])) ||
-                                           token[skip] == '.'))
+            while (skip < token.size() &&
+                   (std::isdigit(static_cast<unsigned char>(token[skip])) || token[skip] == '.'))
                 ++skip;
-            if (skip > 0 && skip < token.size() && token[skip - 1] == '.') token.erase(0, skip);
-            else if (skip == token.size()) continue;
+            if (skip > 0 && skip < token.size() && token[skip - 1] == '.')
+                token.erase(0, skip);
+            else if (skip == token.size())
+                continue;
             while (!token.empty() && (token.back() == '!' || token.back() == '?')) token.pop_back();
             if (token.empty()) continue;
             game.starts.push_back(game.text.size());
@@ -162,7 +167,8 @@ void ReadAndMakeSAN(benchmark::State& state)
     }
     state.SetItemsProcessed(moves);
     state.counters["games"] = static_cast<double>(games.size());
-    state.counters["failed games"] = static_cast<double>(failures) / static_cast<double>(state.iterations());
+    state.counters["failed games"] =
+        static_cast<double>(failures) / static_cast<double>(state.iterations());
 }
 BENCHMARK(ReadAndMakeSAN)->Unit(benchmark::kMillisecond);
 
@@ -217,4 +223,4 @@ void IsLegalPlayedMoves(benchmark::State& state)
     state.SetItemsProcessed(calls);
 }
 BENCHMARK(IsLegalPlayedMoves)->Unit(benchmark::kMillisecond);
-}  // namespace
+} // namespace

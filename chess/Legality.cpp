@@ -6,8 +6,14 @@
 #include "core/TextError.h"
 
 namespace {
-constexpr int Square(int file, int rank) { return rank * 8 + file; }
-constexpr bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
+constexpr int Square(int file, int rank)
+{
+    return rank * 8 + file;
+}
+constexpr bool OnBoard(int file, int rank)
+{
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
 
 // The attack test works on a bare board so that the pin tests can run it on a modified
 // copy of the 64 squares without copying a whole position.
@@ -78,14 +84,17 @@ bool PathClear(const std::int32_t* board, int ff, int fr, int tf, int tr)
     }
     return true;
 }
-}  // namespace
+} // namespace
 
 bool Position::IsAttacked(int file, int rank, bool byWhite) const
 {
     return SquareAttacked(board, file, rank, byWhite);
 }
 
-bool Position::KingAttacked(bool white) const { return KingAttackedOnBoard(board, white); }
+bool Position::KingAttacked(bool white) const
+{
+    return KingAttackedOnBoard(board, white);
+}
 
 bool Position::LeavesKingAttacked(int fromFile, int fromRank, int toFile, int toRank) const
 {
@@ -107,8 +116,8 @@ bool Position::CanCastleWhiteShort() const
 bool Position::CanCastleWhiteLong() const
 {
     return (castling & 2) && board[Square(3, 0)] == Empty && board[Square(2, 0)] == Empty &&
-           board[Square(1, 0)] == Empty && !IsAttacked(4, 0, false) &&
-           !IsAttacked(3, 0, false) && !IsAttacked(2, 0, false);
+           board[Square(1, 0)] == Empty && !IsAttacked(4, 0, false) && !IsAttacked(3, 0, false) &&
+           !IsAttacked(2, 0, false);
 }
 
 bool Position::CanCastleBlackShort() const
@@ -163,7 +172,8 @@ bool FollowsPattern(const Position& pos, int piece, int ff, int fr, int tf, int 
         return (ff == tf) != (fr == tr) && PathClear(board, ff, fr, tf, tr);
     case WhiteQueen:
     case BlackQueen:
-        return (((ff == tf) != (fr == tr)) || (fileDistance == rankDistance && fileDistance != 0)) &&
+        return (((ff == tf) != (fr == tr)) ||
+                (fileDistance == rankDistance && fileDistance != 0)) &&
                PathClear(board, ff, fr, tf, tr);
     case WhiteKing:
         if (ff == 4 && fr == 0 && tr == 0 && tf == 6) return pos.CanCastleWhiteShort();
@@ -177,7 +187,7 @@ bool FollowsPattern(const Position& pos, int piece, int ff, int fr, int tf, int 
         return false;
     }
 }
-}  // namespace
+} // namespace
 
 bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int toRank,
                        int promotion) const
@@ -194,8 +204,8 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
     }
     const bool white = (piece & 1) != 0;
     const int target = board[Square(toFile, toRank)];
-    if (target != Empty && ((target & 1) == (piece & 1) || target == WhiteKing ||
-                            target == BlackKing))
+    if (target != Empty &&
+        ((target & 1) == (piece & 1) || target == WhiteKing || target == BlackKing))
         return false;
     if ((piece == WhitePawn && fromRank == 6) || (piece == BlackPawn && fromRank == 1)) {
         if (promotion < WhiteKnight || promotion > BlackQueen || (promotion & 1) != (piece & 1))
@@ -222,7 +232,8 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
         after[Square(toFile, toRank - 1)] = Empty;
     else if (piece == BlackPawn && target == Empty && toFile != fromFile)
         after[Square(toFile, toRank + 1)] = Empty;
-    else if ((piece == WhiteKing || piece == BlackKing) && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
+    else if ((piece == WhiteKing || piece == BlackKing) &&
+             (toFile - fromFile == 2 || toFile - fromFile == -2)) {
         const bool kingSide = toFile > fromFile;
         after[Square(kingSide ? 5 : 3, fromRank)] = white ? WhiteRook : BlackRook;
         after[Square(kingSide ? 7 : 0, fromRank)] = Empty;

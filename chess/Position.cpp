@@ -3,11 +3,20 @@
 #include <cstring>
 
 namespace {
-constexpr int Square(int file, int rank) { return rank * 8 + file; }
+constexpr int Square(int file, int rank)
+{
+    return rank * 8 + file;
+}
 
-bool IsDigit1To8(char c) { return c >= '1' && c <= '8'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
+bool IsDigit1To8(char c)
+{
+    return c >= '1' && c <= '8';
+}
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+} // namespace
 
 Position::Position()
 {
@@ -27,10 +36,13 @@ Position::Position()
 void Position::SetStart()
 {
     bool accepted = SetFEN(StartFEN);
-    (void)accepted;  // the start text is always accepted
+    (void)accepted; // the start text is always accepted
 }
 
-bool Position::SetFEN(const String& fen) { return SetFEN(fen.c_str()); }
+bool Position::SetFEN(const String& fen)
+{
+    return SetFEN(fen.c_str());
+}
 
 bool Position::SetFEN(const char* fen)
 {
@@ -274,13 +286,17 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
     }
 
     // A rook leaving its corner, or taken on it, ends the right of that side.
-    if ((mover == WhiteRook && from == Square(7, 0)) || (captured == WhiteRook && to == Square(7, 0)))
+    if ((mover == WhiteRook && from == Square(7, 0)) ||
+        (captured == WhiteRook && to == Square(7, 0)))
         castling &= ~1;
-    if ((mover == WhiteRook && from == Square(0, 0)) || (captured == WhiteRook && to == Square(0, 0)))
+    if ((mover == WhiteRook && from == Square(0, 0)) ||
+        (captured == WhiteRook && to == Square(0, 0)))
         castling &= ~2;
-    if ((mover == BlackRook && from == Square(7, 7)) || (captured == BlackRook && to == Square(7, 7)))
+    if ((mover == BlackRook && from == Square(7, 7)) ||
+        (captured == BlackRook && to == Square(7, 7)))
         castling &= ~4;
-    if ((mover == BlackRook && from == Square(0, 7)) || (captured == BlackRook && to == Square(0, 7)))
+    if ((mover == BlackRook && from == Square(0, 7)) ||
+        (captured == BlackRook && to == Square(0, 7)))
         castling &= ~8;
 }
 
@@ -354,8 +370,7 @@ int Position::PackMove(int fromFile, int fromRank, int toFile, int toRank, int p
 bool Position::SamePosition(const Position& other) const
 {
     return epFile == other.epFile && castling == other.castling &&
-           whiteToMove == other.whiteToMove &&
-           std::memcmp(board, other.board, sizeof board) == 0;
+           whiteToMove == other.whiteToMove && std::memcmp(board, other.board, sizeof board) == 0;
 }
 
 int Position::CountDifferences(const Position& other) const

@@ -93,7 +93,6 @@ private:
                       const char* illegal) const;
 
 public:
-
     // Fields, in this order (the direction table is part of every position)
     std::int32_t dirX[16];
     std::int32_t dirY[16];

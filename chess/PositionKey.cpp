@@ -45,7 +45,7 @@ inline std::uint32_t StateKey(bool whiteToMove, int castling, int epIndex)
            Tables.enPassant[static_cast<std::size_t>(epIndex)] ^
            (whiteToMove ? WhiteSideKey : BlackSideKey);
 }
-}  // namespace
+} // namespace
 
 void PositionKey::Toggle(int square, int code)
 {

@@ -4,21 +4,39 @@
 #include "core/TextError.h"
 
 namespace {
-constexpr int Square(int file, int rank) { return rank * 8 + file; }
-constexpr bool OnBoard(int file, int rank) { return file >= 0 && file < 8 && rank >= 0 && rank < 8; }
-bool IsFileLetter(char c) { return c >= 'a' && c <= 'h'; }
-bool IsRankDigit(char c) { return c >= '1' && c <= '8'; }
+constexpr int Square(int file, int rank)
+{
+    return rank * 8 + file;
+}
+constexpr bool OnBoard(int file, int rank)
+{
+    return file >= 0 && file < 8 && rank >= 0 && rank < 8;
+}
+bool IsFileLetter(char c)
+{
+    return c >= 'a' && c <= 'h';
+}
+bool IsRankDigit(char c)
+{
+    return c >= '1' && c <= '8';
+}
 
 // Message of a failed move by the white code of the piece kind.
 const char* IllegalMoveText(int kind)
 {
     switch ((kind + 1) / 2) {
-    case 1: return "Illegal Pawn move";
-    case 2: return "Illegal Knight move";
-    case 3: return "Illegal Bishop move";
-    case 4: return "Illegal Rook move";
-    case 5: return "Illegal Queen move";
-    default: return "Illegal King move";
+    case 1:
+        return "Illegal Pawn move";
+    case 2:
+        return "Illegal Knight move";
+    case 3:
+        return "Illegal Bishop move";
+    case 4:
+        return "Illegal Rook move";
+    case 5:
+        return "Illegal Queen move";
+    default:
+        return "Illegal King move";
     }
 }
 
@@ -27,19 +45,25 @@ bool Agrees(int file, int rank, int fromFile, int fromRank)
 {
     return (fromFile < 0 || file == fromFile) && (fromRank < 0 || rank == fromRank);
 }
-}  // namespace
+} // namespace
 
 int Position::SANPieceKind(char c) const
 {
     const int black = whiteToMove ? 0 : 1;
     if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
     switch (c) {
-    case 'B': return WhiteBishop + black;
-    case 'K': return WhiteKing + black;
-    case 'N': return WhiteKnight + black;
-    case 'Q': return WhiteQueen + black;
-    case 'R': return WhiteRook + black;
-    default: throw TextError("Illegal char in SAN");
+    case 'B':
+        return WhiteBishop + black;
+    case 'K':
+        return WhiteKing + black;
+    case 'N':
+        return WhiteKnight + black;
+    case 'Q':
+        return WhiteQueen + black;
+    case 'R':
+        return WhiteRook + black;
+    default:
+        throw TextError("Illegal char in SAN");
     }
 }
 
@@ -47,12 +71,18 @@ int Position::PromotionPiece(char c) const
 {
     const int black = whiteToMove ? 0 : 1;
     switch (c) {
-    case 'B': return WhiteBishop + black;
-    case 'K': return WhiteKing + black;  // refused later by IsLegal
-    case 'N': return WhiteKnight + black;
-    case 'Q': return WhiteQueen + black;
-    case 'R': return WhiteRook + black;
-    default: throw TextError("Illegal promotion char");
+    case 'B':
+        return WhiteBishop + black;
+    case 'K':
+        return WhiteKing + black; // refused later by IsLegal
+    case 'N':
+        return WhiteKnight + black;
+    case 'Q':
+        return WhiteQueen + black;
+    case 'R':
+        return WhiteRook + black;
+    default:
+        throw TextError("Illegal promotion char");
     }
 }
 
@@ -80,7 +110,10 @@ int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFi
     return PackMove(found % 8, found / 8, toFile, toRank, 0, board[Square(toFile, toRank)]);
 }
 
-int Position::ReadSAN(const String& san) const { return ReadSAN(san.c_str()); }
+int Position::ReadSAN(const String& san) const
+{
+    return ReadSAN(san.c_str());
+}
 
 int Position::ReadSAN(const char* san) const
 {

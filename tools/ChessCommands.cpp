@@ -22,7 +22,8 @@ int RunLegal(const std::vector<std::string>& args)
     std::string fen;
     for (const std::string& a : args) fen += (fen.empty() ? "" : " ") + a;
     Position position;
-    if (!fen.empty() && !position.SetFEN(fen.c_str())) return Fail("legal", "FEN not accepted: " + fen);
+    if (!fen.empty() && !position.SetFEN(fen.c_str()))
+        return Fail("legal", "FEN not accepted: " + fen);
 
     int moves[Position::MaxLegalMoves];
     int count = 0;
@@ -79,4 +80,4 @@ const CommandRegistrar legalCommand{"legal", "[FEN]", "every legal move of a pos
 const CommandRegistrar playCommand{"play", "[--fen FEN] SAN...",
                                    "read and make SAN moves, print them and the FEN reached",
                                    RunPlay};
-}  // namespace
+} // namespace

@@ -11,7 +11,10 @@
 // Helpers shared by the chess tests.
 
 // Board index of a square name such as "e4".
-inline int SquareOf(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
+inline int SquareOf(const char* name)
+{
+    return (name[1] - '1') * 8 + (name[0] - 'a');
+}
 
 // Full recompute of the board key, to check the incremental one against.
 inline PositionKey RecomputedKey(const Position& p)

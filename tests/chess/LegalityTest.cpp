@@ -32,7 +32,7 @@ long Perft(Position& p, int depth)
     }
     return nodes;
 }
-}  // namespace
+} // namespace
 
 // Node counts published on the Chess Programming Wiki ("Perft Results"); they exercise
 // castling through and out of check, en passant with pins and every promotion.
@@ -49,13 +49,12 @@ TEST(Legality, PerftMatchesPublishedCounts)
         {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3,
          97862},
         {"position 3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 5, 674624},
-        {"position 4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3,
-         9467},
+        {"position 4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 3, 9467},
         {"position 4 mirrored", "r2q1rk1/pP1p2pp/Q4n2/bbp1p3/Np6/1B3NBn/pPPP1PPP/R3K2R b KQ - 0 1",
          3, 9467},
         {"position 5", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 3, 62379},
-        {"position 6",
-         "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 3, 89890},
+        {"position 6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+         3, 89890},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,18 +80,20 @@ TEST(Legality, SingleMoves)
          WhitePawn, 4, 1, 4, 3, 0, false},
         {"g1-f3", start, WhiteKnight, 6, 0, 5, 2, 0, true},
         {"wrong piece code", start, WhiteBishop, 6, 0, 5, 2, 0, false},
-        {"white piece with Black to move", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
-         WhiteKnight, 6, 0, 5, 2, 0, false},
-        {"piece 0 takes whatever stands there", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
-         0, 6, 7, 5, 5, 0, true},
-        {"piece 0 never moves the other side", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
-         0, 6, 0, 5, 2, 0, false},
+        {"white piece with Black to move",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", WhiteKnight, 6, 0, 5, 2, 0,
+         false},
+        {"piece 0 takes whatever stands there",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0, 6, 7, 5, 5, 0, true},
+        {"piece 0 never moves the other side",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", 0, 6, 0, 5, 2, 0, false},
         {"off the board", start, WhiteKnight, 6, 0, 8, 1, 0, false},
         {"knight d4-e6", knightD4, WhiteKnight, 3, 3, 4, 5, 0, true},
         {"knight d4-b3", knightD4, WhiteKnight, 3, 3, 1, 2, 0, true},
         {"knight d4-f4", knightD4, WhiteKnight, 3, 3, 5, 3, 0, false},
         {"knight d4-d5", knightD4, WhiteKnight, 3, 3, 3, 4, 0, false},
-        {"rook a1-a5 over a pawn", "4k3/8/8/8/8/8/P7/R3K3 w Q - 0 1", WhiteRook, 0, 0, 0, 4, 0, false},
+        {"rook a1-a5 over a pawn", "4k3/8/8/8/8/8/P7/R3K3 w Q - 0 1", WhiteRook, 0, 0, 0, 4, 0,
+         false},
         {"king e1-e3", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", WhiteKing, 4, 0, 4, 2, 0, false},
         {"pawn a2xb3", "4k3/8/8/8/8/1nn5/P7/4K3 w - - 0 1", WhitePawn, 0, 1, 1, 2, 0, true},
         {"pawn a2xc3", "4k3/8/8/8/8/1nn5/P7/4K3 w - - 0 1", WhitePawn, 0, 1, 2, 2, 0, false},
@@ -112,16 +113,16 @@ TEST(Legality, SingleMoves)
         {"pinned knight", "4k3/4r3/8/8/8/8/4N3/1N2K3 w - - 0 1", WhiteKnight, 4, 1, 2, 2, 0, false},
         {"king into a pawn's attack", "4k3/8/8/8/8/3p4/8/4K3 w - - 0 1", WhiteKing, 4, 0, 4, 1, 0,
          false},
-        {"white long castling needs Q, not q", "r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", WhiteKing, 4, 0,
-         2, 0, 0, false},
-        {"black long castling by q alone", "r3k2r/8/8/8/8/8/8/R3K2R b q - 0 1", BlackKing, 4, 7, 2, 7,
-         0, true},
+        {"white long castling needs Q, not q", "r3k2r/8/8/8/8/8/8/R3K2R w Kkq - 0 1", WhiteKing, 4,
+         0, 2, 0, 0, false},
+        {"black long castling by q alone", "r3k2r/8/8/8/8/8/8/R3K2R b q - 0 1", BlackKing, 4, 7, 2,
+         7, 0, true},
         {"castling through check", "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq - 0 1", WhiteKing, 4, 0, 6, 0,
          0, false},
         {"castling long with b1 attacked", "r3k2r/8/8/8/8/n7/8/R3K2R w KQkq - 0 1", WhiteKing, 4, 0,
          2, 0, 0, true},
-        {"castling out of check", "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", WhiteKing, 4, 0, 6, 0, 0,
-         false},
+        {"castling out of check", "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", WhiteKing, 4, 0, 6, 0,
+         0, false},
         {"en passant after 1. e4 Nf6 2. e5 d5",
          "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", WhitePawn, 4, 4, 3, 5, 0,
          true},
@@ -182,11 +183,11 @@ TEST(Legality, AttacksAndPins)
         bool attacked;
     };
     const Case cases[] = {
-        {"c4", false, true},  {"e4", false, true},   // black pawn d5 takes towards rank 4
-        {"d4", false, false}, {"c2", false, true},   // bishop b3
+        {"c4", false, true},  {"e4", false, true}, // black pawn d5 takes towards rank 4
+        {"d4", false, false}, {"c2", false, true}, // bishop b3
         {"d1", false, true},  {"a2", false, true},
-        {"e1", false, false}, {"a8", true, true},    // rook a1 up the file
-        {"d8", true, false},  {"f1", true, true},    // king e1, rook h1
+        {"e1", false, false}, {"a8", true, true}, // rook a1 up the file
+        {"d8", true, false},  {"f1", true, true}, // king e1, rook h1
         {"f2", true, true},   {"e2", true, true},
     };
     for (const Case& c : cases) {
@@ -194,13 +195,13 @@ TEST(Legality, AttacksAndPins)
         const int sq = SquareOf(c.square);
         EXPECT_EQ(p.IsAttacked(sq % 8, sq / 8, c.byWhite), c.attacked);
     }
-    EXPECT_FALSE(p.CanCastleWhiteLong());   // d1 attacked by the bishop
+    EXPECT_FALSE(p.CanCastleWhiteLong()); // d1 attacked by the bishop
     EXPECT_TRUE(p.CanCastleWhiteShort());
 
     ASSERT_TRUE(p.SetFEN("4k3/4r3/8/8/8/8/4N3/1N2K3 w - - 0 1"));
-    EXPECT_TRUE(p.LeavesKingAttacked(4, 1, 2, 2));   // knight e2 is pinned
+    EXPECT_TRUE(p.LeavesKingAttacked(4, 1, 2, 2)); // knight e2 is pinned
     EXPECT_FALSE(p.LeavesKingAttacked(1, 0, 2, 2));
-    EXPECT_FALSE(p.LeavesKingAttacked(4, 1, 4, 6));  // takes the pinning rook
+    EXPECT_FALSE(p.LeavesKingAttacked(4, 1, 4, 6)); // takes the pinning rook
 }
 
 // The legal moves of each position, found by IsLegal on every square pair and promotion,
@@ -208,23 +209,23 @@ TEST(Legality, AttacksAndPins)
 // positions.
 namespace {
 const char* const TrickyFENs[] = {
-    "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq - 0 1",          // castling through check
-    "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1",          // castling out of check
-    "r3k2r/8/8/8/8/n7/8/R3K2R w KQkq - 0 1",           // long castling past an attacked b1
+    "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq - 0 1", // castling through check
+    "r3k2r/8/8/8/4r3/8/8/R3K2R w KQkq - 0 1", // castling out of check
+    "r3k2r/8/8/8/8/n7/8/R3K2R w KQkq - 0 1",  // long castling past an attacked b1
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
-    "4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1",               // rights without their rooks
+    "4k3/8/8/8/8/8/8/4K2R w KQkq - 0 1", // rights without their rooks
     "r3k3/8/8/8/8/8/8/4K3 b KQkq - 0 1",
-    "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",                // en passant, horizontal pin
-    "8/1k6/8/8/3Pp3/8/8/4K2B b - d3 0 1",              // en passant, diagonal pin
-    "8/8/8/2k5/3Pp3/8/8/K7 b - d3 0 1",                // en passant answers a pawn check
+    "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",   // en passant, horizontal pin
+    "8/1k6/8/8/3Pp3/8/8/4K2B b - d3 0 1", // en passant, diagonal pin
+    "8/8/8/2k5/3Pp3/8/8/K7 b - d3 0 1",   // en passant answers a pawn check
     "4k3/8/8/2pP4/8/8/8/4K3 w - c6 0 1",
-    "4k3/8/8/8/2pP4/8/8/4K2q w - - 0 1",               // pawns side by side, no ep square
-    "r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1",              // promotions with capture
+    "4k3/8/8/8/2pP4/8/8/4K2q w - - 0 1",  // pawns side by side, no ep square
+    "r1n1k3/1P6/8/8/8/8/8/4K3 w - - 0 1", // promotions with capture
     "4k3/8/8/8/8/8/p6p/1N2K1N1 b - - 0 1",
-    "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",                // double check
-    "4k3/4r3/8/8/8/8/4N3/1N2K3 w - - 0 1",             // pinned knight
+    "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",    // double check
+    "4k3/4r3/8/8/8/8/4N3/1N2K3 w - - 0 1", // pinned knight
     "3k4/8/8/8/8/8/3Q4/3K4 b - - 0 1",
-    "7k/5Q2/8/8/8/8/8/K7 b - - 0 1",                   // stalemate
+    "7k/5Q2/8/8/8/8/8/K7 b - - 0 1", // stalemate
     "k7/8/8/8/8/8/8/K6R b - - 0 1",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
 };
@@ -263,7 +264,8 @@ std::vector<std::vector<std::string>> StockfishMoves(const std::string& stockfis
     std::string script;
     for (const std::string& fen : fens) script += "position fen " + fen + "\ngo perft 1\n";
     script += "quit\n";
-    const bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
+    const bool written =
+        write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
     close(fd);
     std::vector<std::vector<std::string>> lists;
     if (written) {
@@ -274,8 +276,8 @@ std::vector<std::vector<std::string>> StockfishMoves(const std::string& stockfis
                 std::sort(current.begin(), current.end());
                 lists.push_back(current);
                 current.clear();
-            } else if (const auto colon = line.find(": "); colon != std::string::npos &&
-                                                          colon >= 4 && colon <= 5) {
+            } else if (const auto colon = line.find(": ");
+                       colon != std::string::npos && colon >= 4 && colon <= 5) {
                 current.push_back(line.substr(0, colon));
             }
         }
@@ -283,7 +285,7 @@ std::vector<std::vector<std::string>> StockfishMoves(const std::string& stockfis
     unlink(path);
     return lists;
 }
-}  // namespace
+} // namespace
 
 TEST(Legality, AgreesWithStockfish)
 {

@@ -36,13 +36,11 @@ TEST(Move, TextOfPackedMoves)
         const char* text;
     };
     const Case cases[] = {
-        {6, 0, 5, 2, 0, 0, 3, "g1f3"},
-        {4, 6, 4, 7, 3, 0, 1, "e7e8n"},   // white knight promotion
-        {4, 1, 4, 0, 10, 0, 2, "e2e1q"},  // black queen promotion, still lower case
-        {1, 6, 0, 7, 8, 7, 1, "b7a8r"},
-        {2, 1, 1, 0, 6, 3, 2, "c2b1b"},
-        {4, 0, 6, 0, 0, 0, 11, "e1g1"},   // castling is just the king's move
-        {0, 0, 7, 7, 11, 0, 1, "a1h8"},   // a king code is no promotion suffix
+        {6, 0, 5, 2, 0, 0, 3, "g1f3"},   {4, 6, 4, 7, 3, 0, 1, "e7e8n"}, // white knight promotion
+        {4, 1, 4, 0, 10, 0, 2, "e2e1q"}, // black queen promotion, still lower case
+        {1, 6, 0, 7, 8, 7, 1, "b7a8r"},  {2, 1, 1, 0, 6, 3, 2, "c2b1b"},
+        {4, 0, 6, 0, 0, 0, 11, "e1g1"}, // castling is just the king's move
+        {0, 0, 7, 7, 11, 0, 1, "a1h8"}, // a king code is no promotion suffix
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

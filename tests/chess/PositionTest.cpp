@@ -27,7 +27,7 @@ int CoordinateMove(const Position& p, const char* text)
 }
 
 const char* const EmptyBoard = "8/8/8/8/8/8/8/8 w - - 0 1";
-}  // namespace
+} // namespace
 
 TEST(Position, ConstructedAtTheStart)
 {
@@ -51,19 +51,19 @@ TEST(Position, ReadsAndWritesFEN)
     struct Case {
         const char* fen;
         bool accepted;
-        const char* written;  // nullptr: the text itself
+        const char* written; // nullptr: the text itself
         int ply;
     };
     const Case cases[] = {
         {Position::StartFEN, true, nullptr, 0},
-        {EmptyBoard, true, nullptr, 0},  // no kings required
+        {EmptyBoard, true, nullptr, 0}, // no kings required
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", true, Position::StartFEN, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq ", true, Position::StartFEN, 0},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -", true, Position::StartFEN, 0},
         // Rights are masked by the board: king off e1, no rook on a8.
         {"4k2r/8/8/8/8/8/8/R2K3R w KQkq - 0 1", true, "4k2r/8/8/8/8/8/8/R2K3R w k - 0 1", 0},
         {"r3k2r/8/8/8/8/8/8/R3K2R w Qk - 0 1", true, nullptr, 0},
-        {"r3k2r/8/8/8/8/8/8/R3K2R w QK - 0 1", false, nullptr, 0},  // K before Q only
+        {"r3k2r/8/8/8/8/8/8/R3K2R w QK - 0 1", false, nullptr, 0}, // K before Q only
         {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e6 0 2", true, nullptr, 2},
         {"rnbqkbnr/pppp1ppp/8/4p3/8/8/PPPPPPPP/RNBQKBNR w KQkq e3 0 2", false, nullptr, 0},
         {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", true, nullptr, 1},
@@ -75,13 +75,13 @@ TEST(Position, ReadsAndWritesFEN)
         {"8/8/8/8/8/8/8/8 w - - 0 10000", true, nullptr, 19998},
         {"8/8/8/8/8/8/8/8 w - - 0 10001", false, nullptr, 0},
         {"8/8/8/8/8/8/8/8 w - - 0 12 and more", true, "8/8/8/8/8/8/8/8 w - - 0 12", 22},
-        {"8/8/8/8/8/8/8/8 w - -x", true, EmptyBoard, 0},  // the rest is ignored
+        {"8/8/8/8/8/8/8/8 w - -x", true, EmptyBoard, 0}, // the rest is ignored
         {"8/8/8/8/8/8/8/8 w - - x", false, nullptr, 0},
         {"8/8/8/8/8/8/8/8 x - - 0 1", false, nullptr, 0},
         {"8/8/8/8/8/8/8/8 w", false, nullptr, 0},
-        {"8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},             // seven ranks
-        {"8/8/8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},         // nine ranks
-        {"rnbqkbnrr/8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},   // nine squares
+        {"8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},           // seven ranks
+        {"8/8/8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},       // nine ranks
+        {"rnbqkbnrr/8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0}, // nine squares
         {"p8/8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},
         // A short rank is refused: it would keep squares of the previous position.
         {"4/8/8/8/8/8/8/8 w - - 0 1", false, nullptr, 0},
@@ -121,33 +121,61 @@ TEST(Position, MakesAndTakesBackMoves)
         const char* expected;
     };
     const Case cases[] = {
-        {"double step without an enemy pawn beside", Position::StartFEN, {"e2e4"},
+        {"double step without an enemy pawn beside",
+         Position::StartFEN,
+         {"e2e4"},
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
-        {"double step beside an enemy pawn", Position::StartFEN, {"e2e4", "c7c5", "e4e5", "d7d5"},
+        {"double step beside an enemy pawn",
+         Position::StartFEN,
+         {"e2e4", "c7c5", "e4e5", "d7d5"},
          "rnbqkbnr/pp2pppp/8/2ppP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3"},
-        {"white en passant", Position::StartFEN, {"e2e4", "c7c5", "e4e5", "d7d5", "e5d6"},
+        {"white en passant",
+         Position::StartFEN,
+         {"e2e4", "c7c5", "e4e5", "d7d5", "e5d6"},
          "rnbqkbnr/pp2pppp/3P4/2p5/8/8/PPPP1PPP/RNBQKBNR b KQkq - 0 3"},
-        {"black en passant", "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1", {"e2e4", "d4e3"},
+        {"black en passant",
+         "4k3/8/8/8/3p4/8/4P3/4K3 w - - 0 1",
+         {"e2e4", "d4e3"},
          "4k3/8/8/8/8/4p3/8/4K3 w - - 0 2"},
-        {"white castles short", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1g1"},
+        {"white castles short",
+         "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+         {"e1g1"},
          "4k3/8/8/8/8/8/8/R4RK1 b - - 0 1"},
-        {"white castles long", "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", {"e1c1"},
+        {"white castles long",
+         "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+         {"e1c1"},
          "4k3/8/8/8/8/8/8/2KR3R b - - 0 1"},
-        {"black castles short", "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", {"e8g8"},
+        {"black castles short",
+         "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1",
+         {"e8g8"},
          "r4rk1/8/8/8/8/8/8/4K3 w - - 0 2"},
-        {"black castles long", "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1", {"e8c8"},
+        {"black castles long",
+         "r3k2r/8/8/8/8/8/8/4K3 b kq - 0 1",
+         {"e8c8"},
          "2kr3r/8/8/8/8/8/8/4K3 w - - 0 2"},
-        {"rook taken on h8", "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1", {"h1h8"},
+        {"rook taken on h8",
+         "r3k2r/8/8/8/8/8/8/4K2R w Kkq - 0 1",
+         {"h1h8"},
          "r3k2R/8/8/8/8/8/8/4K3 b q - 0 1"},
-        {"rook leaves a1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"a1b1"},
+        {"rook leaves a1",
+         "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         {"a1b1"},
          "r3k2r/8/8/8/8/8/8/1R2K2R b Kkq - 0 1"},
-        {"king step ends both rights", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", {"e1e2"},
+        {"king step ends both rights",
+         "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+         {"e1e2"},
          "r3k2r/8/8/8/8/8/4K3/R6R b kq - 0 1"},
-        {"promotion with capture", "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1", {"a7b8Q"},
+        {"promotion with capture",
+         "1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1",
+         {"a7b8Q"},
          "1Q2k3/8/8/8/8/8/8/4K3 b - - 0 1"},
-        {"black under-promotion", "4k3/8/8/8/8/8/p7/4K3 b - - 0 1", {"a2a1n"},
+        {"black under-promotion",
+         "4k3/8/8/8/8/8/p7/4K3 b - - 0 1",
+         {"a2a1n"},
          "4k3/8/8/8/8/8/8/n3K3 w - - 0 2"},
-        {"knights out and back", Position::StartFEN, {"g1f3", "g8f6", "f3g1", "f6g8"},
+        {"knights out and back",
+         Position::StartFEN,
+         {"g1f3", "g8f6", "f3g1", "f6g8"},
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 3"},
     };
     Position emptyBoard;
@@ -167,12 +195,14 @@ TEST(Position, MakesAndTakesBackMoves)
             const int move = CoordinateMove(p, text);
             int predicted[3];
             for (int t = 0; t < 3; ++t)
-                predicted[t] = p.CountDifferences(*targets[t]) + p.DifferenceChange(move, *targets[t]);
+                predicted[t] =
+                    p.CountDifferences(*targets[t]) + p.DifferenceChange(move, *targets[t]);
             before.push_back(p);
             packed.push_back(move);
             p.DoMove(move);
             ExpectKeyMatchesBoard(p);
-            for (int t = 0; t < 3; ++t) EXPECT_EQ(p.CountDifferences(*targets[t]), predicted[t]) << text;
+            for (int t = 0; t < 3; ++t)
+                EXPECT_EQ(p.CountDifferences(*targets[t]), predicted[t]) << text;
         }
         EXPECT_EQ(p.ToFEN(), c.expected);
         EXPECT_TRUE(p.SamePosition(finalPosition));
@@ -211,8 +241,7 @@ TEST(Position, KeyPartsForSideCastlingAndEnPassant)
     // Nothing that enters word 0 sets bit 31.
     for (int castling = 0; castling < 16; ++castling)
         for (int ep = 0; ep < 9; ++ep)
-            for (bool white : {true, false})
-                EXPECT_LT(k.KeyLow(white, castling, ep), 0x80000000u);
+            for (bool white : {true, false}) EXPECT_LT(k.KeyLow(white, castling, ep), 0x80000000u);
     for (int sq = 0; sq < 64; ++sq)
         for (int code = 0; code <= 12; ++code) {
             PositionKey one;
@@ -261,7 +290,7 @@ TEST(Position, RemovePieceKeepsTheKey)
 {
     Position p;
     p.RemovePiece(3, 7);
-    p.RemovePiece(3, 4);  // already empty
+    p.RemovePiece(3, 4); // already empty
     EXPECT_EQ(p.ToFEN(), "rnb1kbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     ExpectKeyMatchesBoard(p);
 }

@@ -31,7 +31,7 @@ std::vector<std::string> Words(const std::string& line, bool lowerCase)
 struct ReplayResult {
     int games = 0;
     int moves = 0;
-    std::vector<std::string> failures;  // first few disagreements, for the message
+    std::vector<std::string> failures; // first few disagreements, for the message
 };
 
 // Reads pairs of lines, the SAN moves of a game and the same moves in UCI notation (both
@@ -84,7 +84,7 @@ ReplayResult ReplayPairs(std::istream& in)
     }
     return result;
 }
-}  // namespace
+} // namespace
 
 TEST(SanGames, FixtureGamesMatchPgnExtract)
 {

@@ -20,7 +20,7 @@ struct SanCase {
     const char* name;
     const char* fen;
     const char* san;
-    const char* expected;  // MoveText of the move read, or the message raised
+    const char* expected; // MoveText of the move read, or the message raised
 };
 
 const SanCase Cases[] = {
@@ -47,9 +47,11 @@ const SanCase Cases[] = {
     {"black castles long", "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", "O-O-O#", "e8c8"},
     // Castling gets the king's legality test.
     {"castling over pieces", Start, "O-O", "Illegal King move"},
-    {"castling without the right", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "O-O", "Illegal King move"},
+    {"castling without the right", "r3k2r/8/8/8/8/8/8/R3K2R w Qkq - 0 1", "O-O",
+     "Illegal King move"},
     {"castling without a king", "4k3/8/8/8/8/8/8/R6R w - - 0 1", "O-O-O", "Illegal King move"},
-    {"castling through check", "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq - 0 1", "O-O", "Illegal King move"},
+    {"castling through check", "r3k2r/8/8/8/8/8/6b1/R3K2R w KQkq - 0 1", "O-O",
+     "Illegal King move"},
     {"castling written as a king move", Castles, "Kg1", "Illegal King move"},
     {"promotion", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a8=Q", "a7a8q"},
     {"under-promotion with check", "4k3/P7/8/8/8/8/8/4K3 w - - 0 1", "a8=R+", "a7a8r"},
@@ -65,8 +67,10 @@ const SanCase Cases[] = {
     {"pawn capture without its file", "4k3/8/8/3p4/2P5/8/8/4K3 w - - 0 1", "d5", "c4d5"},
     {"pawn capture from both sides", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "d5", "ambiguous SAN"},
     {"pawn capture with the from-file", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "exd5", "e4d5"},
-    {"pawn capture of a wrong file", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "axd5", "Illegal Pawn move"},
-    {"en passant", "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "exd6", "e5d6"},
+    {"pawn capture of a wrong file", "4k3/8/8/3p4/2P1P3/8/8/4K3 w - - 0 1", "axd5",
+     "Illegal Pawn move"},
+    {"en passant", "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 3", "exd6",
+     "e5d6"},
     {"black en passant", "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "dxe3", "d4e3"},
     {"en passant pinned along the rank", "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1", "bxc6",
      "Illegal Pawn move"},
@@ -94,18 +98,21 @@ const SanCase Cases[] = {
     {"rook by file", "3k4/8/8/8/8/8/4K3/R6R w - - 0 1", "Rad1", "a1d1"},
     {"rook behind a piece is no candidate", "3k4/8/8/8/8/8/4K3/R1N4R w - - 0 1", "Rd1", "h1d1"},
     {"blocked rook alone", "3k4/8/8/8/8/8/4K3/R1N5 w - - 0 1", "Rd1", "Illegal Rook move"},
-    {"pinned rook is no candidate", "4k3/8/8/8/8/8/4R3/R3K2r w - - 0 1", "Ra2", "Illegal Rook move"},
-    {"pinned bishop is no candidate", "4k3/8/8/8/1b6/8/3B4/2B1K3 w - - 0 1", "Be3", "Illegal Bishop move"},
+    {"pinned rook is no candidate", "4k3/8/8/8/8/8/4R3/R3K2r w - - 0 1", "Ra2",
+     "Illegal Rook move"},
+    {"pinned bishop is no candidate", "4k3/8/8/8/1b6/8/3B4/2B1K3 w - - 0 1", "Be3",
+     "Illegal Bishop move"},
     {"bishop", Start, "Bc4", "Illegal Bishop move"},
     {"queens by rank", "4k3/8/8/8/Q7/8/8/Q3K3 w - - 0 1", "Q1a3", "a1a3"},
     {"queens ambiguous", "4k3/8/8/8/Q7/8/8/Q3K3 w - - 0 1", "Qa3", "Ambigous SAN"},
-    {"queen pinned on a diagonal", "4k3/8/8/8/8/8/3q4/2Q1K3 w - - 0 1", "Qc8", "Illegal Queen move"},
+    {"queen pinned on a diagonal", "4k3/8/8/8/8/8/3q4/2Q1K3 w - - 0 1", "Qc8",
+     "Illegal Queen move"},
     {"king", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "Kd2", "e1d2"},
     {"king into check", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "Kd1", "Illegal King move"},
     {"king takes", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "Kxd2", "e1d2"},
     {"no own king", "4k3/8/8/8/8/8/8/6N1 w - - 0 1", "Nf3", "Illegal move, king captured"},
 };
-}  // namespace
+} // namespace
 
 TEST(SanReader, ReadsMovesAndRaisesItsMessages)
 {
@@ -129,7 +136,7 @@ TEST(SanReader, ReadsMovesAndRaisesItsMessages)
             got = e.text;
         }
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0);  // reading changes nothing
+        EXPECT_EQ(std::memcmp(&p, &before, sizeof p), 0); // reading changes nothing
     }
 }
 
@@ -142,9 +149,9 @@ TEST(SanReader, PieceKindsAreThoseOfTheSideToMove)
         char c;
         int kind;
     };
-    const Case kinds[] = {{'a', WhitePawn}, {'h', WhitePawn}, {'1', WhitePawn},
+    const Case kinds[] = {{'a', WhitePawn}, {'h', WhitePawn},   {'1', WhitePawn},
                           {'8', WhitePawn}, {'N', WhiteKnight}, {'B', WhiteBishop},
-                          {'R', WhiteRook}, {'Q', WhiteQueen}, {'K', WhiteKing}};
+                          {'R', WhiteRook}, {'Q', WhiteQueen},  {'K', WhiteKing}};
     for (const Case& k : kinds) {
         SCOPED_TRACE(k.c);
         EXPECT_EQ(white.SANPieceKind(k.c), k.kind);
@@ -165,7 +172,7 @@ TEST(SanReader, PieceKindsAreThoseOfTheSideToMove)
 // touch the heap. Every operator new of this test binary is counted.
 namespace {
 long allocations = 0;
-}  // namespace
+} // namespace
 
 void* operator new(std::size_t size)
 {
@@ -173,19 +180,35 @@ void* operator new(std::size_t size)
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 TEST(SanReader, ReadsAndMakesMovesWithoutAllocating)
 {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer serves the allocations itself";
 #endif
-    const char* const moves[] = {"e4", "e5",  "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7",
-                                 "Re1", "b5", "Bb3", "d6", "c3", "O-O", "h3", "Nb8", "d4", "Nbd7"};
+    const char* const moves[] = {"e4",  "e5",  "Nf3", "Nc6", "Bb5", "a6",  "Ba4",
+                                 "Nf6", "O-O", "Be7", "Re1", "b5",  "Bb3", "d6",
+                                 "c3",  "O-O", "h3",  "Nb8", "d4",  "Nbd7"};
     Position p;
     const long before = allocations;
     for (const char* san : moves) p.DoMove(p.ReadSAN(san));
@@ -195,7 +218,7 @@ TEST(SanReader, ReadsAndMakesMovesWithoutAllocating)
     EXPECT_EQ(used, 0);
     EXPECT_GT(count, 0);
     EXPECT_EQ(p.ply, 20);
-    (void)MoveText(legal[0]);  // a String does allocate: the counter works
+    (void)MoveText(legal[0]); // a String does allocate: the counter works
     EXPECT_GT(allocations - before, used);
 }
 
