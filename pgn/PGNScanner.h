@@ -50,6 +50,10 @@ public:
     bool NextToken(char* out);
 
     String FileName() const { return fileName; }
+    // True once NextChar has reported the end of all input. A run that ends while this is
+    // false was cut short by a token that could not be read between games (too long, or a
+    // string not closed on its line); everything after it is unread.
+    bool AtEndOfInput() const { return m_lastWasEnd; }
     // Bytes taken from the files so far (compressed bytes for compressed files). May be read
     // from another thread while the input is read.
     std::int64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }

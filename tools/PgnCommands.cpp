@@ -221,6 +221,21 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
     return 0;
 }
 
+// The parser ends a run at a token it cannot read between games (an over-long token, or a
+// string not closed on its line) as if the input had ended there. The counters alone would
+// not show it, so the user is told that the rest of the input was not read.
+void WarnIfCutShort(const char* command, const PGNParser& parser)
+{
+    if (parser.scanner.AtEndOfInput() || parser.stop) return;
+    if (parser.gameLimit != 0 && parser.games >= parser.gameLimit) return;
+    std::fprintf(stderr,
+                 "quarnbook %s: warning: reading stopped at \"%s\" line %d, column %d: a token "
+                 "between games could not be read (longer than 255 characters, or a string not "
+                 "closed on its line); the rest of the input was not read\n",
+                 command, parser.scanner.fileName.c_str(), static_cast<int>(parser.scanner.line),
+                 static_cast<int>(parser.scanner.column));
+}
+
 void PrintCounters(std::FILE* out, const PGNFilter& filter)
 {
     const int games = filter.games;
@@ -327,6 +342,7 @@ int RunImport(const std::vector<std::string>& args)
         std::fprintf(stderr, "quarnbook import: writing '%s' failed\n", o.errorsFile.c_str());
 
     PrintCounters(stdout, filter);
+    if (!interrupted) WarnIfCutShort(cmd, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);
 
     String error;
@@ -351,6 +367,7 @@ int RunPlayers(const std::vector<std::string>& args)
     PGNReader reader;
     reader.OpenFiles(fileList);
     reader.Parse();  // error reports of a scan are discarded
+    WarnIfCutShort(cmd, reader);
     std::vector<std::string> names;
     names.reserve(reader.list.size());
     for (const String& s : reader.list) names.emplace_back(s.c_str());
@@ -392,6 +409,7 @@ int RunLines(const std::vector<std::string>& args)
     };
     lister.OpenFiles(fileList);
     lister.Parse();
+    WarnIfCutShort(cmd, lister);
     return std::fflush(stdout) == 0 ? 0 : Fail(cmd, "writing the lines failed");
 }
 

@@ -25,6 +25,13 @@ bool Matches(const std::string& expected, const std::string& got)
            got.compare(got.size() - tail.size(), tail.size(), tail) == 0;
 }
 
+std::string Games(int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i) text += "[Result \"1-0\"]\n1. e4 e5 1-0\n\n";
+    return text;
+}
+
 struct ParseCase {
     const char* name;
     const char* pgn;
@@ -113,6 +120,30 @@ TEST(PGNParser, GamesOfARun)
     }
 }
 
+TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
+{
+    struct CutCase {
+        const char* name;
+        std::string pgn;
+        bool atEnd;
+        int games;
+    };
+    const CutCase cases[] = {
+        {"whole input read", Games(2), true, 2},
+        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1},
+        {"over-long symbol between games", Games(1) + std::string(300, 'x') + "\n" + Games(1),
+         false, 1},
+        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingParser parser;
+        parser.ParseText(c.pgn);
+        EXPECT_EQ(parser.scanner.AtEndOfInput(), c.atEnd);
+        EXPECT_EQ(parser.games, c.games);
+    }
+}
+
 TEST(PGNParser, RefusedGamesAreSkippedNotCommitted)
 {
     RecordingParser parser;
@@ -146,13 +177,6 @@ TEST(PGNParser, ErrorReportLayout)
     EXPECT_EQ(early.reports[0],
               "closing ']' expected\r\nFilename: \"mem\"\r\nText: \"y\"  Line: 2  Pos: 12\r\n"
               "Event:   mSite: \"x\"\r\nmDate:   mRound: \r\nWhite: \"W\"  Black: \r\n\r\n");
-}
-
-std::string Games(int count)
-{
-    std::string text;
-    for (int i = 0; i < count; ++i) text += "[Result \"1-0\"]\n1. e4 e5 1-0\n\n";
-    return text;
 }
 
 TEST(PGNParser, GameLimitStartsExactlyThatMany)
