@@ -26,7 +26,8 @@ const std::string& CorpusText()
         std::vector<std::uint8_t> packed;
         std::uint8_t block[1 << 16];
         std::size_t n;
-        while ((n = std::fread(block, 1, sizeof block, f)) > 0) packed.insert(packed.end(), block, block + n);
+        while ((n = std::fread(block, 1, sizeof block, f)) > 0)
+            packed.insert(packed.end(), block, block + n);
         std::fclose(f);
         lzma_stream z = LZMA_STREAM_INIT;
         if (lzma_stream_decoder(&z, UINT64_MAX, 0) != LZMA_OK) return out;
@@ -98,7 +99,7 @@ void BM_ImportGames(benchmark::State& state)
     if (text.empty()) return state.SkipWithError("corpus not found");
     long long games = 0;
     for (auto _ : state) {
-        PGNFilter filter;  // a fresh tree each time, as a first import
+        PGNFilter filter; // a fresh tree each time, as a first import
         filter.SetEngineName("Quarn");
         filter.scanner.SetMemoryInput(text.data(), text.size(), "Caruana.pgn");
         filter.Parse();
@@ -109,4 +110,4 @@ void BM_ImportGames(benchmark::State& state)
 }
 BENCHMARK(BM_ImportGames)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         filter.SetEngineName("Quarn");
         filter.sidesRequired = 0;
         filter.scanner.SetMemoryInput(text, size, "fuzz.pgn");
-        filter.Parse();  // on this thread: no window, nothing posted
+        filter.Parse(); // on this thread: no window, nothing posted
         const MoveNode& root = filter.tree.Node(0);
         if (root.whiteWins + root.draws + root.blackWins > filter.games) __builtin_trap();
     }

@@ -6,8 +6,7 @@
 
 // An array that grows in steps of growBy elements as indices past its end are written; the
 // parser's list of the current game's packed moves. Elements beyond size are unspecified.
-template <typename T>
-class GrowingArray {
+template <typename T> class GrowingArray {
 public:
     // capacity is the smallest multiple of step that holds initialSize elements.
     GrowingArray(std::int32_t initialSize, std::int32_t step)

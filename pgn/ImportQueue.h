@@ -8,9 +8,9 @@
 // Notifications the importer sends to its owner. The values are those of the posted window
 // messages they stand for (first user message + 1, + 2, + 3).
 enum ImportMessage : std::int32_t {
-    ImportProgress = 0x401,  // first = games, second = errors; every tenth committed game
-    ImportFinished = 0x402,  // once, when the run has ended
-    ImportError = 0x403,     // report holds one error report
+    ImportProgress = 0x401, // first = games, second = errors; every tenth committed game
+    ImportFinished = 0x402, // once, when the run has ended
+    ImportError = 0x403,    // report holds one error report
 };
 
 struct ImportNotification {

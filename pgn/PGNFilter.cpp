@@ -64,9 +64,9 @@ bool PGNFilter::AcceptGame(int gamePlies)
     const String w = NormaliseName(white);
     const String b = NormaliseName(black);
     int count = 0;
-    const std::int32_t n =
-        playerCount < static_cast<std::int32_t>(players.size()) ? playerCount
-                                                               : static_cast<std::int32_t>(players.size());
+    const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
+                               ? playerCount
+                               : static_cast<std::int32_t>(players.size());
     for (std::int32_t i = 0; i < n; ++i) {
         const String& p = players[static_cast<std::size_t>(i)];
         if (p == w) ++count;
@@ -134,14 +134,15 @@ void PGNFilter::CountResult(MoveNode& node) const
         if (engineIsWhite) ++node.engineLossesAsWhite;
         if (engineIsBlack) ++node.engineWinsAsBlack;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void PGNFilter::Post(std::int32_t message, std::int32_t first, std::int32_t second,
                      std::unique_ptr<String> report)
 {
-    if (!window) return;  // nobody to tell; the report is freed here
+    if (!window) return; // nobody to tell; the report is freed here
     ImportNotification n;
     n.message = message;
     n.first = first;

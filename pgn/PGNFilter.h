@@ -42,10 +42,10 @@ public:
     void EndParse() override;
     void ReportError(const String& report) override;
 
-    IImportQueue* window = nullptr;  // none: nothing is posted
+    IImportQueue* window = nullptr; // none: nothing is posted
     MoveTree tree;
-    std::int32_t loadDepth = 40;     // moves with a 0-based index above it are not added; 0: all
-    std::int32_t minGameDepth = 40;  // games with fewer main-line moves are refused
+    std::int32_t loadDepth = 40;    // moves with a 0-based index above it are not added; 0: all
+    std::int32_t minGameDepth = 40; // games with fewer main-line moves are refused
     // Node the last replayed move led to; 0: look it up from the position; -1: the game has
     // left the tree.
     std::int32_t currentNode = 0;
@@ -55,8 +55,8 @@ public:
     bool engineIsBlack = false;
     String engineName;
     std::vector<String> players;
-    std::int32_t playerCount = 0;    // valid entries of players
-    std::int32_t sidesRequired = 0;  // 0 all games, 1 one side listed, 2 both sides listed
+    std::int32_t playerCount = 0;   // valid entries of players
+    std::int32_t sidesRequired = 0; // 0 all games, 1 one side listed, 2 both sides listed
 
 private:
     void CountResult(MoveNode& node) const;

@@ -105,7 +105,7 @@ protected:
     int m_inPos = 0;
     int m_inCount = 0;
     bool m_atEnd = false;
-    bool m_finished = false;  // the decoder delivered its last byte
+    bool m_finished = false; // the decoder delivered its last byte
 };
 
 // gzip (also several members in a row, as concatenated .gz files are).
@@ -275,7 +275,7 @@ public:
                 Damage(ZSTD_getErrorName(rc));
                 break;
             }
-            m_inFrame = rc != 0;  // 0: a frame has just been completed
+            m_inFrame = rc != 0; // 0: a frame has just been completed
         }
         return static_cast<int>(output.pos);
     }
@@ -304,7 +304,7 @@ private:
     std::size_t m_pos = 0;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<PGNInput> OpenPGNInput(const String& name)
 {
@@ -314,7 +314,7 @@ std::unique_ptr<PGNInput> OpenPGNInput(const String& name)
         return nullptr;
     }
 #ifdef POSIX_FADV_SEQUENTIAL
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);  // only a hint
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
 #endif
     if (EndsWith(name, ".gz")) return std::make_unique<GzipInput>(fd, name);
     if (EndsWith(name, ".bz2")) return std::make_unique<Bzip2Input>(fd, name);

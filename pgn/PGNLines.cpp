@@ -48,4 +48,7 @@ void PGNLines::ReportError(const String& report)
     Emit();
 }
 
-void PGNLines::EndParse() { DropOpenGame(); }
+void PGNLines::EndParse()
+{
+    DropOpenGame();
+}

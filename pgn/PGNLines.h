@@ -23,6 +23,6 @@ public:
 private:
     void Emit();
     void DropOpenGame();
-    bool m_open = false;  // a game was started and has no line yet
+    bool m_open = false; // a game was started and has no line yet
     std::string m_line;
 };

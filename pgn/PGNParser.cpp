@@ -8,9 +8,18 @@
 
 namespace {
 
-inline bool Is(const char* token, const char* text) { return std::strcmp(token, text) == 0; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+inline bool Is(const char* token, const char* text)
+{
+    return std::strcmp(token, text) == 0;
+}
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+inline bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Bumps a counter that only this thread writes (others only read it).
 inline void Bump(std::atomic<std::int32_t>& counter)
@@ -24,13 +33,19 @@ inline void Clear(String& s)
     if (!s.IsEmpty()) s = "";
 }
 
-}  // namespace
+} // namespace
 
-PGNParser::PGNParser() : moves(100, 100) { token[0] = 0; }
+PGNParser::PGNParser() : moves(100, 100)
+{
+    token[0] = 0;
+}
 
 PGNParser::~PGNParser() = default;
 
-void PGNParser::OpenFiles(const String& fileList) { scanner.SetFileList(fileList); }
+void PGNParser::OpenFiles(const String& fileList)
+{
+    scanner.SetFileList(fileList);
+}
 
 void PGNParser::Parse()
 {
@@ -79,13 +94,26 @@ void PGNParser::ReadTagPair()
     ReadToken();
     String* field = nullptr;
     switch (token[0]) {
-    case 'E': field = Is(token, "Event") ? &event : nullptr; break;
-    case 'S': field = Is(token, "Site") ? &site : nullptr; break;
-    case 'D': field = Is(token, "Date") ? &date : nullptr; break;
-    case 'R': field = Is(token, "Round") ? &round : nullptr; break;
-    case 'W': field = Is(token, "White") ? &white : nullptr; break;
-    case 'B': field = Is(token, "Black") ? &black : nullptr; break;
-    default: break;
+    case 'E':
+        field = Is(token, "Event") ? &event : nullptr;
+        break;
+    case 'S':
+        field = Is(token, "Site") ? &site : nullptr;
+        break;
+    case 'D':
+        field = Is(token, "Date") ? &date : nullptr;
+        break;
+    case 'R':
+        field = Is(token, "Round") ? &round : nullptr;
+        break;
+    case 'W':
+        field = Is(token, "White") ? &white : nullptr;
+        break;
+    case 'B':
+        field = Is(token, "Black") ? &black : nullptr;
+        break;
+    default:
+        break;
     }
     if (field) {
         ReadToken();
@@ -119,7 +147,7 @@ void PGNParser::ReadMoveText()
                     if (!ReadToken()) break;
                 }
             }
-            continue;  // after a failed read the token is what the read left (empty at the end)
+            continue; // after a failed read the token is what the read left (empty at the end)
         }
         if (IsLetter(first)) {
             ReadMove(token);
@@ -152,7 +180,10 @@ void PGNParser::SkipVariations()
     }
 }
 
-bool PGNParser::AcceptGame(int) { return true; }
+bool PGNParser::AcceptGame(int)
+{
+    return true;
+}
 
 void PGNParser::EndGame()
 {

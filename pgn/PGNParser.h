@@ -19,11 +19,11 @@ class PGNParser {
 public:
     // Codes of result, from the game's Result tag.
     enum : std::int32_t {
-        ResultNone = -1,  // no Result tag read yet for this game
+        ResultNone = -1, // no Result tag read yet for this game
         ResultWhiteWins = 0,
         ResultDraw = 1,
         ResultBlackWins = 2,
-        ResultOther = 3,  // any other value, for example "*"
+        ResultOther = 3, // any other value, for example "*"
     };
 
     PGNParser();
@@ -56,7 +56,7 @@ public:
     // The report of a failure with message text, as handed to ReportError.
     String ErrorReport(const char* message) const;
 
-    std::int32_t gameLimit = 0;  // 0: no limit
+    std::int32_t gameLimit = 0; // 0: no limit
     // Set from another thread to ask the run to end before the next game; never cleared here.
     std::atomic<bool> stop{false};
     // Counters of the run, written by the parsing thread only and readable from any thread.

@@ -8,11 +8,16 @@ String NormaliseName(const String& name)
     out.reserve(static_cast<std::size_t>(name.Length()) + 8);
     for (const char* p = name.c_str(); *p; ++p) {
         switch (*p) {
-        case ',': out += ", "; break;
+        case ',':
+            out += ", ";
+            break;
         case ' ':
         case '"':
-        case '.': break;
-        default: out += *p; break;
+        case '.':
+            break;
+        default:
+            out += *p;
+            break;
         }
     }
     return String(out.c_str());

@@ -24,5 +24,5 @@ public:
 
 private:
     void AddName(const String& name);
-    std::unordered_set<std::string> m_seen;  // lower-case forms of the names in list
+    std::unordered_set<std::string> m_seen; // lower-case forms of the names in list
 };

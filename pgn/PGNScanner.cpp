@@ -19,10 +19,16 @@ struct SymbolTable {
 };
 constexpr SymbolTable Symbol;
 
-inline bool IsSymbolChar(char c) { return Symbol.in[static_cast<unsigned char>(c)]; }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsSymbolChar(char c)
+{
+    return Symbol.in[static_cast<unsigned char>(c)];
+}
+inline bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
-}  // namespace
+} // namespace
 
 PGNScanner::PGNScanner() : m_raw(new char[RawSize]) {}
 
@@ -32,7 +38,7 @@ void PGNScanner::SetFileList(const String& list)
 {
     fileList = list;
     listPos = 0;
-    (void)OpenNextFile();  // an empty list simply leaves the input at its end
+    (void)OpenNextFile(); // an empty list simply leaves the input at its end
 }
 
 void PGNScanner::CloseFile()
@@ -100,7 +106,7 @@ int PGNScanner::ReadText(char* out, int size)
             m_rawPos = 0;
             m_bytesRead.store(m_bytesDone + file->RawBytes(), std::memory_order_relaxed);
             if (m_rawCount == 0) {
-                if (m_pendingCR) {  // a CR as the file's last byte stays a CR
+                if (m_pendingCR) { // a CR as the file's last byte stays a CR
                     out[n++] = '\r';
                     m_pendingCR = false;
                 }
@@ -115,7 +121,7 @@ int PGNScanner::ReadText(char* out, int size)
                 out[n++] = '\n';
                 continue;
             }
-            out[n++] = '\r';  // a lone CR is an ordinary character
+            out[n++] = '\r'; // a lone CR is an ordinary character
             continue;
         }
         // Plain bytes in one run up to the next CR or 0x1A.
@@ -247,7 +253,7 @@ bool PGNScanner::NextToken(char* out)
                 SkipPlain('\n', '\n');
                 d = NextChar();
             } while (d != '\n' && d != 0);
-            if (d == 0) return true;  // the input ended inside the comment: the token is ";"
+            if (d == 0) return true; // the input ended inside the comment: the token is ";"
             continue;
         }
         case '{': {
@@ -261,17 +267,18 @@ bool PGNScanner::NextToken(char* out)
                     if (d == 0) break;
                 }
             }
-            if (d == 0) return true;  // unclosed comment at the end: the token is "{"
+            if (d == 0) return true; // unclosed comment at the end: the token is "{"
             continue;
         }
         default:
             if (!IsSymbolChar(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' ||
                 c == '-' || c == '/')
-                return true;  // any other character is a token of its own
+                return true; // any other character is a token of its own
             {
                 // The common case: the whole symbol and its end lie in the block. Its end is
                 // left unread, which is what reading and pushing it back amounts to.
-                const int limit = bufCount - bufPos < MaxToken - 1 ? bufCount : bufPos + MaxToken - 1;
+                const int limit =
+                    bufCount - bufPos < MaxToken - 1 ? bufCount : bufPos + MaxToken - 1;
                 int end = bufPos;
                 while (end < limit && IsSymbolChar(buffer[end])) ++end;
                 const int run = end - bufPos;

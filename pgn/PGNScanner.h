@@ -18,7 +18,7 @@
 // TokenSize characters owned by the caller.
 class PGNScanner {
 public:
-    static constexpr int TokenSize = 256;  // a token is at most 255 characters plus its zero
+    static constexpr int TokenSize = 256; // a token is at most 255 characters plus its zero
 
     PGNScanner();
     PGNScanner(const PGNScanner&) = delete;
@@ -81,17 +81,17 @@ private:
     // Counters before the character last read, for PushBack.
     std::int32_t m_prevLine = 1;
     std::int32_t m_prevColumn = 1;
-    bool m_lastWasEnd = false;  // the last NextChar reported the end of all input
+    bool m_lastWasEnd = false; // the last NextChar reported the end of all input
 
     // Text-mode decoding of the current file.
     static constexpr int RawSize = 1 << 16;
     std::unique_ptr<char[]> m_raw;
     int m_rawPos = 0;
     int m_rawCount = 0;
-    bool m_pendingCR = false;  // a CR was read; the next byte decides whether it is a line end
-    bool m_textEnded = false;  // the file's end (or its 0x1A byte) was reached
+    bool m_pendingCR = false; // a CR was read; the next byte decides whether it is a line end
+    bool m_textEnded = false; // the file's end (or its 0x1A byte) was reached
 
-    std::int64_t m_bytesDone = 0;  // raw bytes of the files already closed
+    std::int64_t m_bytesDone = 0; // raw bytes of the files already closed
     std::atomic<std::int64_t> m_bytesRead{0};
 };
 

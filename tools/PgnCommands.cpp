@@ -30,7 +30,10 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void OnInterrupt(int) { g_interrupted = 1; }
+extern "C" void OnInterrupt(int)
+{
+    g_interrupted = 1;
+}
 
 // The command line's end of the notifications: a locked queue the main thread waits on.
 class WaitingQueue : public IImportQueue {
@@ -177,7 +180,8 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             return value(v) && ParseInt(v, out) && out >= min && out <= max;
         };
         if (a == "--load-depth") {
-            if (!number(o.loadDepth, 0, 1 << 30)) return Fail(cmd, "--load-depth needs a number >= 0");
+            if (!number(o.loadDepth, 0, 1 << 30))
+                return Fail(cmd, "--load-depth needs a number >= 0");
         } else if (a == "--min-game-depth") {
             if (!number(o.minGameDepth, 0, 1000))
                 return Fail(cmd, "--min-game-depth needs a number from 0 to 1000");
@@ -241,8 +245,8 @@ void PrintCounters(std::FILE* out, const PGNFilter& filter)
     const int games = filter.games;
     const int errors = filter.errors;
     // As the dialog shows them: refused games count as successful.
-    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", games,
-                 games - errors, static_cast<int>(filter.skipped), errors);
+    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", games, games - errors,
+                 static_cast<int>(filter.skipped), errors);
 }
 
 int RunImport(const std::vector<std::string>& args)
@@ -318,7 +322,7 @@ int RunImport(const std::vector<std::string>& args)
         }
         if (g_interrupted && !interrupted) {
             interrupted = true;
-            filter.Stop();  // the worker finishes its game and posts ImportFinished
+            filter.Stop(); // the worker finishes its game and posts ImportFinished
         }
         const auto now = std::chrono::steady_clock::now();
         if (showProgress && !finished && now - lastShown >= std::chrono::milliseconds(200)) {
@@ -327,15 +331,17 @@ int RunImport(const std::vector<std::string>& args)
             const std::int64_t done = filter.scanner.BytesRead();
             const int games = filter.games;
             const double rate = seconds > 0 ? games / seconds : 0;
-            const double left =
-                done > 0 ? seconds * static_cast<double>(totalBytes - done) / static_cast<double>(done) : -1;
-            std::fprintf(stderr, "\r\033[KGames: %d  Errors: %d  %.1f of %.1f MB  %.0f games/s  %s left",
+            const double left = done > 0 ? seconds * static_cast<double>(totalBytes - done) /
+                                               static_cast<double>(done)
+                                         : -1;
+            std::fprintf(stderr,
+                         "\r\033[KGames: %d  Errors: %d  %.1f of %.1f MB  %.0f games/s  %s left",
                          games, static_cast<int>(filter.errors), static_cast<double>(done) / 1e6,
                          static_cast<double>(totalBytes) / 1e6, rate, FormatDuration(left).c_str());
             progressShown = true;
         }
     }
-    filter.Stop();  // joins the worker: the tree is ours again
+    filter.Stop(); // joins the worker: the tree is ours again
     sigaction(SIGINT, &previous, nullptr);
     if (progressShown) std::fputs("\r\033[K", stderr);
     if (errorsOut != stderr && std::fclose(errorsOut) != 0)
@@ -366,7 +372,7 @@ int RunPlayers(const std::vector<std::string>& args)
     if (!BuildFileList(cmd, args, fileList, totalBytes, status)) return status;
     PGNReader reader;
     reader.OpenFiles(fileList);
-    reader.Parse();  // error reports of a scan are discarded
+    reader.Parse(); // error reports of a scan are discarded
     WarnIfCutShort(cmd, reader);
     std::vector<std::string> names;
     names.reserve(reader.list.size());
@@ -420,4 +426,4 @@ const CommandRegistrar playersCommand{"players", "PGN...", "list the players of 
 const CommandRegistrar linesCommand{"lines", "PGN...",
                                     "show what the importer reads from each game", RunLines};
 
-}  // namespace
+} // namespace

@@ -13,12 +13,12 @@
 namespace {
 
 // The Evergreen game (Anderssen - Dufresne, Berlin 1852): 47 half-moves, no transpositions.
-const char* const Evergreen[] = {
-    "e4",   "e5",   "Nf3",  "Nc6",  "Bc4",   "Bc5",  "b4",   "Bxb4", "c3",    "Ba5",
-    "d4",   "exd4", "O-O",  "d3",   "Qb3",   "Qf6",  "e5",   "Qg6",  "Re1",   "Nge7",
-    "Ba3",  "b5",   "Qxb5", "Rb8",  "Qa4",   "Bb6",  "Nbd2", "Bb7",  "Ne4",   "Qf5",
-    "Bxd3", "Qh5",  "Nf6+", "gxf6", "exf6",  "Rg8",  "Rad1", "Qxf3", "Rxe7+", "Nxe7",
-    "Qxd7+", "Kxd7", "Bf5+", "Ke8", "Bd7+",  "Kf8",  "Bxe7#"};
+const char* const Evergreen[] = {"e4",    "e5",   "Nf3",  "Nc6",  "Bc4",  "Bc5",  "b4",    "Bxb4",
+                                 "c3",    "Ba5",  "d4",   "exd4", "O-O",  "d3",   "Qb3",   "Qf6",
+                                 "e5",    "Qg6",  "Re1",  "Nge7", "Ba3",  "b5",   "Qxb5",  "Rb8",
+                                 "Qa4",   "Bb6",  "Nbd2", "Bb7",  "Ne4",  "Qf5",  "Bxd3",  "Qh5",
+                                 "Nf6+",  "gxf6", "exf6", "Rg8",  "Rad1", "Qxf3", "Rxe7+", "Nxe7",
+                                 "Qxd7+", "Kxd7", "Bf5+", "Ke8",  "Bd7+", "Kf8",  "Bxe7#"};
 
 struct Game {
     std::string white = "\"A\"";
@@ -29,8 +29,8 @@ struct Game {
 
 std::string Pgn(const Game& g)
 {
-    std::string text = "[White " + g.white + "]\n[Black " + g.black + "]\n[Result \"" + g.result +
-                       "\"]\n\n";
+    std::string text =
+        "[White " + g.white + "]\n[Black " + g.black + "]\n[Result \"" + g.result + "\"]\n\n";
     for (int i = 0; i < g.plies; ++i) {
         if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
         text += std::string(Evergreen[i]) + " ";
@@ -66,9 +66,11 @@ struct Counts {
 };
 Counts CountsOf(const MoveNode& n)
 {
-    return {n.whiteWins,          n.draws,              n.blackWins,
-            n.engineWinsAsWhite,  n.engineWinsAsBlack,  n.engineDrawsAsWhite,
-            n.engineDrawsAsBlack, n.engineLossesAsWhite, n.engineLossesAsBlack};
+    return {n.whiteWins,          n.draws,
+            n.blackWins,          n.engineWinsAsWhite,
+            n.engineWinsAsBlack,  n.engineDrawsAsWhite,
+            n.engineDrawsAsBlack, n.engineLossesAsWhite,
+            n.engineLossesAsBlack};
 }
 void PrintTo(const Counts& c, std::ostream* os)
 {
@@ -85,33 +87,92 @@ struct FilterCase {
     int sides;
     std::vector<String> players;
     bool taken;
-    Counts root;  // what the game counts in the root, when taken
+    Counts root; // what the game counts in the root, when taken
 };
 
 const FilterCase FilterCases[] = {
     {"plain game, no filter", {}, "Quarn", false, 0, {}, true, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"one side: White normalises to the listed name",
-     {"\"Player, A.\"", "\"Other\"", "0-1"}, "Quarn", false, 1, {"Player, A"}, true,
+     {"\"Player, A.\"", "\"Other\"", "0-1"},
+     "Quarn",
+     false,
+     1,
+     {"Player, A"},
+     true,
      {0, 0, 1, 0, 0, 0, 0, 0, 0}},
     {"both sides: one listed player is not enough",
-     {"\"Player, A.\"", "\"Other\"", "0-1"}, "Quarn", false, 2, {"Player, A"}, false, {}},
-    {"both sides: two listed players", {"\"Player,A\"", "\"Other, B\"", "1/2-1/2"}, "Quarn",
-     false, 2, {"Other, B", "Player, A"}, true, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
-    {"player names compare with case", {"\"player, a\"", "\"B\""}, "Quarn", false, 1,
-     {"Player, A"}, false, {}},
+     {"\"Player, A.\"", "\"Other\"", "0-1"},
+     "Quarn",
+     false,
+     2,
+     {"Player, A"},
+     false,
+     {}},
+    {"both sides: two listed players",
+     {"\"Player,A\"", "\"Other, B\"", "1/2-1/2"},
+     "Quarn",
+     false,
+     2,
+     {"Other, B", "Player, A"},
+     true,
+     {0, 1, 0, 0, 0, 0, 0, 0, 0}},
+    {"player names compare with case",
+     {"\"player, a\"", "\"B\""},
+     "Quarn",
+     false,
+     1,
+     {"Player, A"},
+     false,
+     {}},
     {"one side with an empty list takes nothing", {}, "Quarn", false, 1, {}, false, {}},
-    {"engine as White, found as a substring", {"\"Quarn 1.0\"", "\"B\"", "1-0"}, "Quarn", false,
-     0, {}, true, {0, 0, 0, 1, 0, 0, 0, 0, 0}},
-    {"engine as Black loses", {"\"A\"", "\"Quarn\"", "1-0"}, "Quarn", false, 0, {}, true,
+    {"engine as White, found as a substring",
+     {"\"Quarn 1.0\"", "\"B\"", "1-0"},
+     "Quarn",
+     false,
+     0,
+     {},
+     true,
+     {0, 0, 0, 1, 0, 0, 0, 0, 0}},
+    {"engine as Black loses",
+     {"\"A\"", "\"Quarn\"", "1-0"},
+     "Quarn",
+     false,
+     0,
+     {},
+     true,
      {0, 0, 0, 0, 0, 0, 0, 0, 1}},
-    {"engine name compares with case", {"\"quarn\"", "\"B\"", "0-1"}, "Quarn", false, 0, {},
-     true, {0, 0, 1, 0, 0, 0, 0, 0, 0}},
-    {"empty engine name: both sides are the engine", {"\"A\"", "\"B\"", "0-1"}, "", false, 0, {},
-     true, {0, 0, 0, 0, 1, 0, 0, 1, 0}},
-    {"only engine games refuses others", {"\"A\"", "\"B\"", "1-0"}, "Quarn", true, 1, {"A"},
-     false, {}},
-    {"only engine games takes the engine's", {"\"A\"", "\"Quarn\"", "1/2-1/2"}, "Quarn", true, 0,
-     {}, true, {0, 0, 0, 0, 0, 0, 1, 0, 0}},
+    {"engine name compares with case",
+     {"\"quarn\"", "\"B\"", "0-1"},
+     "Quarn",
+     false,
+     0,
+     {},
+     true,
+     {0, 0, 1, 0, 0, 0, 0, 0, 0}},
+    {"empty engine name: both sides are the engine",
+     {"\"A\"", "\"B\"", "0-1"},
+     "",
+     false,
+     0,
+     {},
+     true,
+     {0, 0, 0, 0, 1, 0, 0, 1, 0}},
+    {"only engine games refuses others",
+     {"\"A\"", "\"B\"", "1-0"},
+     "Quarn",
+     true,
+     1,
+     {"A"},
+     false,
+     {}},
+    {"only engine games takes the engine's",
+     {"\"A\"", "\"Quarn\"", "1/2-1/2"},
+     "Quarn",
+     true,
+     0,
+     {},
+     true,
+     {0, 0, 0, 0, 0, 0, 1, 0, 0}},
 };
 
 TEST(PGNFilter, AcceptsByPlayersAndEngine)
@@ -143,7 +204,7 @@ TEST(PGNFilter, PlayerCountLimitsTheList)
     PGNFilter filter;
     filter.sidesRequired = 1;
     filter.players = {"Other", "A"};
-    filter.playerCount = 1;  // "A" is not a valid entry
+    filter.playerCount = 1; // "A" is not a valid entry
     RunOn(filter, Pgn({}));
     EXPECT_EQ(filter.skipped, 1);
 }
@@ -153,7 +214,7 @@ TEST(PGNFilter, GameLengthAndLoadDepth)
     struct DepthCase {
         const char* name;
         int plies, minGameDepth, loadDepth;
-        int expectedDepth;  // -1: refused
+        int expectedDepth; // -1: refused
     };
     const DepthCase cases[] = {
         {"39 half-moves are too short for 40", 39, 40, 40, -1},
@@ -199,7 +260,7 @@ TEST(PGNFilter, SharedOpeningsSumTheirResults)
     RunOn(filter, "[Result \"1-0\"] 1. e4 e5 2. Nf3 1-0\n[Result \"0-1\"] 1. e4 c5 0-1\n"
                   "[Result \"1/2-1/2\"] 1. e4 e5 1/2-1/2\n"
                   "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 ! 1-0\n");
-    EXPECT_EQ(filter.errors, 1);  // its moves are never added
+    EXPECT_EQ(filter.errors, 1); // its moves are never added
     const MoveTree& t = filter.tree;
     const int e4 = Child(t, 0, "e2e4");
     const int e5 = Child(t, e4, "e7e5");
@@ -271,7 +332,7 @@ void Import(PGNFilter& filter, RecordingQueue& queue, const std::string& path)
     filter.stop = false;
     ASSERT_TRUE(filter.Start(0));
     queue.WaitForFinish();
-    filter.Stop();  // joins the worker, which has posted its last message
+    filter.Stop(); // joins the worker, which has posted its last message
 }
 
 std::string WriteTemp(const std::string& name, const std::string& text)
@@ -294,9 +355,9 @@ TEST(PGNFilter, NotificationsOfAWorkerRun)
     // Game 10 failed, so no progress then; game 20 was committed with two errors behind it.
     std::vector<std::string> kinds;
     for (const ImportNotification& n : queue.received) {
-        std::string k = n.message == ImportProgress ? "progress " + std::to_string(n.first) + "," +
-                                                          std::to_string(n.second)
-                        : n.message == ImportError  ? "error"
+        std::string k = n.message == ImportProgress
+                            ? "progress " + std::to_string(n.first) + "," + std::to_string(n.second)
+                        : n.message == ImportError    ? "error"
                         : n.message == ImportFinished ? "finished"
                                                       : "?";
         kinds.push_back(k);
@@ -357,9 +418,12 @@ TEST(PGNFilter, MissingFileEndsTheRunNormally)
 TEST(NormaliseName, CommasBlanksQuotesAndStops)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"\"Player, A.\"", "Player, A"},   {"\"Carlsen,Magnus\"", "Carlsen, Magnus"},
-        {"\"Morphy, Paul \"", "Morphy, Paul"}, {"", ""},
-        {"a.b c\"d", "abcd"},              {",,", ", , "},
+        {"\"Player, A.\"", "Player, A"},
+        {"\"Carlsen,Magnus\"", "Carlsen, Magnus"},
+        {"\"Morphy, Paul \"", "Morphy, Paul"},
+        {"", ""},
+        {"a.b c\"d", "abcd"},
+        {",,", ", , "},
         {"\"Gy\xf6rgy\"", "Gy\xf6rgy"},
     };
     for (const auto& [raw, normal] : cases) {
@@ -386,4 +450,4 @@ TEST(PGNReader, ListsEachPlayerOnceWithoutRegardToCase)
     EXPECT_EQ(reader.errors, 1);
 }
 
-}  // namespace
+} // namespace

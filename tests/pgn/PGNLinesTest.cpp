@@ -31,9 +31,9 @@ TEST(PGNLines, OneLinePerStartedGame)
     EXPECT_EQ(lines[1], "2 ERROR Unknown Text in PGN, scipped ");
     EXPECT_EQ(lines[2].substr(0, 8), "3 ERROR ");
     EXPECT_EQ(lines[2].find('\r'), std::string::npos);
-    EXPECT_EQ(lines[3].substr(0, 8), "4 ERROR ");  // black cannot castle here
+    EXPECT_EQ(lines[3].substr(0, 8), "4 ERROR "); // black cannot castle here
     EXPECT_EQ(lines[4], "5 3");
     EXPECT_EQ(lines[5], "6 DROPPED");
 }
 
-}  // namespace
+} // namespace

@@ -40,67 +40,136 @@ struct ParseCase {
 };
 
 const ParseCase ParseCases[] = {
-    {"one complete game", "[Result \"1-0\"]\n1. e4 e5 1-0\n",
-     {"start", "accept 2 r0 e2e4 e7e5", "commit", "end"}, 1, 0, 0},
+    {"one complete game",
+     "[Result \"1-0\"]\n1. e4 e5 1-0\n",
+     {"start", "accept 2 r0 e2e4 e7e5", "commit", "end"},
+     1,
+     0,
+     0},
     {"result codes by tag value",
      "[Result \"1/2-1/2\"] 1. d4 1/2-1/2 [Result \"0-1\"] 1. c4 0-1 [Result \"*\"] 1. f4 * "
      "[Result \"1/2\"] 1. b3 1/2 [Result ?] 1. g3 *",
      {"start", "accept 1 r1 d2d4", "commit", "start", "accept 1 r2 c2c4", "commit", "start",
       "accept 1 r3 f2f4", "commit", "start", "accept 1 r3 b2b3", "commit", "start",
       "accept 1 r3 g2g3", "commit", "end"},
-     5, 0, 0},
+     5,
+     0,
+     0},
     {"no Result tag costs the game, the next is read",
      "[White \"a\"]\n1. e4 *\n[Result \"0-1\"]\n1. d4 0-1\n",
-     {"start", "error No Result Tag found |1", "start", "accept 1 r2 d2d4", "commit", "end"}, 2, 1,
+     {"start", "error No Result Tag found |1", "start", "accept 1 r2 d2d4", "commit", "end"},
+     2,
+     1,
      0},
-    {"no tag section at all", "1. e4 e5 1-0\n\n[Result \"1-0\"]\n1. d4 1-0\n",
-     {"start", "error No Result Tag found |1", "start", "accept 1 r0 d2d4", "commit", "end"}, 2, 1,
+    {"no tag section at all",
+     "1. e4 e5 1-0\n\n[Result \"1-0\"]\n1. d4 1-0\n",
+     {"start", "error No Result Tag found |1", "start", "accept 1 r0 d2d4", "commit", "end"},
+     2,
+     1,
      0},
-    {"bytes before the first tag", "\xEF\xBB\xBF[Result \"1-0\"]\n1. e4 1-0\n",
-     {"start", "error No Result Tag found |\xEF", "start", "accept 1 r0 e2e4", "commit", "end"}, 2,
-     1, 0},
+    {"bytes before the first tag",
+     "\xEF\xBB\xBF[Result \"1-0\"]\n1. e4 1-0\n",
+     {"start", "error No Result Tag found |\xEF", "start", "accept 1 r0 e2e4", "commit", "end"},
+     2,
+     1,
+     0},
     {"a second token in a tag pair resumes at the next tag pair",
      "[Site \"x\" y]\n[Result \"1-0\"]\n1. e4 1-0\n",
-     {"start", "error closing ']' expected |y", "start", "accept 1 r0 e2e4", "commit", "end"}, 2, 1,
+     {"start", "error closing ']' expected |y", "start", "accept 1 r0 e2e4", "commit", "end"},
+     2,
+     1,
      0},
     {"variations are passed over",
      "[Result \"*\"]\n1. e4 e5 2. Nf3 (2. f4 exf4 (2... d5)) 2... Nc6 3. Bb5 a6 *\n",
-     {"start", "accept 6 r3 e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", "commit", "end"}, 1, 0, 0},
-    {"inside a variation nothing is read", "[Result \"*\"]\n1. e4 (1. Qh5 ! [ {x} $3 ? ?) e5 *",
-     {"start", "accept 2 r3 e2e4 e7e5", "commit", "end"}, 1, 0, 0},
-    {"glyphs directly after a move", "[Result \"*\"]\n1. e4 $1 $14 e5 $2 *",
-     {"start", "accept 2 r3 e2e4 e7e5", "commit", "end"}, 1, 0, 0},
-    {"a glyph after a variation is unknown text", "[Result \"*\"]\n1. e4 (1. d4) $2 e5 *",
-     {"start", "error Unknown Text in PGN, scipped  |$2", "end"}, 1, 1, 0},
-    {"a suffix annotation is unknown text", "[Result \"*\"]\n1. e4! e5 *",
-     {"start", "error Unknown Text in PGN, scipped  |!", "end"}, 1, 1, 0},
-    {"castling with zeros reads as the result", "[Result \"1-0\"]\n1. e4 e5 0-0\n",
-     {"start", "accept 2 r0 e2e4 e7e5", "commit", "end"}, 1, 0, 0},
+     {"start", "accept 6 r3 e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", "commit", "end"},
+     1,
+     0,
+     0},
+    {"inside a variation nothing is read",
+     "[Result \"*\"]\n1. e4 (1. Qh5 ! [ {x} $3 ? ?) e5 *",
+     {"start", "accept 2 r3 e2e4 e7e5", "commit", "end"},
+     1,
+     0,
+     0},
+    {"glyphs directly after a move",
+     "[Result \"*\"]\n1. e4 $1 $14 e5 $2 *",
+     {"start", "accept 2 r3 e2e4 e7e5", "commit", "end"},
+     1,
+     0,
+     0},
+    {"a glyph after a variation is unknown text",
+     "[Result \"*\"]\n1. e4 (1. d4) $2 e5 *",
+     {"start", "error Unknown Text in PGN, scipped  |$2", "end"},
+     1,
+     1,
+     0},
+    {"a suffix annotation is unknown text",
+     "[Result \"*\"]\n1. e4! e5 *",
+     {"start", "error Unknown Text in PGN, scipped  |!", "end"},
+     1,
+     1,
+     0},
+    {"castling with zeros reads as the result",
+     "[Result \"1-0\"]\n1. e4 e5 0-0\n",
+     {"start", "accept 2 r0 e2e4 e7e5", "commit", "end"},
+     1,
+     0,
+     0},
     {"move text running into the next game",
      "[Result \"1-0\"]\n1. e4\n[Event \"b\"]\n[Result \"0-1\"]\n1. d4 0-1\n",
      {"start", "error Unknown Text in PGN, scipped  |[", "start", "accept 1 r2 d2d4", "commit",
       "end"},
-     2, 1, 0},
-    {"the input ends inside a variation", "[Result \"1-0\"]\n1. e4 (1. d4 d5",
-     {"start", "error Unexpected end of file in recusive annotation variant |", "end"}, 1, 1, 0},
-    {"the input ends after a move: the game is dropped", "[Result \"1-0\"]\n1. e4 e5",
-     {"start", "end"}, 1, 0, 0},
-    {"the input ends after a move number", "[Result \"1-0\"]\n1. e4 e5 2.",
-     {"start", "error Unknown Text in PGN, scipped  |", "end"}, 1, 1, 0},
-    {"a FEN tag changes nothing", "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[Result \"1-0\"]\n1. e4 1-0",
-     {"start", "tag FEN=\"8/8/8/8/8/8/8/K6k w - - 0 1\"", "accept 1 r0 e2e4", "commit", "end"}, 1,
-     0, 0},
+     2,
+     1,
+     0},
+    {"the input ends inside a variation",
+     "[Result \"1-0\"]\n1. e4 (1. d4 d5",
+     {"start", "error Unexpected end of file in recusive annotation variant |", "end"},
+     1,
+     1,
+     0},
+    {"the input ends after a move: the game is dropped",
+     "[Result \"1-0\"]\n1. e4 e5",
+     {"start", "end"},
+     1,
+     0,
+     0},
+    {"the input ends after a move number",
+     "[Result \"1-0\"]\n1. e4 e5 2.",
+     {"start", "error Unknown Text in PGN, scipped  |", "end"},
+     1,
+     1,
+     0},
+    {"a FEN tag changes nothing",
+     "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[Result \"1-0\"]\n1. e4 1-0",
+     {"start", "tag FEN=\"8/8/8/8/8/8/8/K6k w - - 0 1\"", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
     {"an illegal move costs its game, the next is imported",
      "[Result \"1-0\"]\n1. e4 e5 2. Ke3 Nc6 1-0\n[Result \"0-1\"]\n1. d4 0-1\n",
-     {"start", "error * |Ke3", "start", "accept 1 r2 d2d4", "commit", "end"}, 2, 1, 0},
+     {"start", "error * |Ke3", "start", "accept 1 r2 d2d4", "commit", "end"},
+     2,
+     1,
+     0},
     {"moves of a failed game do not leak into the next",
      "[Result \"1-0\"]\n1. e4 e5 2. Nf3 Qxh8 1-0\n[Result \"0-1\"]\n1. d4 0-1\n",
-     {"start", "error * |Qxh8", "start", "accept 1 r2 d2d4", "commit", "end"}, 2, 1, 0},
-    {"comments anywhere", "{c} [Result {c} \"1-0\" ; c\n] {c}\n1. {c} e4 {c} 1-0",
-     {"start", "accept 1 r0 e2e4", "commit", "end"}, 1, 0, 0},
+     {"start", "error * |Qxh8", "start", "accept 1 r2 d2d4", "commit", "end"},
+     2,
+     1,
+     0},
+    {"comments anywhere",
+     "{c} [Result {c} \"1-0\" ; c\n] {c}\n1. {c} e4 {c} 1-0",
+     {"start", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
     {"an unterminated string between games ends the run",
      "[Result \"1-0\"] 1. e4 1-0\n\"open\n[Result \"1-0\"] 1. d4 1-0",
-     {"start", "accept 1 r0 e2e4", "commit", "end"}, 1, 0, 0},
+     {"start", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
     {"empty input", "", {"end"}, 0, 0, 0},
 };
 
@@ -148,8 +217,10 @@ TEST(PGNParser, RefusedGamesAreSkippedNotCommitted)
 {
     RecordingParser parser;
     parser.accept = false;
-    parser.ParseText("[Result \"1-0\"] 1. e4 1-0 [Result \"1-0\"] 1. d4 1-0 [Result \"1-0\"] 1. c4");
-    EXPECT_EQ(parser.log, (Log{"start", "accept 1 r0 e2e4", "start", "accept 1 r0 d2d4", "start", "end"}));
+    parser.ParseText(
+        "[Result \"1-0\"] 1. e4 1-0 [Result \"1-0\"] 1. d4 1-0 [Result \"1-0\"] 1. c4");
+    EXPECT_EQ(parser.log,
+              (Log{"start", "accept 1 r0 e2e4", "start", "accept 1 r0 d2d4", "start", "end"}));
     EXPECT_EQ(parser.games, 3);
     EXPECT_EQ(parser.skipped, 2);
     EXPECT_EQ(parser.errors, 0);
@@ -162,14 +233,13 @@ TEST(PGNParser, ErrorReportLayout)
                      "[Black \"B\"]\n[Result \"1-0\"]\n1. e4 e5\n2. ! 1-0\n",
                      "games.pgn");
     ASSERT_EQ(parser.reports.size(), 1u);
-    EXPECT_EQ(parser.reports[0],
-              "Unknown Text in PGN, scipped \r\n"
-              "Filename: \"games.pgn\"\r\n"
-              "Text: \"!\"  Line: 9  Pos: 5\r\n"
-              "Event: \"E\"  mSite: \"S\"\r\n"
-              "mDate: \"D\"  mRound: \"R\"\r\n"
-              "White: \"W\"  Black: \"B\"\r\n"
-              "\r\n");
+    EXPECT_EQ(parser.reports[0], "Unknown Text in PGN, scipped \r\n"
+                                 "Filename: \"games.pgn\"\r\n"
+                                 "Text: \"!\"  Line: 9  Pos: 5\r\n"
+                                 "Event: \"E\"  mSite: \"S\"\r\n"
+                                 "mDate: \"D\"  mRound: \"R\"\r\n"
+                                 "White: \"W\"  Black: \"B\"\r\n"
+                                 "\r\n");
     // Tags the failed game did not reach are empty.
     RecordingParser early;
     early.ParseText("[White \"W\"]\n[Site \"x\" y]\n");
@@ -259,4 +329,4 @@ TEST(GrowingArray, GrowsInStepsAndKeepsElements)
     EXPECT_EQ(c.capacity, 200);
 }
 
-}  // namespace
+} // namespace

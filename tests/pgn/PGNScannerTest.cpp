@@ -49,14 +49,14 @@ using Tokens = std::vector<std::string>;
 struct TokenCase {
     const char* name;
     std::string input;
-    Tokens expected;  // every read; the final "!" is the end of input
+    Tokens expected; // every read; the final "!" is the end of input
 };
 
 const TokenCase TokenCases[] = {
-    {"tag pair keeps the quotes", "[Event \"Casual game\"]",
+    {"tag pair keeps the quotes",
+     "[Event \"Casual game\"]",
      {"[", "Event", "\"Casual game\"", "]", "!"}},
-    {"string broken by a line end continues on the next line", "\"abc\ne4",
-     {"!\"abc", "e4", "!"}},
+    {"string broken by a line end continues on the next line", "\"abc\ne4", {"!\"abc", "e4", "!"}},
     {"string open at the end of input", "\"abc", {"!\"abc", "!"}},
     {"nothing is escaped in a string", "\"a\\\" b\"", {"\"a\\\"", "b", "!\"", "!"}},
     {"brace comment", "{a comment} e4", {"e4", "!"}},
@@ -66,10 +66,13 @@ const TokenCase TokenCases[] = {
     {"glyph with digits", "$14 e4", {"$14", "e4", "!"}},
     {"dollar alone", "$ e4", {"$", "e4", "!"}},
     {"glyph digits end at a letter", "$1e4", {"$1", "e4", "!"}},
-    {"suffix annotations are tokens of their own", "e4!? Nf3?!", {"e4", "!", "?", "Nf3", "?", "!", "!"}},
+    {"suffix annotations are tokens of their own",
+     "e4!? Nf3?!",
+     {"e4", "!", "?", "Nf3", "?", "!", "!"}},
     {"move number and full stop", "12. e4", {"12", ".", "e4", "!"}},
     {"black move number", "12...e5", {"12", ".", ".", ".", "e5", "!"}},
-    {"results and castling are single symbols", "1/2-1/2 O-O-O 0-1 e8=Q+ Rxe1#",
+    {"results and castling are single symbols",
+     "1/2-1/2 O-O-O 0-1 e8=Q+ Rxe1#",
      {"1/2-1/2", "O-O-O", "0-1", "e8=Q+", "Rxe1#", "!"}},
     {"punctuation tokens", "()*.<>[]", {"(", ")", "*", ".", "<", ">", "[", "]", "!"}},
     {"a tab is a token, not white space", "a\tb", {"a", "\t", "b", "!"}},
@@ -80,7 +83,8 @@ const TokenCase TokenCases[] = {
     {"semicolon comment open at the end of input", "e4 ; no line end", {"e4", ";", "!"}},
     {"brace comment open at the end of input", "e4 {no end", {"e4", "{", "!"}},
     {"backslash as the last character of an open comment", "{x\\", {"{", "!"}},
-    {"zero byte reads as an end, then reading goes on", std::string("e4\0e5", 5),
+    {"zero byte reads as an end, then reading goes on",
+     std::string("e4\0e5", 5),
      {"e4", "!", "e5", "!"}},
     {"0x1A ends the text", "e4 \x1A e5", {"e4", "!"}},
     {"CR LF is one line end", "e4\r\ne5\r\n", {"e4", "e5", "!"}},
@@ -103,7 +107,7 @@ TEST(PGNScanner, TokenLengthLimits)
         const char* name;
         std::string input;
         bool ok;
-        std::size_t length;  // of the token left in the buffer
+        std::size_t length; // of the token left in the buffer
     };
     const LengthCase cases[] = {
         {"symbol of 255", std::string(255, 'a'), true, 255},
@@ -134,7 +138,7 @@ TEST(PGNScanner, LineAndColumnCountEveryCharacterOnce)
         int line;
         int column;
     };
-    const After expected[] = {{"1", 1, 2}, {".", 1, 3}, {"e4", 1, 6}, {"[", 2, 4},
+    const After expected[] = {{"1", 1, 2},  {".", 1, 3},        {"e4", 1, 6}, {"[", 2, 4},
                               {"ab", 2, 6}, {"\"s t\"", 2, 12}, {"]", 2, 13}};
     PGNScanner scanner;
     scanner.SetMemoryInput(text.data(), text.size(), "mem");
@@ -147,7 +151,7 @@ TEST(PGNScanner, LineAndColumnCountEveryCharacterOnce)
     }
     EXPECT_FALSE(scanner.NextToken(token));
     EXPECT_EQ(scanner.line, 2);
-    EXPECT_EQ(scanner.column, 13);  // the end of input is not counted
+    EXPECT_EQ(scanner.column, 13); // the end of input is not counted
 }
 
 TEST(PGNScanner, PushBackRestoresCountersAndIsIgnoredAtTheEnd)
@@ -195,11 +199,14 @@ TEST(PGNScanner, FileListIsReadAsOneInput)
         Tokens expected;
     };
     const ListCase cases[] = {
-        {"two files, counters restart", a + ";" + b,
+        {"two files, counters restart",
+         a + ";" + b,
          {"[@A:1", "Event@A:1", "\"x\"@A:2", "]@A:2", "e4@B:2"}},
-        {"an empty file is passed over", a + ";" + empty + ";" + b,
+        {"an empty file is passed over",
+         a + ";" + empty + ";" + b,
          {"[@A:1", "Event@A:1", "\"x\"@A:2", "]@A:2", "e4@B:2"}},
-        {"a missing file ends the input", a + ";" + missing + ";" + b,
+        {"a missing file ends the input",
+         a + ";" + missing + ";" + b,
          {"[@A:1", "Event@A:1", "\"x\"@A:2", "]@A:2"}},
         {"a missing first file", missing + ";" + a, {}},
         {"a leading empty name fails to open", ";" + a, {}},
@@ -237,7 +244,8 @@ TEST(PGNScanner, CrLfFileReadsLikeLfFile)
     const std::string crlfFile = WriteFile("crlf", crlf);
     const std::string longLfFile = WriteFile("longlf", longLf);
     const std::string longCrlfFile = WriteFile("longcrlf", longCrlf);
-    for (const auto& [plain, dos] : {std::pair{lfFile, crlfFile}, std::pair{longLfFile, longCrlfFile}}) {
+    for (const auto& [plain, dos] :
+         {std::pair{lfFile, crlfFile}, std::pair{longLfFile, longCrlfFile}}) {
         PGNScanner a;
         PGNScanner b;
         a.SetFileList(plain.c_str());
@@ -291,10 +299,9 @@ std::string Xz(const std::string& text)
 {
     std::string out(lzma_stream_buffer_bound(text.size()), '\0');
     std::size_t pos = 0;
-    EXPECT_EQ(lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr,
-                                      reinterpret_cast<const std::uint8_t*>(text.data()),
-                                      text.size(), reinterpret_cast<std::uint8_t*>(out.data()),
-                                      &pos, out.size()),
+    EXPECT_EQ(lzma_easy_buffer_encode(
+                  6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(text.data()),
+                  text.size(), reinterpret_cast<std::uint8_t*>(out.data()), &pos, out.size()),
               LZMA_OK);
     out.resize(pos);
     return out;
@@ -330,7 +337,8 @@ std::vector<std::string> AllTokens(const std::string& list)
     scanner.SetFileList(list.c_str());
     std::vector<std::string> out;
     char token[PGNScanner::TokenSize];
-    while (scanner.NextToken(token)) out.push_back(token + std::string("@") + std::to_string(scanner.line));
+    while (scanner.NextToken(token))
+        out.push_back(token + std::string("@") + std::to_string(scanner.line));
     return out;
 }
 
@@ -344,9 +352,8 @@ TEST(PGNScanner, CompressedFilesReadLikeThePlainFile)
         const std::string packed = codec.compress(text);
         EXPECT_EQ(AllTokens(WriteFile(std::string("g.pgn") + codec.ending, packed)), plain);
         // Two streams in a row, as concatenated downloads are, read as the two texts.
-        std::vector<std::string> twice =
-            AllTokens(WriteFile(std::string("gg.pgn") + codec.ending,
-                                codec.compress("e4 ") + codec.compress("e5")));
+        std::vector<std::string> twice = AllTokens(WriteFile(
+            std::string("gg.pgn") + codec.ending, codec.compress("e4 ") + codec.compress("e5")));
         EXPECT_EQ(twice, (Tokens{"e4@1", "e5@1"}));
     }
 }
@@ -387,7 +394,7 @@ TEST(PGNScanner, DamagedCompressedFileEndsEarlyWithoutFailingTheList)
             ASSERT_GE(got.size(), 2u);
             EXPECT_EQ(got.back(), "Nf3@3");
             got.pop_back();
-            if (got.back() == "}@2") got.pop_back();  // not a token when it closed a comment
+            if (got.back() == "}@2") got.pop_back(); // not a token when it closed a comment
             ASSERT_LE(got.size(), plain.size());
             for (std::size_t i = 0; i + 1 < got.size(); ++i) ASSERT_EQ(got[i], plain[i]) << i;
             // bzip2 checks a whole block (900 kB here) before it gives out any of it.
@@ -398,7 +405,8 @@ TEST(PGNScanner, DamagedCompressedFileEndsEarlyWithoutFailingTheList)
         // Garbled data may decode to garbage before the damage is seen; reading must still
         // end, and the next file is read.
         std::string garbled = packed;
-        for (std::size_t i = garbled.size() / 3; i < garbled.size() / 3 + 64; ++i) garbled[i] ^= 0x5A;
+        for (std::size_t i = garbled.size() / 3; i < garbled.size() / 3 + 64; ++i)
+            garbled[i] ^= 0x5A;
         const std::string name = WriteFile(std::string("x.pgn") + codec.ending, garbled);
         EXPECT_EQ(TokensUntilEndOf(name + ";" + after, after).back(), "Nf3@3");
     }
@@ -408,7 +416,9 @@ TEST(PGNScanner, DamagedCompressedFileEndsEarlyWithoutFailingTheList)
 class LongLineInput : public PGNInput {
 public:
     LongLineInput(std::string head, std::int64_t fill, std::string tail)
-        : m_head(std::move(head)), m_fill(fill), m_tail(std::move(tail)) {}
+        : m_head(std::move(head)), m_fill(fill), m_tail(std::move(tail))
+    {
+    }
     int Read(char* out, int size) override
     {
         int n = 0;
@@ -464,4 +474,4 @@ TEST(PGNScanner, GigabyteLineInACommentAndAsASymbol)
     }
 }
 
-}  // namespace
+} // namespace

@@ -9,7 +9,8 @@
 inline std::string TempPath(const std::string& name)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string base = testing::TempDir() + "qb_pgn_" + info->test_suite_name() + "_" + info->name();
+    std::string base =
+        testing::TempDir() + "qb_pgn_" + info->test_suite_name() + "_" + info->name();
     for (char& c : base)
         if (c == '/' && &c > base.data() + testing::TempDir().size()) c = '_';
     return base + "_" + name;
