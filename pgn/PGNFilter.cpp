@@ -8,7 +8,12 @@
 
 PGNFilter::PGNFilter() = default;
 
-PGNFilter::~PGNFilter() = default;
+PGNFilter::~PGNFilter()
+{
+    // Owners stop the run before destroying the filter; should one forget, the worker must
+    // not go on using a destroyed object, so the run is ended here instead of detached.
+    PGNFilter::Stop();
+}
 
 void PGNFilter::Stop()
 {

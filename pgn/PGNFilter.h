@@ -22,7 +22,7 @@ struct MoveNode;
 class PGNFilter : public CThread, public PGNParser {
 public:
     PGNFilter();
-    // The owner must have called Stop (or seen ImportFinished) before destroying the filter.
+    // Owners call Stop (or wait for ImportFinished) first; a run still going is stopped here.
     ~PGNFilter() override;
 
     // Worker thread
