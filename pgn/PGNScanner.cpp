@@ -167,10 +167,10 @@ inline void PGNScanner::SkipPlain(char a, char b)
         if (c == a || c == b || c == 0) return;
         ++bufPos;
         if (c == '\n') {
-            ++line;
+            Advance(line);
             column = 1;
         } else {
-            ++column;
+            Advance(column);
         }
     }
 }
@@ -190,10 +190,10 @@ bool PGNScanner::NextToken(char* out)
             c = buffer[bufPos];
             if (c == ' ') {
                 ++bufPos;
-                ++column;
+                Advance(column);
             } else if (c == '\n') {
                 ++bufPos;
-                ++line;
+                Advance(line);
                 column = 1;
             } else {
                 c = NextChar();
@@ -284,7 +284,7 @@ bool PGNScanner::NextToken(char* out)
                 const int run = end - bufPos;
                 std::memcpy(out + 1, buffer + bufPos, static_cast<std::size_t>(run));
                 len += run;
-                column += run;
+                Advance(column, run);
                 bufPos = end;
                 if (end < bufCount && end < limit) {
                     out[len] = 0;

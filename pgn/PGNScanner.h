@@ -73,6 +73,13 @@ public:
     bool failed = false;
 
 private:
+    // Counters advance modulo 2^32: a line of more than 2^31 characters wraps the column
+    // instead of overflowing a signed integer.
+    static void Advance(std::int32_t& counter, std::int32_t by = 1)
+    {
+        counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) +
+                                            static_cast<std::uint32_t>(by));
+    }
     bool Fill();
     void SkipPlain(char a, char b);
     int ReadText(char* out, int size);
@@ -108,10 +115,10 @@ inline char PGNScanner::NextChar()
     m_prevLine = line;
     m_prevColumn = column;
     if (c == '\n') {
-        ++line;
+        Advance(line);
         column = 1;
     } else {
-        ++column;
+        Advance(column);
     }
     return c;
 }
