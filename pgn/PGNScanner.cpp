@@ -36,6 +36,11 @@ PGNScanner::~PGNScanner() = default;
 
 void PGNScanner::SetFileList(const String& list)
 {
+    // What is left of an earlier input must not leak into this one (an empty list would
+    // otherwise go on reading the file of the previous run).
+    CloseFile();
+    bufCount = bufPos = 0;
+    m_lastWasEnd = false;
     fileList = list;
     listPos = 0;
     (void)OpenNextFile(); // an empty list simply leaves the input at its end

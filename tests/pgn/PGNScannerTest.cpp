@@ -222,6 +222,20 @@ TEST(PGNScanner, FileListIsReadAsOneInput)
     }
 }
 
+TEST(PGNScanner, NewFileListDropsWhatWasLeftOfTheLastInput)
+{
+    const std::string a = WriteFile("A", "e4 e5 Nf3");
+    const std::string b = WriteFile("B", "d4");
+    char token[PGNScanner::TokenSize];
+    for (const std::string& next : {std::string(), b}) {
+        PGNScanner scanner;
+        scanner.SetFileList(a.c_str());
+        ASSERT_TRUE(scanner.NextToken(token)); // a run stopped early, with e5 Nf3 unread
+        scanner.SetFileList(next.c_str());
+        EXPECT_EQ(TokensWithPlace(scanner), next.empty() ? Tokens{} : Tokens{"d4@B:1"});
+    }
+}
+
 TEST(PGNScanner, NoInputBeforeAFileListIsSet)
 {
     PGNScanner scanner;
