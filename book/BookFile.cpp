@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "chess/Move.h"
@@ -35,27 +36,57 @@ std::string Format(const char* format, long a, long b = 0, long c = 0)
     return text;
 }
 
+// Reads the file through a fixed buffer, so that loading a book never holds the file's image
+// beside its nodes. Left() counts the bytes not yet taken, from the size the file had when
+// it was opened; Failed() tells a read error from a file that ends early.
 class Reader {
 public:
-    Reader(const unsigned char* data, std::size_t size) : m_p(data), m_end(data + size) {}
+    Reader(TextFile& file, long size) : m_file(file), m_unread(size > 0 ? size : 0) {}
     [[nodiscard]] bool I32(std::int32_t& v)
     {
-        if (m_end - m_p < 4) return false;
-        v = GetLE32(m_p);
-        m_p += 4;
+        if (m_end - m_p >= 4) {
+            v = GetLE32(m_p);
+            m_p += 4;
+            return true;
+        }
+        unsigned char b[4];
+        for (unsigned char& c : b)
+            if (!Byte(c)) return false;
+        v = GetLE32(b);
         return true;
     }
     [[nodiscard]] bool Byte(std::uint8_t& v)
     {
-        if (m_p == m_end) return false;
+        if (m_p == m_end && !Refill()) return false;
         v = *m_p++;
         return true;
     }
-    long Left() const { return static_cast<long>(m_end - m_p); }
+    long Left() const { return m_unread + static_cast<long>(m_end - m_p); }
+    bool Failed() const { return m_failed; }
 
 private:
-    const unsigned char* m_p;
-    const unsigned char* m_end;
+    static constexpr long BufferSize = 1 << 16;
+
+    bool Refill()
+    {
+        if (m_unread <= 0 || m_failed) return false;
+        const int got = m_file.Read(m_buffer, 1, static_cast<int>(std::min(m_unread, BufferSize)));
+        if (got <= 0) {
+            m_failed = true;
+            return false;
+        }
+        m_unread -= got;
+        m_p = m_buffer;
+        m_end = m_buffer + got;
+        return true;
+    }
+
+    TextFile& m_file;
+    long m_unread;
+    bool m_failed = false;
+    unsigned char m_buffer[BufferSize];
+    const unsigned char* m_p = m_buffer;
+    const unsigned char* m_end = m_buffer;
 };
 
 class Writer {
@@ -221,7 +252,7 @@ std::uint64_t FullKey(const Position& p)
 // through owners meets every node at most once and never the root (no loops, no list owned
 // twice); every move met fits the position it is made in; and a transposition node's list is
 // the list of an owner of the same position. Returns an empty text or what is wrong.
-std::string CheckNodes(const std::vector<MoveNode>& nodes)
+std::string CheckNodes(const BlockArray<MoveNode>& nodes)
 {
     const auto count = static_cast<std::int32_t>(nodes.size());
     for (std::int32_t i = 0; i < count; ++i) {
@@ -304,49 +335,48 @@ bool MoveTree::Load(const String& fileName, String& error)
         return false;
     }
     const long size = file.Size();
-    std::vector<unsigned char> data(size > 0 ? static_cast<std::size_t>(size) : 0);
-    long done = 0;
-    while (size > 0 && done < size) {
-        const long chunk = std::min<long>(size - done, 1L << 30);
-        const int got = file.Read(data.data() + done, 1, static_cast<int>(chunk));
-        if (got <= 0) break;
-        done += got;
-    }
-    if (size < 0 || done != size) {
+    if (size < 0) {
         error = ("Cannot read the book file " + name).c_str();
         return false;
     }
-    file.Close();
-
+    // The buffer is large; it lives on the heap for the length of the load only.
+    const auto in = std::make_unique<Reader>(file, size);
     auto fail = [&](const std::string& what) {
-        error = (name + " is not a readable book: " + what).c_str();
+        if (in->Failed())
+            error = ("Cannot read the book file " + name).c_str();
+        else
+            error = (name + " is not a readable book: " + what).c_str();
         return false;
     };
-    Reader in(data.data(), data.size());
     BookOptions loaded = options;  // options missing from the file keep their values
-    if (!ReadOptions(in, loaded)) return fail("it ends inside the options");
+    if (!ReadOptions(*in, loaded)) return fail("it ends inside the options");
     std::int32_t count;
-    if (!in.I32(count)) return fail("it ends before the node count");
+    if (!in->I32(count)) return fail("it ends before the node count");
     if (count < 1)
         return fail(Format("it gives %ld nodes, and a book has at least its root", count));
     // Refused before any memory is taken: each record needs at least MinRecordBytes.
-    if (count > in.Left() / MinRecordBytes)
+    if (count > in->Left() / MinRecordBytes)
         return fail(Format("it gives %ld nodes but has room for at most %ld", count,
-                           in.Left() / MinRecordBytes));
+                           in->Left() / MinRecordBytes));
 
-    std::vector<MoveNode> nodes(static_cast<std::size_t>(count));
-    for (std::int32_t i = 0; i < count; ++i)
-        if (!ReadNode(in, nodes[static_cast<std::size_t>(i)]))
-            return fail(Format("it ends inside node %ld of %ld", i, count));
-    if (in.Left() != 0) return fail(Format("data follows the last node (%ld bytes)", in.Left()));
+    BlockArray<MoveNode> nodes;
+    for (std::int32_t i = 0; i < count; ++i) {
+        MoveNode n;
+        if (!ReadNode(*in, n)) return fail(Format("it ends inside node %ld of %ld", i, count));
+        nodes.PushBack(n);
+    }
+    if (in->Left() != 0)
+        return fail(Format("data follows the last node (%ld bytes)", in->Left()));
+    file.Close();
     const std::string damage = CheckNodes(nodes);
     if (!damage.empty()) return fail(damage);
 
-    m_nodes.swap(nodes);
+    m_nodes.Swap(nodes);
+    nodes.Clear();
     m_nodeCount = count;
     options = loaded;
     m_index.Invalidate();
-    m_parent.assign(m_nodes.size(), -1);
+    m_parent.Assign(m_nodes.size(), -1);
     return true;
 }
 

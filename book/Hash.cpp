@@ -4,17 +4,6 @@
 
 namespace {
 constexpr std::size_t MinBuckets = 1024;
-
-// Grows a per-node array by an eighth (at least 4096 elements) so that a tree of millions of
-// nodes keeps little spare capacity; amortised copying stays linear.
-template <typename T>
-void EnsureSize(std::vector<T>& v, std::size_t size, T fill)
-{
-    if (size <= v.size()) return;
-    if (size > v.capacity())
-        v.reserve(std::max(size, v.capacity() + std::max<std::size_t>(4096, v.capacity() / 8)));
-    v.resize(size, fill);
-}
 }  // namespace
 
 void Hash::Reset(int expectedEntries)
@@ -25,28 +14,14 @@ void Hash::Reset(int expectedEntries)
     m_buckets.shrink_to_fit();
     m_mask = static_cast<std::uint32_t>(buckets - 1);
     // Entries are stored by node, and the tree is about to insert expectedEntries of them.
-    const auto size = static_cast<std::size_t>(std::max(expectedEntries, 0));
-    const std::size_t room = size + std::max<std::size_t>(4096, size / 8);
-    for (auto* v : {&m_next}) {
-        if (v->capacity() < room) {
-            std::vector<std::int32_t>().swap(*v);
-            v->reserve(room);
-        }
-        v->assign(size, NotIndexed);
-    }
-    if (m_keys.capacity() < room) {
-        std::vector<std::uint32_t>().swap(m_keys);
-        m_keys.reserve(room);
-    }
-    m_keys.assign(size, 0u);
+    m_entries.Assign(static_cast<std::size_t>(std::max(expectedEntries, 0)), {NotIndexed, 0u});
     m_used = 0;
 }
 
 void Hash::Invalidate()
 {
     std::vector<std::int32_t>().swap(m_buckets);
-    std::vector<std::int32_t>().swap(m_next);
-    std::vector<std::uint32_t>().swap(m_keys);
+    m_entries.Clear();
     m_mask = 0;
     m_used = 0;
 }
@@ -54,11 +29,9 @@ void Hash::Invalidate()
 void Hash::Insert(std::uint32_t, std::uint32_t high, std::int32_t node)
 {
     auto n = static_cast<std::size_t>(node);
-    EnsureSize(m_next, n + 1, NotIndexed);
-    EnsureSize(m_keys, n + 1, 0u);
+    if (n >= m_entries.size()) m_entries.Resize(n + 1, {NotIndexed, 0u});
     std::size_t b = BucketOf(high);
-    m_keys[n] = high;
-    m_next[n] = m_buckets[b];
+    m_entries[n] = {m_buckets[b], high};
     m_buckets[b] = node;
     ++m_used;
     // Keep at most two entries per bucket on average.
@@ -69,10 +42,13 @@ void Hash::Grow()
 {
     std::vector<std::int32_t> heads(m_buckets.size() * 2, NoEntry);
     m_mask = static_cast<std::uint32_t>(heads.size() - 1);
-    for (std::size_t n = 0; n < m_next.size(); ++n) {
-        if (m_next[n] == NotIndexed) continue;
-        std::size_t b = BucketOf(m_keys[n]);
-        m_next[n] = heads[b];
+    // The old heads are given back first: only the new array is held while relinking.
+    std::vector<std::int32_t>().swap(m_buckets);
+    for (std::size_t n = 0; n < m_entries.size(); ++n) {
+        Entry& e = m_entries[n];
+        if (e.next == NotIndexed) continue;
+        std::size_t b = BucketOf(e.key);
+        e.next = heads[b];
         heads[b] = static_cast<std::int32_t>(n);
     }
     m_buckets.swap(heads);
@@ -93,7 +69,7 @@ int Hash::CountKey(std::uint32_t low, std::uint32_t high) const
 bool Hash::HasEntry(std::int32_t node) const
 {
     auto n = static_cast<std::size_t>(node);
-    return node >= 0 && n < m_next.size() && m_next[n] != NotIndexed;
+    return node >= 0 && n < m_entries.size() && m_entries[n].next != NotIndexed;
 }
 
 std::int32_t Hash::First(std::uint32_t, std::uint32_t high) const
@@ -104,7 +80,8 @@ std::int32_t Hash::First(std::uint32_t, std::uint32_t high) const
 
 std::int32_t Hash::Next(std::int32_t node) const
 {
-    return Scan(m_next[static_cast<std::size_t>(node)], m_keys[static_cast<std::size_t>(node)]);
+    const Entry& e = m_entries[static_cast<std::size_t>(node)];
+    return Scan(e.next, e.key);
 }
 
 std::int32_t Hash::Scan(std::int32_t n, std::uint32_t high) const
@@ -112,8 +89,9 @@ std::int32_t Hash::Scan(std::int32_t n, std::uint32_t high) const
     std::uint64_t visited = 0;
     while (n != NoEntry) {
         ++visited;
-        if (m_keys[static_cast<std::size_t>(n)] == high) break;
-        n = m_next[static_cast<std::size_t>(n)];
+        const Entry& e = m_entries[static_cast<std::size_t>(n)];
+        if (e.key == high) break;
+        n = e.next;
     }
     m_visited.Add(visited);
     return n;
@@ -121,6 +99,5 @@ std::int32_t Hash::Scan(std::int32_t n, std::uint32_t high) const
 
 std::size_t Hash::Bytes() const
 {
-    return m_buckets.capacity() * sizeof(std::int32_t) + m_next.capacity() * sizeof(std::int32_t) +
-           m_keys.capacity() * sizeof(std::uint32_t);
+    return m_buckets.capacity() * sizeof(std::int32_t) + m_entries.Bytes();
 }

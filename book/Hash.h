@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "book/BlockArray.h"
+
 // A count of work done by lookups, for measuring. Const lookups may run on several threads
 // at once, so it is atomic (bumped once per lookup, not per step); copies take the value.
 class WorkCount {
@@ -29,9 +31,9 @@ private:
 // the tree. It is never stored; loading or copying a tree invalidates it and the tree
 // rebuilds it on first use.
 //
-// Each node has at most one entry, so the entry of node n is stored at index n of two
-// parallel arrays (the chain link and the key word) and needs no node field: 8 bytes per
-// node plus the bucket heads. The chains are keyed by word 1 (KeyHigh) of the position key,
+// Each node has at most one entry, so the entry of node n (its chain link and key word, side
+// by side so that a chain step touches one cache line) is stored at index n of a block array
+// and needs no node field: 8 bytes per node plus the bucket heads. The chains are keyed by word 1 (KeyHigh) of the position key,
 // which alone picks the bucket; the bucket array doubles as entries grow, so chains stay
 // short however large the tree gets. A key match is only a candidate: the tree confirms it by
 // replaying the node's position, so two positions sharing word 1 cost a replay, never a wrong
@@ -70,9 +72,13 @@ private:
     std::int32_t Scan(std::int32_t n, std::uint32_t high) const;
     void Grow();
 
+    struct Entry {
+        std::int32_t next;  // next node of its chain, NoEntry at the end, or NotIndexed
+        std::uint32_t key;  // word 1 of the node's position key
+    };
+
     std::vector<std::int32_t> m_buckets;  // head node of each chain, NoEntry when empty
-    std::vector<std::int32_t> m_next;     // per node: next node of its chain, or NotIndexed
-    std::vector<std::uint32_t> m_keys;    // per node: word 1 of its position key
+    BlockArray<Entry> m_entries;          // per node
     std::uint32_t m_mask = 0;
     int m_used = 0;
     WorkCount m_visited;

@@ -3,15 +3,6 @@
 #include <algorithm>
 
 namespace {
-// Grows the node array (and its companions) by an eighth, at least 4096 elements, so that a
-// tree of millions of nodes keeps little spare capacity while copying stays linear overall.
-template <typename T>
-void Reserve(std::vector<T>& v, std::size_t size)
-{
-    if (size > v.capacity())
-        v.reserve(std::max(size, v.capacity() + std::max<std::size_t>(4096, v.capacity() / 8)));
-}
-
 Position MakeStart()
 {
     Position p;
@@ -31,8 +22,8 @@ MoveTree::MoveTree() { Clear(); }
 void MoveTree::Clear()
 {
     // Back to a small tree: the memory of a large one is given back.
-    std::vector<MoveNode>().swap(m_nodes);
-    std::vector<std::int32_t>().swap(m_parent);
+    m_nodes.Clear();
+    m_parent.Clear();
     m_nodeCount = 0;
     m_index.Invalidate();
     AppendNode();
@@ -41,34 +32,19 @@ void MoveTree::Clear()
 
 int MoveTree::AppendNode()
 {
-    auto size = static_cast<std::size_t>(m_nodeCount) + 1;
-    Reserve(m_nodes, size);
-    Reserve(m_parent, size);
-    m_nodes.emplace_back();
-    m_parent.push_back(-1);
+    m_nodes.PushBack(MoveNode{});
+    m_parent.PushBack(-1);
     return m_nodeCount++;
 }
 
 void MoveTree::Copy(const MoveTree& other)
 {
     if (&other == this) return;
-    // A copy is usually grown further (the import works on one), so it gets spare room at
-    // once instead of reallocating the whole array at its first new node.
-    const std::size_t size = other.m_nodes.size();
-    const std::size_t room = size + std::max<std::size_t>(4096, size / 8);
-    if (m_nodes.capacity() < room) {
-        std::vector<MoveNode>().swap(m_nodes);
-        m_nodes.reserve(room);
-    }
-    m_nodes.assign(other.m_nodes.begin(), other.m_nodes.end());
-    if (m_parent.capacity() < room) {
-        std::vector<std::int32_t>().swap(m_parent);
-        m_parent.reserve(room);
-    }
+    m_nodes = other.m_nodes;
     m_nodeCount = other.m_nodeCount;
     options = other.options;
     m_index.Invalidate();
-    m_parent.assign(m_nodes.size(), -1);
+    m_parent.Assign(m_nodes.size(), -1);
 }
 
 int MoveTree::FindInList(int first, int move) const
@@ -110,7 +86,7 @@ void MoveTree::EnsureIndex()
 void MoveTree::RebuildIndex()
 {
     m_index.Reset(m_nodeCount);
-    m_parent.assign(static_cast<std::size_t>(m_nodeCount), -1);
+    m_parent.Assign(static_cast<std::size_t>(m_nodeCount), -1);
 
     // Depth first from the root, descending through the root and owner nodes only; every
     // node met gets the key of its position. A node met a second time (only a damaged tree
@@ -283,6 +259,5 @@ void MoveTree::LinkFirstChild(const Position& target, int n)
 
 std::size_t MoveTree::MemoryBytes() const
 {
-    return m_nodes.capacity() * sizeof(MoveNode) + m_parent.capacity() * sizeof(std::int32_t) +
-           m_index.Bytes();
+    return m_nodes.Bytes() + m_parent.Bytes() + m_index.Bytes();
 }

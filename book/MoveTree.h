@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "book/BlockArray.h"
 #include "book/BookOptions.h"
 #include "book/Hash.h"
 #include "book/MoveNode.h"
@@ -110,12 +111,13 @@ private:
     // True when a depth-first walk meets a before b.
     bool WalkedBefore(int a, int b);
 
-    std::vector<MoveNode> m_nodes;
+    // Held in blocks so that growing never copies the nodes nor holds them twice.
+    BlockArray<MoveNode> m_nodes;
     int m_nodeCount = 0;
     Hash m_index;
     // Per node, while the index is valid: the owner (or the root) whose child list holds the
     // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
-    std::vector<std::int32_t> m_parent;
+    BlockArray<std::int32_t> m_parent;
     WorkCount m_nodesVisited;
     std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
 };

@@ -8,6 +8,7 @@
 
 #include "core/Endian.h"
 #include "tests/book/BookFixtures.h"
+#include "tests/book/RandomLines.h"
 
 namespace {
 struct Bytes {
@@ -263,4 +264,49 @@ TEST(BookFile, FailedOpenAndSaveReport)
     error = "";
     EXPECT_FALSE(tree.Save((dir / "no/such/dir.book").c_str(), error));
     EXPECT_FALSE(error.IsEmpty());
+}
+
+// A book several times the size of the loader's 64 KB read buffer, with records of varying
+// length so that fields straddle the buffer's refills: it loads back to the same tree and
+// the same bytes, and cut anywhere around a refill it is refused and changes nothing.
+TEST(BookFile, BookLargerThanTheReadBufferRoundTrips)
+{
+    MoveTree tree;
+    RandomLines lines(11, 3);
+    Position start;
+    start.SetStart();
+    for (int i = 0; i < 400; ++i) {
+        Position p = start;
+        int current = 0;
+        for (int move : lines.Line(24 + i % 9)) {
+            int child = tree.FindChild(current, move);
+            if (child == -1) child = tree.AddChild(move, p, current);
+            MoveNode& n = tree.Node(child);
+            n.whiteWins += 1 + i % 3;
+            if (child % 5 == 0) n.manualWeight = -child;
+            if (child % 7 == 0) n.engineDrawsAsBlack = child;
+            p.DoMove(move);
+            current = child;
+        }
+    }
+    ScratchDir dir;
+    String error;
+    ASSERT_TRUE(tree.Save((dir / "big.book").c_str(), error));
+    const std::string full = ReadBytes(dir / "big.book");
+    ASSERT_GT(full.size(), 3u * 65536);
+
+    MoveTree loaded;
+    ASSERT_TRUE(loaded.Load((dir / "big.book").c_str(), error)) << error.c_str();
+    ExpectSameTree(tree, loaded);
+    ASSERT_TRUE(loaded.Save((dir / "again.book").c_str(), error));
+    EXPECT_EQ(ReadBytes(dir / "again.book"), full);
+
+    MoveTree small;
+    AddLine(small, "1. d4 d5", Drawn);
+    for (std::size_t cut : {std::size_t{65535}, std::size_t{65536}, std::size_t{65537},
+                            std::size_t{2 * 65536 + 2}, full.size() - 1}) {
+        WriteBytes(dir / "cut.book", full.substr(0, cut));
+        EXPECT_FALSE(small.Load((dir / "cut.book").c_str(), error)) << "cut at " << cut;
+        EXPECT_EQ(small.NodeCount(), 3);
+    }
 }

@@ -313,7 +313,9 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRandomLines)
         int lines;
         int plies;
     };
-    const Case cases[] = {{1, 2, 60, 12}, {2, 3, 80, 14}, {3, 4, 60, 16}, {4, 0, 30, 30}};
+    // The last case grows past the first block of the node array (4096 nodes), in the copy.
+    const Case cases[] = {{1, 2, 60, 12}, {2, 3, 80, 14}, {3, 4, 60, 16}, {4, 0, 30, 30},
+                          {5, 0, 240, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE("seed " + std::to_string(c.seed) + " narrow " + std::to_string(c.narrow));
         RandomLines lines(c.seed, c.narrow);
@@ -328,6 +330,9 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRandomLines)
         for (int i = c.lines / 2; i < c.lines; ++i)
             AddToBoth(reference, tree, lines.Line(length(i)));
         ExpectSameNodes(reference, tree);
+        if (c.lines > 200) {
+            EXPECT_GT(tree.NodeCount(), static_cast<int>(BlockArray<MoveNode>::BlockSize));
+        }
         int transpositions = 0;
         for (int i = 0; i < tree.NodeCount(); ++i) transpositions += tree.Node(i).owner ? 0 : 1;
         if (c.narrow > 0) {
@@ -400,6 +405,66 @@ TEST(MoveTreeWalks, OfTwoOwnersTheWalkMeetsTheFirst)
             const int expected = c.otherIsMetFirst ? other : owner;
             EXPECT_EQ(reference.FindNode(p), expected);
             EXPECT_EQ(tree.FindNode(p), expected);
+        }
+    }
+}
+
+// The block array against std::vector, which it replaces, through sequences that cross block
+// boundaries: growing one by one and in jumps, shrinking (blocks given back) and growing
+// again (new elements take the fill, not what the freed blocks held), and copying onto
+// arrays of other sizes.
+TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
+{
+    constexpr std::size_t B = BlockArray<int>::BlockSize;
+    enum Op { Push, Resize, Assign, CopyOnto };
+    struct Step {
+        Op op;
+        std::size_t n;
+        int value;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{Push, B + 1, 1}},
+        {{Resize, 3 * B, 7}, {Resize, B - 1, 0}, {Resize, 2 * B + 5, 9}, {Push, 3, 4}},
+        {{Push, 2 * B, 2}, {Assign, B, 5}, {Push, B + 2, 6}},
+        {{Resize, 0, 0}, {Push, 1, 3}, {Resize, 0, 0}, {Resize, B, 8}},
+        {{Push, B + 3, 1}, {CopyOnto, 3 * B, 0}, {Push, 5, 2}},  // onto a larger array
+        {{Push, 3 * B + 7, 1}, {CopyOnto, 2, 0}, {Push, B, 3}},  // onto a smaller one
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        SCOPED_TRACE("case " + std::to_string(c));
+        BlockArray<int> array;
+        std::vector<int> expected;
+        int counter = 0;  // distinct values, so that a misplaced element shows
+        for (const Step& step : cases[c]) {
+            switch (step.op) {
+            case Push:
+                for (std::size_t i = 0; i < step.n; ++i) {
+                    array.PushBack(step.value * 100000 + counter);
+                    expected.push_back(step.value * 100000 + counter++);
+                }
+                break;
+            case Resize:
+                array.Resize(step.n, step.value);
+                expected.resize(step.n, step.value);
+                break;
+            case Assign:
+                array.Assign(step.n, step.value);
+                expected.assign(step.n, step.value);
+                break;
+            case CopyOnto: {
+                BlockArray<int> target;
+                target.Resize(step.n, -1);
+                target = array;
+                array.Clear();  // the copy owns its own blocks
+                array = std::move(target);
+                break;
+            }
+            }
+            ASSERT_EQ(array.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(array[i], expected[i]) << "element " << i;
+            // Never more than one block of spare room.
+            EXPECT_LE(array.Bytes() / sizeof(int), (expected.size() / B + 1) * B + 64);
         }
     }
 }
