@@ -9,6 +9,8 @@
 
 // A count of work done by lookups, for measuring. Const lookups may run on several threads
 // at once, so it is atomic (bumped once per lookup, not per step); copies take the value.
+// It is a statistic read by benchmarks, so a bump is a relaxed load and store rather than a
+// locked read-modify-write: lookups racing on one tree may lose a count, never corrupt one.
 class WorkCount {
 public:
     WorkCount() = default;
@@ -18,7 +20,10 @@ public:
         m_value.store(other.Get(), std::memory_order_relaxed);
         return *this;
     }
-    void Add(std::uint64_t n) const { m_value.fetch_add(n, std::memory_order_relaxed); }
+    void Add(std::uint64_t n) const
+    {
+        m_value.store(m_value.load(std::memory_order_relaxed) + n, std::memory_order_relaxed);
+    }
     std::uint64_t Get() const { return m_value.load(std::memory_order_relaxed); }
 
 private:
