@@ -86,6 +86,7 @@ void MoveTree::EnsureIndex()
 void MoveTree::RebuildIndex()
 {
     m_index.Reset(m_nodeCount);
+    m_soleEntry = -1;
     m_parent.Assign(static_cast<std::size_t>(m_nodeCount), -1);
 
     // Depth first from the root, descending through the root and owner nodes only; every
@@ -177,12 +178,21 @@ bool MoveTree::WalkedBefore(int a, int b)
 
 int MoveTree::FindNode(const Position& position)
 {
+    bool keyIndexed;
+    return FindNode(position, keyIndexed);
+}
+
+int MoveTree::FindNode(const Position& position, bool& keyIndexed)
+{
     EnsureIndex();
+    keyIndexed = true;
     if (position.SamePosition(StartPosition())) return 0;
     const std::uint32_t low = position.KeyLow();
     const std::uint32_t high = position.KeyHigh();
     int best = -1;
-    for (int n = m_index.First(low, high); n != Hash::NoEntry; n = m_index.Next(n)) {
+    const int first = m_index.First(low, high);
+    keyIndexed = first != Hash::NoEntry;
+    for (int n = first; n != Hash::NoEntry; n = m_index.Next(n)) {
         if (!m_nodes[static_cast<std::size_t>(n)].owner) continue;  // the walk skips these
         if (!WalkMeets(n, position)) continue;
         // Normally a position has one owner; should several qualify, the walk meets the
@@ -202,8 +212,13 @@ int MoveTree::AddChild(int move, const Position& position, int parent)
     m_nodes[static_cast<std::size_t>(n)].move = move;
     Position after = position;
     after.DoMove(move);
-    int holder = FindNode(after);
+    bool afterIndexed;
+    int holder = FindNode(after, afterIndexed);
+    // Whether the parent's key was the only one of its kind when it went in, with nothing
+    // inserted since: then it still is, unless n itself carries the same key word.
+    const bool parentSole = parent == m_soleEntry && after.KeyHigh() != position.KeyHigh();
     m_index.Insert(after.KeyLow(), after.KeyHigh(), n);
+    m_soleEntry = afterIndexed ? -1 : n;
     MoveNode& node = m_nodes[static_cast<std::size_t>(n)];
     if (holder == -1)
         node.owner = true;
@@ -221,7 +236,7 @@ int MoveTree::AddChild(int move, const Position& position, int parent)
         m_nodesVisited.Add(visited);
         m_nodes[static_cast<std::size_t>(last)].nextSibling = n;
         m_parent[static_cast<std::size_t>(n)] = m_parent[static_cast<std::size_t>(last)];
-    } else if (m_index.CountKey(position.KeyLow(), position.KeyHigh()) == 1) {
+    } else if (parentSole || m_index.CountKey(position.KeyLow(), position.KeyHigh()) == 1) {
         // The parent is the only node holding its position.
         p.firstChild = n;
         m_parent[static_cast<std::size_t>(n)] = (parent == 0 || p.owner) ? parent : -1;

@@ -100,6 +100,9 @@ public:
 
 private:
     void EnsureIndex();
+    // FindNode that also tells whether the index holds any entry with the position's key word
+    // (true, too, for the start position, which is answered without the index).
+    int FindNode(const Position& position, bool& keyIndexed);
     void LinkFirstChild(const Position& target, int n);
     // True when the walk that looks for target would reach node and find it there: node is
     // linked to the root through owners, no node above it holds target, pawns can still reach
@@ -118,6 +121,10 @@ private:
     // Per node, while the index is valid: the owner (or the root) whose child list holds the
     // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
     BlockArray<std::int32_t> m_parent;
+    // The node inserted last into the index when no other entry had its key word then; -1
+    // otherwise. Its key is known to be single without scanning its chain, which saves the
+    // count when the next move of a new line is added below it.
+    int m_soleEntry = -1;
     WorkCount m_nodesVisited;
     std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
 };
