@@ -5,6 +5,10 @@
 
 #include "core/TextError.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 constexpr int Square(int file, int rank)
 {
@@ -15,50 +19,142 @@ constexpr bool OnBoard(int file, int rank)
     return file >= 0 && file < 8 && rank >= 0 && rank < 8;
 }
 
-// The attack test works on a bare board so that the pin tests can run it on a modified
-// copy of the 64 squares without copying a whole position.
-bool SquareAttacked(const std::int32_t* board, int f, int r, bool byWhite)
+// "No square" for the overrides of the attack test; never equal to a board index.
+constexpr int NoSquare = 64;
+
+// Squares reached from each square, worked out once so that the attack test walks lists
+// instead of testing file and rank bounds at every step. Rays are numbered 0..7 for the
+// directions 8..15 of the direction table, in its order; each ray lists its squares
+// outward from the square until the edge.
+struct AttackTables {
+    std::uint8_t knight[64][8]{};
+    std::uint8_t knightCount[64]{};
+    std::uint8_t ray[64][8][7]{};
+    std::uint8_t rayLength[64][8]{};
+};
+
+constexpr AttackTables MakeAttackTables()
 {
+    AttackTables t;
+    for (int sq = 0; sq < 64; ++sq) {
+        const int f = sq % 8;
+        const int r = sq / 8;
+        for (int i = 0; i < 8; ++i) {
+            const int nf = f + DirectionFile[i];
+            const int nr = r + DirectionRank[i];
+            if (OnBoard(nf, nr))
+                t.knight[sq][t.knightCount[sq]++] = static_cast<std::uint8_t>(Square(nf, nr));
+        }
+        for (int i = 0; i < 8; ++i) {
+            int nf = f + DirectionFile[i + 8];
+            int nr = r + DirectionRank[i + 8];
+            while (OnBoard(nf, nr)) {
+                t.ray[sq][i][t.rayLength[sq][i]++] = static_cast<std::uint8_t>(Square(nf, nr));
+                nf += DirectionFile[i + 8];
+                nr += DirectionRank[i + 8];
+            }
+        }
+    }
+    return t;
+}
+
+constexpr AttackTables Tables = MakeAttackTables();
+
+// Ray (0..7, as in the tables) that leads from one square to another, and the number of
+// steps; ray -1 when the two squares share no line.
+struct Line {
+    int ray;
+    int steps;
+};
+
+Line LineBetween(int from, int to)
+{
+    const int df = to % 8 - from % 8;
+    const int dr = to / 8 - from / 8;
+    const int adf = df < 0 ? -df : df;
+    const int adr = dr < 0 ? -dr : dr;
+    if ((df == 0) == (dr == 0) && adf != adr) return {-1, 0};
+    if (df == 0 && dr == 0) return {-1, 0};
+    // Ray numbers by the sign of the file step and of the rank step (-1, 0, 1 each).
+    static constexpr int RayBySigns[3][3] = {{7, 1, 6}, {3, -1, 2}, {5, 0, 4}};
+    const int sf = (df > 0) - (df < 0);
+    const int sr = (dr > 0) - (dr < 0);
+    return {RayBySigns[sf + 1][sr + 1], adf > adr ? adf : adr};
+}
+
+// Is the square sq attacked by the given colour on the board as it would be after a move:
+// placed is a square that then holds a piece of the defending side (it blocks and attacks
+// nothing, whatever stands there now); vacatedA and vacatedB are squares that are then empty.
+// Each may be NoSquare. The attack test itself is the plain one: pawns, knight jumps, the
+// enemy king next to the square, and the first piece on each ray. No override square may
+// hold a king of the attacking side, and sq is never read.
+bool AttackedAfter(const std::int32_t* board, int sq, bool byWhite, int placed, int vacatedA,
+                   int vacatedB)
+{
+    const int f = sq % 8;
+    const int r = sq / 8;
     const int pawn = byWhite ? WhitePawn : BlackPawn;
     const int pawnRank = byWhite ? r - 1 : r + 1;
     if (pawnRank >= 0 && pawnRank < 8) {
-        if (f > 0 && board[Square(f - 1, pawnRank)] == pawn) return true;
-        if (f < 7 && board[Square(f + 1, pawnRank)] == pawn) return true;
+        if (f > 0) {
+            const int s = Square(f - 1, pawnRank);
+            if (board[s] == pawn && s != placed && s != vacatedA && s != vacatedB) return true;
+        }
+        if (f < 7) {
+            const int s = Square(f + 1, pawnRank);
+            if (board[s] == pawn && s != placed && s != vacatedA && s != vacatedB) return true;
+        }
     }
     const int knight = byWhite ? WhiteKnight : BlackKnight;
-    for (int i = 0; i < 8; ++i) {
-        int nf = f + DirectionFile[i];
-        int nr = r + DirectionRank[i];
-        if (OnBoard(nf, nr) && board[Square(nf, nr)] == knight) return true;
-    }
+    const std::uint8_t* jumps = Tables.knight[sq];
+    for (int i = 0, n = Tables.knightCount[sq]; i < n; ++i)
+        if (board[jumps[i]] == knight && jumps[i] != placed && jumps[i] != vacatedA &&
+            jumps[i] != vacatedB)
+            return true;
+
     const int king = byWhite ? WhiteKing : BlackKing;
     const int queen = byWhite ? WhiteQueen : BlackQueen;
     const int rook = byWhite ? WhiteRook : BlackRook;
     const int bishop = byWhite ? WhiteBishop : BlackBishop;
-    for (int i = 8; i < 16; ++i) {
-        const int df = DirectionFile[i];
-        const int dr = DirectionRank[i];
-        int nf = f + df;
-        int nr = r + dr;
-        if (!OnBoard(nf, nr)) continue;
-        if (board[Square(nf, nr)] == king) return true;
-        while (OnBoard(nf, nr) && board[Square(nf, nr)] == Empty) {
-            nf += df;
-            nr += dr;
+    // The ray through the placed square ends just before it: the defender's piece there
+    // blocks whatever lies beyond.
+    const Line toPlaced = placed == NoSquare ? Line{-1, 0} : LineBetween(sq, placed);
+    for (int i = 0; i < 8; ++i) {
+        const std::uint8_t* squares = Tables.ray[sq][i];
+        const int length = i == toPlaced.ray ? toPlaced.steps - 1 : Tables.rayLength[sq][i];
+        for (int k = 0; k < length; ++k) {
+            const int s = squares[k];
+            const int code = board[s];
+            if (code == Empty || s == vacatedA || s == vacatedB) continue;
+            if (code == queen || (k == 0 && code == king)) return true;
+            if (i < 4 ? code == rook : code == bishop) return true;
+            break;
         }
-        if (!OnBoard(nf, nr)) continue;
-        const int code = board[Square(nf, nr)];
-        if (code == queen) return true;
-        if (i < 12 ? code == rook : code == bishop) return true;
     }
     return false;
 }
 
-// Board index of the first king of that colour, scanning a1, b1, ... h8; -1 when none.
-int FindKing(const std::int32_t* board, bool white)
+bool SquareAttacked(const std::int32_t* board, int f, int r, bool byWhite)
+{
+    return AttackedAfter(board, Square(f, r), byWhite, NoSquare, NoSquare, NoSquare);
+}
+
+// Board index of the first king of that colour at or after square start, scanning a1, b1,
+// ... h8; -1 when none.
+int FindKing(const std::int32_t* board, bool white, int start = 0)
 {
     const int king = white ? WhiteKing : BlackKing;
-    for (int sq = 0; sq < 64; ++sq)
+    int sq = start;
+#if defined(__SSE2__)
+    // Four squares per compare; the scalar loop below finishes the last few.
+    const __m128i wanted = _mm_set1_epi32(king);
+    for (; sq + 4 <= 64; sq += 4) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + sq));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(codes, wanted));
+        if (mask != 0) return sq + __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+    }
+#endif
+    for (; sq < 64; ++sq)
         if (board[sq] == king) return sq;
     return -1;
 }
@@ -219,26 +315,44 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
         if (FindKing(board, white) < 0) throw TextError("Illegal move, king captured");
         return false;
     }
-    // The move is made on a copy of the board only, exactly as DoMove changes the board (the
-    // en-passant victim and the castling rook included): the king test needs nothing else,
-    // and this skips the key and the rights on the hot path of the SAN reader.
-    std::int32_t after[64];
-    std::memcpy(after, board, sizeof after);
     const int from = Square(fromFile, fromRank);
     const int to = Square(toFile, toRank);
-    after[to] = promotion != 0 ? promotion : piece;
-    after[from] = Empty;
-    if (piece == WhitePawn && target == Empty && toFile != fromFile)
-        after[Square(toFile, toRank - 1)] = Empty;
-    else if (piece == BlackPawn && target == Empty && toFile != fromFile)
-        after[Square(toFile, toRank + 1)] = Empty;
-    else if ((piece == WhiteKing || piece == BlackKing) &&
-             (toFile - fromFile == 2 || toFile - fromFile == -2)) {
+    const bool kingMove = piece == WhiteKing || piece == BlackKing;
+    if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
+        // Castling moves a rook as well: the move is made on a copy of the board, exactly
+        // as DoMove changes it.
+        std::int32_t after[64];
+        std::memcpy(after, board, sizeof after);
+        after[to] = piece;
+        after[from] = Empty;
         const bool kingSide = toFile > fromFile;
         after[Square(kingSide ? 5 : 3, fromRank)] = white ? WhiteRook : BlackRook;
         after[Square(kingSide ? 7 : 0, fromRank)] = Empty;
+        return !KingAttackedOnBoard(after, white);
     }
-    return !KingAttackedOnBoard(after, white);
+    // Every other move is tested on the board as it stands, with the squares the move
+    // changes overridden: the from-square and an en-passant victim are empty afterwards,
+    // the to-square holds the moved piece.
+    int kingSquare;
+    if (kingMove) {
+        // The king test looks at the first king of the mover in board order after the move:
+        // the moved one, or another one before it on a board that has several.
+        int other = FindKing(board, white);
+        if (other == from) other = FindKing(board, white, from + 1);
+        kingSquare = other >= 0 && other < to ? other : to;
+    } else {
+        // No other move adds or removes a king of the mover (promotions never give one and
+        // the to-square holds no king).
+        kingSquare = FindKing(board, white);
+        if (kingSquare < 0) throw TextError("Illegal move, king captured");
+    }
+    int victim = NoSquare;
+    if (piece == WhitePawn && target == Empty && toFile != fromFile)
+        victim = Square(toFile, toRank - 1);
+    else if (piece == BlackPawn && target == Empty && toFile != fromFile)
+        victim = Square(toFile, toRank + 1);
+    return !AttackedAfter(board, kingSquare, !white, kingSquare == to ? NoSquare : to, from,
+                          victim);
 }
 
 int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
