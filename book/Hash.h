@@ -38,11 +38,11 @@ private:
 //
 // Each node has at most one entry, so the entry of node n (its chain link and key word, side
 // by side so that a chain step touches one cache line) is stored at index n of a block array
-// and needs no node field: 8 bytes per node plus the bucket heads. The chains are keyed by word 1 (KeyHigh) of the position key,
-// which alone picks the bucket; the bucket array doubles as entries grow, so chains stay
-// short however large the tree gets. A key match is only a candidate: the tree confirms it by
-// replaying the node's position, so two positions sharing word 1 cost a replay, never a wrong
-// answer.
+// and needs no node field: 8 bytes per node plus the bucket heads. The chains are keyed by
+// word 1 (KeyHigh) of the position key, which alone picks the bucket; the bucket array
+// doubles as entries grow, so chains stay short however large the tree gets. A key match is
+// only a candidate: the tree confirms it by replaying the node's position, so two positions
+// sharing word 1 cost a replay, never a wrong answer.
 class Hash {
 public:
     static constexpr std::int32_t NoEntry = -1;
