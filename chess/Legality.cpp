@@ -31,6 +31,15 @@ struct AttackTables {
     std::uint8_t knightCount[64]{};
     std::uint8_t ray[64][8][7]{};
     std::uint8_t rayLength[64][8]{};
+    // The squares of each ray as a bit set (bit i = board index i), all four straight or
+    // diagonal rays together, the knight jumps, the squares next to the square, and the
+    // squares from which a pawn of each colour (0 Black, 1 White) attacks it.
+    std::uint64_t rayMask[64][8]{};
+    std::uint64_t straightMask[64]{};
+    std::uint64_t diagonalMask[64]{};
+    std::uint64_t knightMask[64]{};
+    std::uint64_t kingMask[64]{};
+    std::uint64_t pawnAttackers[2][64]{};
 };
 
 constexpr AttackTables MakeAttackTables()
@@ -42,17 +51,28 @@ constexpr AttackTables MakeAttackTables()
         for (int i = 0; i < 8; ++i) {
             const int nf = f + DirectionFile[i];
             const int nr = r + DirectionRank[i];
-            if (OnBoard(nf, nr))
+            if (OnBoard(nf, nr)) {
                 t.knight[sq][t.knightCount[sq]++] = static_cast<std::uint8_t>(Square(nf, nr));
+                t.knightMask[sq] |= std::uint64_t{1} << Square(nf, nr);
+            }
         }
         for (int i = 0; i < 8; ++i) {
             int nf = f + DirectionFile[i + 8];
             int nr = r + DirectionRank[i + 8];
             while (OnBoard(nf, nr)) {
                 t.ray[sq][i][t.rayLength[sq][i]++] = static_cast<std::uint8_t>(Square(nf, nr));
+                t.rayMask[sq][i] |= std::uint64_t{1} << Square(nf, nr);
                 nf += DirectionFile[i + 8];
                 nr += DirectionRank[i + 8];
             }
+            if (t.rayLength[sq][i] > 0) t.kingMask[sq] |= std::uint64_t{1} << t.ray[sq][i][0];
+            (i < 4 ? t.straightMask : t.diagonalMask)[sq] |= t.rayMask[sq][i];
+        }
+        for (int side = 0; side < 2; ++side) {
+            const int pr = side == 1 ? r - 1 : r + 1;
+            if (pr < 0 || pr > 7) continue;
+            if (f > 0) t.pawnAttackers[side][sq] |= std::uint64_t{1} << Square(f - 1, pr);
+            if (f < 7) t.pawnAttackers[side][sq] |= std::uint64_t{1} << Square(f + 1, pr);
         }
     }
     return t;
@@ -60,103 +80,119 @@ constexpr AttackTables MakeAttackTables()
 
 constexpr AttackTables Tables = MakeAttackTables();
 
-// Ray (0..7, as in the tables) that leads from one square to another, and the number of
-// steps; ray -1 when the two squares share no line.
-struct Line {
-    int ray;
-    int steps;
-};
-
-Line LineBetween(int from, int to)
+constexpr std::uint64_t Bit(int sq)
 {
-    const int df = to % 8 - from % 8;
-    const int dr = to / 8 - from / 8;
-    const int adf = df < 0 ? -df : df;
-    const int adr = dr < 0 ? -dr : dr;
-    if ((df == 0) == (dr == 0) && adf != adr) return {-1, 0};
-    if (df == 0 && dr == 0) return {-1, 0};
-    // Ray numbers by the sign of the file step and of the rank step (-1, 0, 1 each).
-    static constexpr int RayBySigns[3][3] = {{7, 1, 6}, {3, -1, 2}, {5, 0, 4}};
-    const int sf = (df > 0) - (df < 0);
-    const int sr = (dr > 0) - (dr < 0);
-    return {RayBySigns[sf + 1][sr + 1], adf > adr ? adf : adr};
+    return sq < 64 ? std::uint64_t{1} << sq : 0;
 }
 
-// Is the square sq attacked by the given colour on the board as it would be after a move:
-// placed is a square that then holds a piece of the defending side (it blocks and attacks
-// nothing, whatever stands there now); vacatedA and vacatedB are squares that are then empty.
-// Each may be NoSquare. The attack test itself is the plain one: pawns, knight jumps, the
-// enemy king next to the square, and the first piece on each ray. No override square may
-// hold a king of the attacking side, and sq is never read.
-bool AttackedAfter(const std::int32_t* board, int sq, bool byWhite, int placed, int vacatedA,
-                   int vacatedB)
-{
-    const int f = sq % 8;
-    const int r = sq / 8;
-    const int pawn = byWhite ? WhitePawn : BlackPawn;
-    const int pawnRank = byWhite ? r - 1 : r + 1;
-    if (pawnRank >= 0 && pawnRank < 8) {
-        if (f > 0) {
-            const int s = Square(f - 1, pawnRank);
-            if (board[s] == pawn && s != placed && s != vacatedA && s != vacatedB) return true;
-        }
-        if (f < 7) {
-            const int s = Square(f + 1, pawnRank);
-            if (board[s] == pawn && s != placed && s != vacatedA && s != vacatedB) return true;
-        }
-    }
-    const int knight = byWhite ? WhiteKnight : BlackKnight;
-    const std::uint8_t* jumps = Tables.knight[sq];
-    for (int i = 0, n = Tables.knightCount[sq]; i < n; ++i)
-        if (board[jumps[i]] == knight && jumps[i] != placed && jumps[i] != vacatedA &&
-            jumps[i] != vacatedB)
-            return true;
+// The board as bit sets for one king test: the occupied squares, the kings of the defending
+// side, and the squares that may hold a piece of the attacking side (every one that does,
+// perhaps more: the attack test reads the code of each square it takes from this set).
+struct Sets {
+    std::uint64_t occupied;
+    std::uint64_t defenderKings;
+    std::uint64_t attackers;
+};
 
-    const int king = byWhite ? WhiteKing : BlackKing;
-    const int queen = byWhite ? WhiteQueen : BlackQueen;
-    const int rook = byWhite ? WhiteRook : BlackRook;
-    const int bishop = byWhite ? WhiteBishop : BlackBishop;
-    // The ray through the placed square ends just before it: the defender's piece there
-    // blocks whatever lies beyond.
-    const Line toPlaced = placed == NoSquare ? Line{-1, 0} : LineBetween(sq, placed);
+// One pass over the board. The SSE2 path packs the 32-bit codes to bytes with saturation,
+// which keeps every code 0..12 and turns any other value into one that is neither 0 nor a
+// piece code, just as the plain compares see it.
+Sets SurveyBoard(const std::int32_t* board, bool byWhite)
+{
+    const int defenderKing = byWhite ? BlackKing : WhiteKing;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    const __m128i kingCode = _mm_set1_epi8(static_cast<char>(defenderKing));
+    std::uint64_t empty = 0;
+    std::uint64_t odd = 0;
+    std::uint64_t kings = 0;
+#pragma GCC unroll 4
+    for (int part = 0; part < 4; ++part) {
+        const std::int32_t* p = board + 16 * part;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        const int shift = 16 * part;
+        empty |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
+                 << shift;
+        odd |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, one), one))))
+               << shift;
+        kings |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kingCode))))
+                 << shift;
+    }
+    const std::uint64_t occupied = ~empty;
+    return {occupied, kings, byWhite ? odd : occupied & ~odd};
+#else
+    Sets out{0, 0, 0};
+    for (int sq = 0; sq < 64; ++sq) {
+        const int code = board[sq];
+        const std::uint64_t bit = std::uint64_t{1} << sq;
+        if (code != Empty) out.occupied |= bit;
+        if (code == defenderKing) out.defenderKings |= bit;
+        if (code != Empty && (code & 1) == (byWhite ? 1 : 0)) out.attackers |= bit;
+    }
+    return out;
+#endif
+}
+
+// Does one of the candidate squares hold the code.
+bool AnyHolds(const std::int32_t* board, std::uint64_t candidates, int code)
+{
+    for (; candidates != 0; candidates &= candidates - 1)
+        if (board[__builtin_ctzll(candidates)] == code) return true;
+    return false;
+}
+
+// Is the square sq attacked by the side the sets were taken for: by a pawn, a knight jump,
+// the king next to it, or a slider that is the first piece on one of its rays. The first
+// occupied square of a ray is its lowest set bit on the rays that go up the board index
+// (even numbers: right, up, up-right, up-left) and its highest on the others.
+bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhite)
+{
+    const int black = byWhite ? 0 : 1;
+    const std::uint64_t attackers = sets.attackers;
+    if (AnyHolds(board, attackers & Tables.pawnAttackers[1 - black][sq], WhitePawn + black) ||
+        AnyHolds(board, attackers & Tables.knightMask[sq], WhiteKnight + black) ||
+        AnyHolds(board, attackers & Tables.kingMask[sq], WhiteKing + black))
+        return true;
+    const int queen = WhiteQueen + black;
     for (int i = 0; i < 8; ++i) {
-        const std::uint8_t* squares = Tables.ray[sq][i];
-        const int length = i == toPlaced.ray ? toPlaced.steps - 1 : Tables.rayLength[sq][i];
-        for (int k = 0; k < length; ++k) {
-            const int s = squares[k];
-            const int code = board[s];
-            if (code == Empty || s == vacatedA || s == vacatedB) continue;
-            if (code == queen || (k == 0 && code == king)) return true;
-            if (i < 4 ? code == rook : code == bishop) return true;
-            break;
-        }
+        const std::uint64_t onRay = sets.occupied & Tables.rayMask[sq][i];
+        if ((onRay & attackers) == 0) continue;
+        const int first = (i & 1) == 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
+        if (((attackers >> first) & 1) == 0) continue;
+        const int code = board[first];
+        if (code == queen || code == (i < 4 ? WhiteRook : WhiteBishop) + black) return true;
     }
     return false;
 }
 
-bool SquareAttacked(const std::int32_t* board, int f, int r, bool byWhite)
+// The sets as they would be after a move: placed is a square that then holds a piece of the
+// defending side, vacatedA and vacatedB are squares that are then empty (each may be
+// NoSquare).
+void OverrideSets(Sets& sets, int placed, int vacatedA, int vacatedB)
 {
-    return AttackedAfter(board, Square(f, r), byWhite, NoSquare, NoSquare, NoSquare);
+    const std::uint64_t gone = Bit(vacatedA) | Bit(vacatedB);
+    sets.occupied = (sets.occupied & ~gone) | Bit(placed);
+    sets.attackers &= ~(gone | Bit(placed));
 }
 
-// Board index of the first king of that colour at or after square start, scanning a1, b1,
-// ... h8; -1 when none.
-int FindKing(const std::int32_t* board, bool white, int start = 0)
+bool SquareAttacked(const std::int32_t* board, int f, int r, bool byWhite)
 {
-    const int king = white ? WhiteKing : BlackKing;
-    int sq = start;
-#if defined(__SSE2__)
-    // Four squares per compare; the scalar loop below finishes the last few.
-    const __m128i wanted = _mm_set1_epi32(king);
-    for (; sq + 4 <= 64; sq += 4) {
-        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + sq));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(codes, wanted));
-        if (mask != 0) return sq + __builtin_ctz(static_cast<unsigned>(mask)) / 4;
-    }
-#endif
-    for (; sq < 64; ++sq)
-        if (board[sq] == king) return sq;
-    return -1;
+    return AttackedBy(board, SurveyBoard(board, byWhite), Square(f, r), byWhite);
+}
+
+// Board index of the first king of that colour, scanning a1, b1, ... h8; -1 when none.
+int FindKing(const std::int32_t* board, bool white)
+{
+    const std::uint64_t kings = SurveyBoard(board, !white).defenderKings;
+    return kings != 0 ? __builtin_ctzll(kings) : -1;
 }
 
 bool KingAttackedOnBoard(const std::int32_t* board, bool white)
@@ -333,26 +369,25 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
     // Every other move is tested on the board as it stands, with the squares the move
     // changes overridden: the from-square and an en-passant victim are empty afterwards,
     // the to-square holds the moved piece.
-    int kingSquare;
+    Sets sets = SurveyBoard(board, !white);
+    std::uint64_t kings = sets.defenderKings;
     if (kingMove) {
         // The king test looks at the first king of the mover in board order after the move:
         // the moved one, or another one before it on a board that has several.
-        int other = FindKing(board, white);
-        if (other == from) other = FindKing(board, white, from + 1);
-        kingSquare = other >= 0 && other < to ? other : to;
-    } else {
+        kings = (kings & ~Bit(from)) | Bit(to);
+    } else if (kings == 0) {
         // No other move adds or removes a king of the mover (promotions never give one and
         // the to-square holds no king).
-        kingSquare = FindKing(board, white);
-        if (kingSquare < 0) throw TextError("Illegal move, king captured");
+        throw TextError("Illegal move, king captured");
     }
+    const int kingSquare = __builtin_ctzll(kings);
     int victim = NoSquare;
     if (piece == WhitePawn && target == Empty && toFile != fromFile)
         victim = Square(toFile, toRank - 1);
     else if (piece == BlackPawn && target == Empty && toFile != fromFile)
         victim = Square(toFile, toRank + 1);
-    return !AttackedAfter(board, kingSquare, !white, kingSquare == to ? NoSquare : to, from,
-                          victim);
+    OverrideSets(sets, to, from, victim);
+    return !AttackedBy(board, sets, kingSquare, !white);
 }
 
 int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
