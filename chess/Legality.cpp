@@ -417,3 +417,50 @@ int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
     }
     return count;
 }
+
+namespace {
+// A square agrees with the from-file and from-rank written in a SAN text (-1: not written).
+bool Agrees(int sq, int fromFile, int fromRank)
+{
+    return (fromFile < 0 || sq % 8 == fromFile) && (fromRank < 0 || sq / 8 == fromRank);
+}
+} // namespace
+
+int Position::KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
+{
+    int count = 0;
+    const std::uint8_t* jumps = Tables.knight[to];
+    for (int i = 0, n = Tables.knightCount[to]; i < n; ++i)
+        if (board[jumps[i]] == code && Agrees(jumps[i], fromFile, fromRank)) out[count++] = jumps[i];
+    return count;
+}
+
+int Position::KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
+{
+    int count = 0;
+    for (int i = 0; i < 8; ++i) {
+        if (Tables.rayLength[to][i] == 0) continue;
+        const int sq = Tables.ray[to][i][0];
+        if (board[sq] == code && Agrees(sq, fromFile, fromRank)) out[count++] = sq;
+    }
+    return count;
+}
+
+int Position::SliderCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
+{
+    const bool bishop = code == WhiteBishop || code == BlackBishop;
+    const bool rook = code == WhiteRook || code == BlackRook;
+    const int firstRay = bishop ? 4 : 0;
+    const int endRay = rook ? 4 : 8;
+    int count = 0;
+    for (int i = firstRay; i < endRay; ++i) {
+        const std::uint8_t* squares = Tables.ray[to][i];
+        for (int k = 0, n = Tables.rayLength[to][i]; k < n; ++k) {
+            const int sq = squares[k];
+            if (board[sq] == Empty) continue;
+            if (board[sq] == code && Agrees(sq, fromFile, fromRank)) out[count++] = sq;
+            break;
+        }
+    }
+    return count;
+}

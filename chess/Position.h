@@ -91,6 +91,13 @@ private:
     // raises "Ambigous SAN" or the illegal-move text given.
     int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
                       const char* illegal) const;
+    // Squares from which a piece of that code could go to the target for the SAN reader,
+    // keeping those that agree with the written from-file and from-rank (-1: not written).
+    // Knights: the jumps in direction-table order; sliders: the first piece on each ray of
+    // the kind, in table order; kings: the squares next to the target. Returns the count.
+    int KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
+    int SliderCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
+    int KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
 
 public:
     // Fields, in this order (the direction table is part of every position)

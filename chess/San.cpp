@@ -40,11 +40,6 @@ const char* IllegalMoveText(int kind)
     }
 }
 
-// A square agrees with the from-file and from-rank written in the text (-1: not written).
-bool Agrees(int file, int rank, int fromFile, int fromRank)
-{
-    return (fromFile < 0 || file == fromFile) && (fromRank < 0 || rank == fromRank);
-}
 } // namespace
 
 int Position::SANPieceKind(char c) const
@@ -171,7 +166,8 @@ int Position::ReadSAN(const char* san) const
         kind = onFrom;
     }
 
-    const int target = board[Square(toFile, toRank)];
+    const int to = Square(toFile, toRank);
+    const int target = board[to];
     switch (kind) {
     case WhitePawn:
     case BlackPawn: {
@@ -201,49 +197,24 @@ int Position::ReadSAN(const char* san) const
     case WhiteKnight:
     case BlackKnight: {
         int candidates[8];
-        int count = 0;
-        for (int i = 0; i < 8; ++i) {
-            const int f = toFile + dirX[i];
-            const int r = toRank + dirY[i];
-            if (OnBoard(f, r) && board[Square(f, r)] == kind && Agrees(f, r, fromFile, fromRank))
-                candidates[count++] = Square(f, r);
-        }
+        const int count = KnightCandidates(kind, to, fromFile, fromRank, candidates);
         return ReadPieceMove(kind, candidates, count, toFile, toRank, "Illegal Knight move");
     }
     case WhiteKing:
     case BlackKing: {
-        int found = -1;
-        for (int i = 8; i < 16; ++i) {
-            const int f = toFile + dirX[i];
-            const int r = toRank + dirY[i];
-            if (!OnBoard(f, r) || board[Square(f, r)] != kind || !Agrees(f, r, fromFile, fromRank))
-                continue;
-            if (found >= 0) throw TextError("Ambigous SAN");
-            found = Square(f, r);
-        }
+        int candidates[8];
+        const int count = KingCandidates(kind, to, fromFile, fromRank, candidates);
+        if (count > 1) throw TextError("Ambigous SAN");
+        const int found = count == 1 ? candidates[0] : -1;
         if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
             throw TextError("Illegal King move");
         return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
     }
     default: {
-        // Bishop, rook and queen: walk the rays of the kind outward from the target; only
-        // the first piece met on a ray can move there.
-        const bool bishopRays = kind == WhiteBishop || kind == BlackBishop;
-        const bool rookRays = kind == WhiteRook || kind == BlackRook;
-        const int firstRay = bishopRays ? 12 : 8;
-        const int endRay = rookRays ? 12 : 16;
+        // Bishop, rook and queen: only the first piece met on a ray of the kind can move
+        // there.
         int candidates[8];
-        int count = 0;
-        for (int i = firstRay; i < endRay; ++i) {
-            int f = toFile + dirX[i];
-            int r = toRank + dirY[i];
-            while (OnBoard(f, r) && board[Square(f, r)] == Empty) {
-                f += dirX[i];
-                r += dirY[i];
-            }
-            if (OnBoard(f, r) && board[Square(f, r)] == kind && Agrees(f, r, fromFile, fromRank))
-                candidates[count++] = Square(f, r);
-        }
+        const int count = SliderCandidates(kind, to, fromFile, fromRank, candidates);
         return ReadPieceMove(kind, candidates, count, toFile, toRank, IllegalMoveText(kind));
     }
     }
