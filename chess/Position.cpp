@@ -33,10 +33,45 @@ Position::Position()
     SetStart();
 }
 
+namespace {
+// What SetFEN makes of the start text, worked out once: every game read starts here, and
+// copying the board is much cheaper than reading the text again.
+struct StartFields {
+    PositionKey key;
+    std::int32_t board[64];
+};
+
+const StartFields& Start()
+{
+    static const StartFields fields = [] {
+        StartFields f{};
+        const int back[8] = {WhiteRook, WhiteKnight, WhiteBishop, WhiteQueen,
+                             WhiteKing, WhiteBishop, WhiteKnight, WhiteRook};
+        for (int file = 0; file < 8; ++file) {
+            f.board[Square(file, 0)] = back[file];
+            f.board[Square(file, 1)] = WhitePawn;
+            f.board[Square(file, 6)] = BlackPawn;
+            f.board[Square(file, 7)] = back[file] + 1;
+        }
+        f.key.Clear();
+        for (int sq = 0; sq < 64; ++sq)
+            if (f.board[sq] != Empty) f.key.Toggle(sq, f.board[sq]);
+        return f;
+    }();
+    return fields;
+}
+} // namespace
+
 void Position::SetStart()
 {
-    bool accepted = SetFEN(StartFEN);
-    (void)accepted; // the start text is always accepted
+    // The same fields as SetFEN(StartFEN) gives.
+    const StartFields& start = Start();
+    key = start.key;
+    std::memcpy(board, start.board, sizeof board);
+    whiteToMove = 1;
+    ply = 0;
+    castling = 15;
+    epFile = -1;
 }
 
 bool Position::SetFEN(const String& fen)
