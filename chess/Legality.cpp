@@ -351,8 +351,17 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
         if (FindKing(board, white) < 0) throw TextError("Illegal move, king captured");
         return false;
     }
-    const int from = Square(fromFile, fromRank);
-    const int to = Square(toFile, toRank);
+    return KingSafeAfter(piece, Square(fromFile, fromRank), Square(toFile, toRank));
+}
+
+bool Position::KingSafeAfter(int piece, int from, int to) const
+{
+    const bool white = (piece & 1) != 0;
+    const int fromFile = from % 8;
+    const int fromRank = from / 8;
+    const int toFile = to % 8;
+    const int toRank = to / 8;
+    const int target = board[to];
     const bool kingMove = piece == WhiteKing || piece == BlackKing;
     if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
         // Castling moves a rook as well: the move is made on a copy of the board, exactly
@@ -463,4 +472,15 @@ int Position::SliderCandidates(int code, int to, int fromFile, int fromRank, int
         }
     }
     return count;
+}
+
+bool Position::CandidateIsLegal(int piece, int from, int to) const
+{
+    // The steps of IsLegal that the candidate search has not settled already: the target
+    // square, then the king.
+    const int target = board[to];
+    if (target != Empty &&
+        ((target & 1) == (piece & 1) || target == WhiteKing || target == BlackKing))
+        return false;
+    return KingSafeAfter(piece, from, to);
 }

@@ -95,6 +95,13 @@ private:
     // keeping those that agree with the written from-file and from-rank (-1: not written).
     // Knights: the jumps in direction-table order; sliders: the first piece on each ray of
     // the kind, in table order; kings: the squares next to the target. Returns the count.
+    // The last step of IsLegal, for a move that passed all the others: is the mover's king
+    // safe once the move is made. Raises "Illegal move, king captured" when the mover has
+    // no king.
+    bool KingSafeAfter(int piece, int from, int to) const;
+    // IsLegal for a piece of the side to move that stands on from and whose movement pattern
+    // is known to reach to (a SAN candidate that is no pawn and does not castle).
+    bool CandidateIsLegal(int piece, int from, int to) const;
     int KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
     int SliderCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
     int KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;

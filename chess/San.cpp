@@ -97,7 +97,7 @@ int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFi
             found = sq;
         }
     }
-    if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0)) {
+    if (found < 0 || !CandidateIsLegal(kind, found, Square(toFile, toRank))) {
         // Without a king the pin test raises, even where IsLegal refuses before its king test.
         if (count == 1) (void)LeavesKingAttacked(found % 8, found / 8, toFile, toRank);
         throw TextError(illegal);
@@ -206,8 +206,7 @@ int Position::ReadSAN(const char* san) const
         const int count = KingCandidates(kind, to, fromFile, fromRank, candidates);
         if (count > 1) throw TextError("Ambigous SAN");
         const int found = count == 1 ? candidates[0] : -1;
-        if (found < 0 || !IsLegal(kind, found % 8, found / 8, toFile, toRank, 0))
-            throw TextError("Illegal King move");
+        if (found < 0 || !CandidateIsLegal(kind, found, to)) throw TextError("Illegal King move");
         return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
     }
     default: {
