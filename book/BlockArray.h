@@ -9,8 +9,14 @@
 // A growable array kept in fixed blocks of BlockSize elements, for the tree's per-node
 // arrays. Growing adds one block and never moves the elements already stored, so a large
 // array is never held twice while it grows (a std::vector holds old and new storage together
-// at every reallocation) and never keeps more than one block of spare room. Element i is
-// block i >> Shift, slot i & Mask: one extra load beside a plain array.
+// at every reallocation). Element i is block i >> Shift, slot i & Mask: one extra load beside
+// a plain array.
+//
+// Every block but the last holds BlockSize elements. While the array is small, a new last
+// block starts smaller (MinLastBlock, or the next power of two from a sixteenth of the
+// array) and doubles up to BlockSize as it fills, copying at most one block, so that a small
+// array keeps little spare room too. Once the array holds sixteen blocks, new blocks are
+// full-size from the start: no copying, and no trail of freed small blocks in the heap.
 //
 // Elements of a new block are default-initialised; every element below size() has been
 // written by PushBack, Resize or Assign.
@@ -20,6 +26,7 @@ public:
     static constexpr std::size_t Shift = 12;
     static constexpr std::size_t BlockSize = std::size_t{1} << Shift;
     static constexpr std::size_t Mask = BlockSize - 1;
+    static constexpr std::size_t MinLastBlock = 256;
 
     BlockArray() = default;
     BlockArray(const BlockArray& other) { CopyFrom(other); }
@@ -42,14 +49,14 @@ public:
 
     void PushBack(const T& value)
     {
-        if (m_size == m_blocks.size() << Shift) AddBlock();
+        if (m_size == Capacity()) Grow();
         (*this)[m_size++] = value;
     }
 
     // New elements (from size() to n) get fill; blocks beyond n are given back.
     void Resize(std::size_t n, const T& fill)
     {
-        while (m_blocks.size() << Shift < n) AddBlock();
+        while (Capacity() < n) Grow();
         for (std::size_t i = m_size; i < n; ++i) (*this)[i] = fill;
         m_size = n;
         FreeUnused();
@@ -59,6 +66,7 @@ public:
     void Assign(std::size_t n, const T& fill)
     {
         m_size = 0;
+        FreeUnused();
         Resize(n, fill);
     }
 
@@ -67,45 +75,75 @@ public:
     {
         std::vector<std::unique_ptr<T[]>>().swap(m_blocks);
         m_size = 0;
+        m_lastCapacity = 0;
     }
 
     void Swap(BlockArray& other) noexcept
     {
         m_blocks.swap(other.m_blocks);
         std::swap(m_size, other.m_size);
+        std::swap(m_lastCapacity, other.m_lastCapacity);
     }
 
     // Bytes allocated: the blocks and the table of block pointers.
     std::size_t Bytes() const
     {
-        return m_blocks.size() * BlockSize * sizeof(T) +
-               m_blocks.capacity() * sizeof(std::unique_ptr<T[]>);
+        return Capacity() * sizeof(T) + m_blocks.capacity() * sizeof(std::unique_ptr<T[]>);
     }
 
 private:
-    void AddBlock() { m_blocks.emplace_back(new T[BlockSize]); }
+    std::size_t Capacity() const
+    {
+        return m_blocks.empty() ? 0 : ((m_blocks.size() - 1) << Shift) + m_lastCapacity;
+    }
+
+    // Room for one more element at least: the last block doubles, or a new one is added.
+    void Grow()
+    {
+        if (!m_blocks.empty() && m_lastCapacity < BlockSize) {
+            const std::size_t capacity = std::min(BlockSize, 2 * m_lastCapacity);
+            std::unique_ptr<T[]> block(new T[capacity]);
+            const std::size_t base = (m_blocks.size() - 1) << Shift;
+            const std::size_t used = std::min(m_size - std::min(m_size, base), m_lastCapacity);
+            std::copy(m_blocks.back().get(), m_blocks.back().get() + used, block.get());
+            m_blocks.back() = std::move(block);
+            m_lastCapacity = capacity;
+        } else {
+            std::size_t capacity = MinLastBlock;
+            while (capacity < BlockSize && 16 * capacity < Capacity()) capacity *= 2;
+            m_blocks.emplace_back(new T[capacity]);
+            m_lastCapacity = capacity;
+        }
+    }
 
     void FreeUnused()
     {
         const std::size_t needed = (m_size + Mask) >> Shift;
-        if (m_blocks.size() > needed) m_blocks.resize(needed);
+        if (m_blocks.size() > needed) {
+            m_blocks.resize(needed);
+            m_lastCapacity = needed == 0 ? 0 : BlockSize;  // the new last block is a full one
+        }
     }
 
     void CopyFrom(const BlockArray& other)
     {
-        // Blocks already held are reused; the table shrinks or grows to other's block count.
-        const std::size_t blocks = (other.m_size + Mask) >> Shift;
-        m_size = 0;
-        m_blocks.resize(std::min(m_blocks.size(), blocks));
-        while (m_blocks.size() < blocks) AddBlock();
-        for (std::size_t b = 0; b < blocks; ++b) {
-            const std::size_t count = std::min(BlockSize, other.m_size - (b << Shift));
+        // Blocks of exactly other's sizes; this array's own are given back first, so old and
+        // new contents are not held together.
+        Clear();
+        m_blocks.reserve(other.m_blocks.size());
+        for (std::size_t b = 0; b < other.m_blocks.size(); ++b) {
+            const bool last = b + 1 == other.m_blocks.size();
+            const std::size_t capacity = last ? other.m_lastCapacity : BlockSize;
+            const std::size_t count = last ? other.m_size - (b << Shift) : BlockSize;
+            m_blocks.emplace_back(new T[capacity]);
             std::copy(other.m_blocks[b].get(), other.m_blocks[b].get() + count,
                       m_blocks[b].get());
         }
         m_size = other.m_size;
+        m_lastCapacity = other.m_lastCapacity;
     }
 
     std::vector<std::unique_ptr<T[]>> m_blocks;
     std::size_t m_size = 0;
+    std::size_t m_lastCapacity = 0;  // elements the last block holds room for
 };

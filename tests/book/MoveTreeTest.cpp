@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -313,7 +314,7 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRandomLines)
         int lines;
         int plies;
     };
-    // The last case grows past the first block of the node array (4096 nodes), in the copy.
+    // The last case grows the node array over several blocks, in the copy as well.
     const Case cases[] = {{1, 2, 60, 12}, {2, 3, 80, 14}, {3, 4, 60, 16}, {4, 0, 30, 30},
                           {5, 0, 240, 40}};
     for (const Case& c : cases) {
@@ -463,8 +464,12 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
             ASSERT_EQ(array.size(), expected.size());
             for (std::size_t i = 0; i < expected.size(); ++i)
                 ASSERT_EQ(array[i], expected[i]) << "element " << i;
-            // Never more than one block of spare room.
-            EXPECT_LE(array.Bytes() / sizeof(int), (expected.size() / B + 1) * B + 64);
+            // Spare room, beside a few words of block table: a last block starts at its
+            // smallest size or at a sixteenth to an eighth of what is held, and doubles when full.
+            const std::size_t used = expected.size() % B;
+            const std::size_t spare =
+                std::max({used, BlockArray<int>::MinLastBlock, expected.size() / 8});
+            EXPECT_LE(array.Bytes() / sizeof(int), expected.size() + spare + 64);
         }
     }
 }
