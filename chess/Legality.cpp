@@ -162,6 +162,8 @@ bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhit
         AnyHolds(board, attackers & Tables.kingMask[sq], WhiteKing + black))
         return true;
     const int queen = WhiteQueen + black;
+    // Unrolled, so that each ray's direction of search is fixed at compile time.
+#pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         const std::uint64_t onRay = sets.occupied & Tables.rayMask[sq][i];
         if ((onRay & attackers) == 0) continue;
@@ -461,15 +463,42 @@ int Position::SliderCandidates(int code, int to, int fromFile, int fromRank, int
     const bool rook = code == WhiteRook || code == BlackRook;
     const int firstRay = bishop ? 4 : 0;
     const int endRay = rook ? 4 : 8;
+    std::uint64_t occupied = 0;
+    std::uint64_t pieces = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
+#pragma GCC unroll 4
+    for (int part = 0; part < 4; ++part) {
+        const std::int32_t* p = board + 16 * part;
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+        // Saturating packs keep the codes 0..12, as in SurveyBoard.
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        const int shift = 16 * part;
+        occupied |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
+                    << shift;
+        pieces |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+                  << shift;
+    }
+    occupied = ~occupied;
+#else
+    for (int sq = 0; sq < 64; ++sq) {
+        if (board[sq] != Empty) occupied |= std::uint64_t{1} << sq;
+        if (board[sq] == code) pieces |= std::uint64_t{1} << sq;
+    }
+#endif
+    // On each ray of the kind only the first piece met can move to the target.
     int count = 0;
     for (int i = firstRay; i < endRay; ++i) {
-        const std::uint8_t* squares = Tables.ray[to][i];
-        for (int k = 0, n = Tables.rayLength[to][i]; k < n; ++k) {
-            const int sq = squares[k];
-            if (board[sq] == Empty) continue;
-            if (board[sq] == code && Agrees(sq, fromFile, fromRank)) out[count++] = sq;
-            break;
-        }
+        const std::uint64_t onRay = occupied & Tables.rayMask[to][i];
+        if ((onRay & pieces) == 0) continue;
+        const int first = (i & 1) == 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
+        if (((pieces >> first) & 1) && Agrees(first, fromFile, fromRank)) out[count++] = first;
     }
     return count;
 }
