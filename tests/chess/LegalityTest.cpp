@@ -173,6 +173,34 @@ TEST(Legality, MissingKingRaises)
     EXPECT_FALSE(p.KingAttacked(false));
 }
 
+// The king test looks at the first king of the mover in board order (a1, b1, ... h8) after
+// the move, so on a board with two white kings a1 and e1 and a black rook h1 only the king
+// that comes first after the move counts. Hand-derived from that rule.
+TEST(Legality, KingTestTakesTheFirstKingAfterTheMove)
+{
+    Position p;
+    ASSERT_TRUE(p.SetFEN("4k3/8/8/8/8/8/8/K3K2r w - - 0 1"));
+    struct Case {
+        const char* name;
+        int ff, fr, tf, tr;
+        bool legal;
+    };
+    const Case cases[] = {
+        // a1 stays first; e1 leaving the rank opens it to the rook.
+        {"e1-e2 uncovers a1", 4, 0, 4, 1, false},
+        // a1 stays first and f1 still covers it; f1 itself is not looked at.
+        {"e1-f1 stays between", 4, 0, 5, 0, true},
+        // a2 comes after e1 in board order: e1, attacked through f1 and g1, is looked at.
+        {"a1-a2 leaves e1 first", 0, 0, 0, 1, false},
+        // b1 comes before e1 and the e1 king covers it.
+        {"a1-b1 stays first", 0, 0, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(p.IsLegal(WhiteKing, c.ff, c.fr, c.tf, c.tr, 0), c.legal);
+    }
+}
+
 TEST(Legality, AttacksAndPins)
 {
     Position p;
@@ -224,6 +252,13 @@ const char* const TrickyFENs[] = {
     "4k3/8/8/8/8/8/p6p/1N2K1N1 b - - 0 1",
     "4k3/8/8/8/8/5n2/8/r3K3 w - - 0 1",    // double check
     "4k3/4r3/8/8/8/8/4N3/1N2K3 w - - 0 1", // pinned knight
+    "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1",    // rook pinned on a file, moving along it
+    "4k3/8/8/1b6/8/3B4/8/5K2 w - - 0 1",     // bishop pinned on a diagonal
+    "4k3/4r3/8/8/4K3/8/8/8 w - - 0 1",       // king in check on a file
+    "4k3/8/8/8/8/2b5/3q4/4K3 w - - 0 1",     // checking queen guarded
+    "8/8/8/8/k2Pp2R/8/8/4K3 b - d3 0 1",     // black en passant, pin along the rank
+    "8/8/3k4/8/3K4/8/8/8 w - - 0 1",         // kings in opposition
+    "4k3/3P4/8/8/8/8/8/K2r4 w - - 0 1",      // promotion while in check
     "3k4/8/8/8/8/8/3Q4/3K4 b - - 0 1",
     "7k/5Q2/8/8/8/8/8/K7 b - - 0 1", // stalemate
     "k7/8/8/8/8/8/8/K6R b - - 0 1",

@@ -111,6 +111,21 @@ const SanCase Cases[] = {
     {"king into check", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "Kd1", "Illegal King move"},
     {"king takes", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "Kxd2", "e1d2"},
     {"no own king", "4k3/8/8/8/8/8/8/6N1 w - - 0 1", "Nf3", "Illegal move, king captured"},
+    // Without a king of the mover the king test raises as soon as one candidate is tested,
+    // even one that fails on its target square; no candidate means no test at all.
+    {"no own king, no candidate", "4k3/8/8/8/8/8/8/6N1 w - - 0 1", "Nd5", "Illegal Knight move"},
+    {"no own king, no king candidate", "4k3/8/8/8/8/8/8/6N1 w - - 0 1", "Ke2",
+     "Illegal King move"},
+    {"no own king, own piece on the target", "4k3/8/8/8/8/8/8/R5N1 w - - 0 1", "Rg1",
+     "Illegal move, king captured"},
+    {"king steps back along the checking file", "4k3/4r3/8/8/4K3/8/8/8 w - - 0 1", "Ke3",
+     "Illegal King move"},
+    {"king takes a guarded queen", "4k3/8/8/8/8/2b5/3q4/4K3 w - - 0 1", "Kxd2",
+     "Illegal King move"},
+    {"pinned rook moves along the pin", "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1", "Rxe7", "e2e7"},
+    {"black en passant opens the rank", "8/8/8/8/k2Pp2R/8/8/4K3 b - d3 0 1", "exd3",
+     "Illegal Pawn move"},
+    {"en passant takes the checking pawn", "8/8/8/2k5/3Pp3/8/8/K7 b - d3 0 1", "exd3", "e4d3"},
 };
 } // namespace
 
