@@ -80,9 +80,10 @@ constexpr AttackTables MakeAttackTables()
 
 constexpr AttackTables Tables = MakeAttackTables();
 
+// The bit of a board index, none for NoSquare.
 constexpr std::uint64_t Bit(int sq)
 {
-    return sq < 64 ? std::uint64_t{1} << sq : 0;
+    return static_cast<std::uint64_t>(sq < 64) << (sq & 63);
 }
 
 // The board as bit sets for one king test: the occupied squares, the kings of the defending
@@ -359,10 +360,11 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
 bool Position::KingSafeAfter(int piece, int from, int to) const
 {
     const bool white = (piece & 1) != 0;
-    const int fromFile = from % 8;
-    const int fromRank = from / 8;
-    const int toFile = to % 8;
-    const int toRank = to / 8;
+    // Both squares are board indices 0..63.
+    const int fromFile = from & 7;
+    const int fromRank = from >> 3;
+    const int toFile = to & 7;
+    const int toRank = to >> 3;
     const int target = board[to];
     const bool kingMove = piece == WhiteKing || piece == BlackKing;
     if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
