@@ -22,21 +22,19 @@ constexpr bool OnBoard(int file, int rank)
 // "No square" for the overrides of the attack test; never equal to a board index.
 constexpr int NoSquare = 64;
 
-// Squares reached from each square, worked out once so that the attack test walks lists
-// instead of testing file and rank bounds at every step. Rays are numbered 0..7 for the
-// directions 8..15 of the direction table, in its order; each ray lists its squares
-// outward from the square until the edge.
+// Squares reached from each square, worked out once so that neither the SAN candidate search
+// (the lists) nor the attack test (the bit sets) tests file and rank bounds at every step.
+// Rays are numbered 0..7 for the directions 8..15 of the direction table, in its order; each
+// ray lists its squares outward from the square until the edge.
 struct AttackTables {
     std::uint8_t knight[64][8]{};
     std::uint8_t knightCount[64]{};
     std::uint8_t ray[64][8][7]{};
     std::uint8_t rayLength[64][8]{};
-    // The squares of each ray as a bit set (bit i = board index i), all four straight or
-    // diagonal rays together, the knight jumps, the squares next to the square, and the
-    // squares from which a pawn of each colour (0 Black, 1 White) attacks it.
+    // The squares of each ray as a bit set (bit i = board index i), the knight jumps, the
+    // squares next to the square, and the squares from which a pawn of each colour (0 Black,
+    // 1 White) attacks it.
     std::uint64_t rayMask[64][8]{};
-    std::uint64_t straightMask[64]{};
-    std::uint64_t diagonalMask[64]{};
     std::uint64_t knightMask[64]{};
     std::uint64_t kingMask[64]{};
     std::uint64_t pawnAttackers[2][64]{};
@@ -66,7 +64,6 @@ constexpr AttackTables MakeAttackTables()
                 nr += DirectionRank[i + 8];
             }
             if (t.rayLength[sq][i] > 0) t.kingMask[sq] |= std::uint64_t{1} << t.ray[sq][i][0];
-            (i < 4 ? t.straightMask : t.diagonalMask)[sq] |= t.rayMask[sq][i];
         }
         for (int side = 0; side < 2; ++side) {
             const int pr = side == 1 ? r - 1 : r + 1;
