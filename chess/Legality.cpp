@@ -191,8 +191,21 @@ bool SquareAttacked(const std::int32_t* board, int f, int r, bool byWhite)
 // Board index of the first king of that colour, scanning a1, b1, ... h8; -1 when none.
 int FindKing(const std::int32_t* board, bool white)
 {
-    const std::uint64_t kings = SurveyBoard(board, !white).defenderKings;
-    return kings != 0 ? __builtin_ctzll(kings) : -1;
+    // A search of its own that stops at the first king: the refused moves of a legal-move
+    // list ask only this, for every square pair.
+    const int king = white ? WhiteKing : BlackKing;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(king);
+    for (int sq = 0; sq < 64; sq += 4) {
+        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + sq));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(codes, wanted));
+        if (mask != 0) return sq + __builtin_ctz(static_cast<unsigned>(mask)) / 4;
+    }
+#else
+    for (int sq = 0; sq < 64; ++sq)
+        if (board[sq] == king) return sq;
+#endif
+    return -1;
 }
 
 bool KingAttackedOnBoard(const std::int32_t* board, bool white)
