@@ -1,5 +1,6 @@
 #include "pgn/PGNFilter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -102,7 +103,22 @@ void PGNFilter::ReplayMove(std::int32_t move)
 
 void PGNFilter::CommitGame()
 {
-    PGNParser::CommitGame();
+    // The replay stops where ReplayMove can add nothing more: past the load depth, for a game
+    // that counts nowhere, and once the game has left the tree. Only the moves that reach the
+    // tree are made, which halves the replay of a typical game at the default depth.
+    const std::int32_t count = plies;
+    std::int64_t limit = count;
+    if (result == ResultOther)
+        limit = 0;
+    else if (loadDepth != 0)
+        limit = std::clamp<std::int64_t>(static_cast<std::int64_t>(loadDepth) + 1, 0, count);
+    position.SetStart();
+    for (std::int32_t i = 0; i < limit && currentNode != -1; ++i) {
+        plies = i;
+        ReplayMove(moves.At(i));
+        position.DoMove(moves.At(i));
+    }
+    plies = count;
     if (result != ResultOther) CountResult(tree.Node(0));
     if (games.load(std::memory_order_relaxed) % 10 == 0)
         Post(ImportProgress, games.load(std::memory_order_relaxed),
