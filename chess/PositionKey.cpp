@@ -47,12 +47,10 @@ inline std::uint32_t StateKey(bool whiteToMove, int castling, int epIndex)
 }
 } // namespace
 
-void PositionKey::Toggle(int square, int code)
-{
-    std::size_t i = static_cast<std::size_t>(square * 13 + code);
-    word[0] ^= Tables.piece0[i];
-    word[1] ^= Tables.piece1[i];
-}
+// Declared in the header so that Toggle, which every board change calls, is inlined.
+constexpr std::array<std::uint32_t, 64 * 13> PieceKeyTable0 = Tables.piece0;
+constexpr std::array<std::uint32_t, 64 * 13> PieceKeyTable1 = Tables.piece1;
+
 
 std::uint32_t PositionKey::KeyLow(bool whiteToMove, int castling, int epIndex) const
 {
