@@ -113,7 +113,7 @@ int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
 }
 
 bool MoveTree::Export(const String& fileName, const String& author, const String& bookName,
-                      const String& version, int depth) const
+                      const String& version, int depth, int* recordCount) const
 {
     // Everything is computed before the file is touched.
     std::vector<std::uint16_t> records;
@@ -138,5 +138,7 @@ bool MoveTree::Export(const String& fileName, const String& author, const String
     TextFile file;
     if (!file.OpenReplacing(fileName, 1)) return false;
     (void)file.Write(bytes.data(), 1, static_cast<int>(bytes.size()));  // Commit sees a short write
-    return file.Commit();
+    if (!file.Commit()) return false;
+    if (recordCount) *recordCount = count;
+    return true;
 }

@@ -84,8 +84,9 @@ public:
     [[nodiscard]] bool Save(const String& fileName, String& error) const;
 
     // Compressed book. Returns false when the file could not be written (reported on stderr).
+    // recordCount, when given, receives the number of records written.
     [[nodiscard]] bool Export(const String& fileName, const String& author, const String& bookName,
-                              const String& version, int depth) const;
+                              const String& version, int depth, int* recordCount = nullptr) const;
     // Computes the records of the compressed book (depth 0: whole tree) into records; returns N.
     int WriteRecords(std::vector<std::uint16_t>& records, int depth) const;
 

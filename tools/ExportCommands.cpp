@@ -108,10 +108,9 @@ int RunExport(const std::vector<std::string>& args)
 
     MoveTree tree;
     if (!LoadBook("export", arguments.positional[0], tree)) return 1;
-    std::vector<std::uint16_t> records;
-    const int count = tree.WriteRecords(records, depth);
+    int count = 0;
     if (!tree.Export(arguments.positional[1].c_str(), text("--author"), text("--name"),
-                     text("--version"), depth))
+                     text("--version"), depth, &count))
         return Fail("export", "could not write " + arguments.positional[1]);
     std::printf("%d records written\n", count);
     return 0;
