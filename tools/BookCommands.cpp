@@ -41,22 +41,6 @@ void PrintOptions(const BookOptions& options)
     for (const OptionField& f : OptionFields) std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
-// Loads the book named by the first argument; false after reporting.
-bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree, int& status)
-{
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) {
-        status = Fail(command, "cannot open " + fileName + ": no such book file");
-        return false;
-    }
-    String error;
-    if (!tree.Load(fileName.c_str(), error)) {
-        status = Fail(command, error.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
 {
     String error;
@@ -100,8 +84,7 @@ int RunInfo(const std::vector<std::string>& args)
         return 0;
     if (args.size() != 1) return Fail("info", "one book file expected", 2);
     MoveTree tree;
-    int status = 0;
-    if (!LoadBook("info", args[0], tree, status)) return status;
+    if (!LoadBook("info", args[0], tree)) return 1;
     std::printf("nodes=%d\n", tree.NodeCount());
     PrintOptions(tree.options);
     std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
@@ -119,7 +102,7 @@ int RunOptions(const std::vector<std::string>& args)
     if (args.empty()) return Fail("options", "no book file given", 2);
     MoveTree tree;
     int status = 0;
-    if (!LoadBook("options", args[0], tree, status)) return status;
+    if (!LoadBook("options", args[0], tree)) return 1;
     if (args.size() == 1) {
         PrintOptions(tree.options);
         return 0;
@@ -174,7 +157,7 @@ int RunAdd(const std::vector<std::string>& args)
     if (file.empty()) return Fail("add", "no book file given", 2);
     MoveTree tree;
     int status = 0;
-    if (!LoadBook("add", file, tree, status)) return status;
+    if (!LoadBook("add", file, tree)) return 1;
 
     // Read the whole line first, so that a bad move adds nothing.
     std::vector<int> moves;
@@ -271,8 +254,7 @@ int RunShow(const std::vector<std::string>& args)
     }
     if (file.empty()) return Fail("show", "no book file given", 2);
     MoveTree tree;
-    int status = 0;
-    if (!LoadBook("show", file, tree, status)) return status;
+    if (!LoadBook("show", file, tree)) return 1;
     SearchPath path{1, 0};
     ShowItem(tree, path, 0, depth, byGames, tips);
     return 0;

@@ -31,3 +31,7 @@ bool WantsHelp(const std::vector<std::string>& args, const char* name, const cha
 int Fail(const char* name, const std::string& message, int status = 1);
 // Parses a whole decimal integer; false when text is not one.
 bool ParseInt(const std::string& text, int& value);
+
+class MoveTree;
+// Loads a book for a command; false after reporting why on stderr (the tree is unchanged).
+bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree);

@@ -77,16 +77,6 @@ bool IntOption(const char* command, const Arguments& arguments, const std::strin
     return true;
 }
 
-bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
-{
-    String error;
-    if (!tree.Load(fileName.c_str(), error)) {
-        Fail(command, fileName + ": " + error.c_str());
-        return false;
-    }
-    return true;
-}
-
 int RunExport(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "export",

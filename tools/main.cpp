@@ -6,6 +6,11 @@
 
 #include "tools/Command.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "book/MoveTree.h"
+
 namespace {
 std::vector<CommandInfo>& Registry()
 {
@@ -59,6 +64,21 @@ bool ParseInt(const std::string& text, int& value)
     long v = std::strtol(text.c_str(), &end, 10);
     if (errno != 0 || *end != 0 || v < INT_MIN || v > INT_MAX) return false;
     value = static_cast<int>(v);
+    return true;
+}
+
+bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(fileName, ec)) {
+        Fail(command, "cannot open " + fileName + ": no such book file");
+        return false;
+    }
+    String error;
+    if (!tree.Load(fileName.c_str(), error)) {
+        Fail(command, error.c_str());
+        return false;
+    }
     return true;
 }
 
