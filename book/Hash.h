@@ -43,6 +43,11 @@ private:
 // doubles as entries grow, so chains stay short however large the tree gets. A key match is
 // only a candidate: the tree confirms it by replaying the node's position, so two positions
 // sharing word 1 cost a replay, never a wrong answer.
+//
+// Most lookups of an import are for positions the tree does not hold yet. A bit array of
+// eight bits per bucket, set from another mix of the key word, answers most of those without
+// touching a bucket or a chain (with one or two entries per bucket, one absent key in five to
+// eight still walks its chain): one byte per bucket, at most one per node.
 class Hash {
 public:
     static constexpr std::int32_t NoEntry = -1;
@@ -73,6 +78,23 @@ private:
     static constexpr std::int32_t NotIndexed = -2;  // m_next value of a node without entry
 
     std::size_t BucketOf(std::uint32_t high) const { return high & m_mask; }
+    // Filter bit of a key word: the top bits of a multiplicative mix, unrelated to the low
+    // bits that pick the bucket.
+    std::uint32_t FilterBit(std::uint32_t high) const
+    {
+        return (high * 0x9E3779B1u) >> m_filterShift;
+    }
+    bool MayHold(std::uint32_t high) const
+    {
+        const std::uint32_t bit = FilterBit(high);
+        return (m_filter[bit >> 6] >> (bit & 63)) & 1u;
+    }
+    void Mark(std::uint32_t high)
+    {
+        const std::uint32_t bit = FilterBit(high);
+        m_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+    void ResetFilter();
     // From chain entry n on, the first entry with the key word high, or NoEntry.
     std::int32_t Scan(std::int32_t n, std::uint32_t high) const;
     void Grow();
@@ -85,6 +107,8 @@ private:
     std::vector<std::int32_t> m_buckets;  // head node of each chain, NoEntry when empty
     BlockArray<Entry> m_entries;          // per node
     std::uint32_t m_mask = 0;
+    std::vector<std::uint64_t> m_filter;  // 8 bits per bucket
+    std::uint32_t m_filterShift = 32;
     int m_used = 0;
     WorkCount m_visited;
 };
