@@ -10,6 +10,19 @@
 #endif
 
 namespace {
+#if defined(__SSE2__)
+// Sixteen squares of the board (piece codes 0..12) as sixteen bytes; the saturating packs
+// keep every code as it is.
+inline __m128i PackSixteen(const std::int32_t* p)
+{
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
+    return _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+}
+#endif
+
 constexpr int Square(int file, int rank)
 {
     return rank * 8 + file;
@@ -108,11 +121,7 @@ Sets SurveyBoard(const std::int32_t* board, bool byWhite)
 #pragma GCC unroll 4
     for (int part = 0; part < 4; ++part) {
         const std::int32_t* p = board + 16 * part;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        const __m128i bytes = PackSixteen(p);
         const int shift = 16 * part;
         empty |= static_cast<std::uint64_t>(static_cast<unsigned>(
                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
@@ -483,12 +492,7 @@ int Position::SliderCandidates(int code, int to, int fromFile, int fromRank, int
 #pragma GCC unroll 4
     for (int part = 0; part < 4; ++part) {
         const std::int32_t* p = board + 16 * part;
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-        // Saturating packs keep the codes 0..12, as in SurveyBoard.
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+        const __m128i bytes = PackSixteen(p);
         const int shift = 16 * part;
         occupied |= static_cast<std::uint64_t>(static_cast<unsigned>(
                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))

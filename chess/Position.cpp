@@ -16,6 +16,22 @@ bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+// For a king moving two files: the corner square its rook leaves and the square beside the
+// king it goes to, on the king's rank. False for any other king move.
+bool CastlingRook(int fromFile, int toFile, int rank, int& home, int& beside)
+{
+    if (toFile - fromFile == 2) {
+        home = Square(7, rank);
+        beside = Square(5, rank);
+        return true;
+    }
+    if (toFile - fromFile == -2) {
+        home = Square(0, rank);
+        beside = Square(3, rank);
+        return true;
+    }
+    return false;
+}
 } // namespace
 
 Position::Position()
@@ -301,14 +317,7 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
         const int rook = mover == WhiteKing ? WhiteRook : BlackRook;
         int rookFrom = -1;
         int rookTo = -1;
-        if (toFile - fromFile == 2) {
-            rookFrom = Square(7, fromRank);
-            rookTo = Square(5, fromRank);
-        } else if (toFile - fromFile == -2) {
-            rookFrom = Square(0, fromRank);
-            rookTo = Square(3, fromRank);
-        }
-        if (rookFrom >= 0) {
+        if (CastlingRook(fromFile, toFile, fromRank, rookFrom, rookTo)) {
             board[rookTo] = rook;
             key.Toggle(rookTo, rook);
             if (board[rookFrom] != Empty) key.Toggle(rookFrom, board[rookFrom]);
@@ -379,14 +388,7 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
         const int rook = piece == WhiteKing ? WhiteRook : BlackRook;
         int rookHome = -1;
         int rookBeside = -1;
-        if (tf - ff == 2) {
-            rookHome = Square(7, fr);
-            rookBeside = Square(5, fr);
-        } else if (tf - ff == -2) {
-            rookHome = Square(0, fr);
-            rookBeside = Square(3, fr);
-        }
-        if (rookHome >= 0) {
+        if (CastlingRook(ff, tf, fr, rookHome, rookBeside)) {
             if (board[rookBeside] != Empty) key.Toggle(rookBeside, board[rookBeside]);
             board[rookBeside] = Empty;
             board[rookHome] = rook;
