@@ -16,6 +16,18 @@ bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+
+// Reads the decimal digits at p into value, moving p past them; false as soon as the value
+// exceeds limit (no digits leave value 0).
+bool ReadBoundedNumber(const char*& p, int limit, int& value)
+{
+    while (IsDigit(*p)) {
+        value = value * 10 + (*p - '0');
+        if (value > limit) return false;
+        ++p;
+    }
+    return true;
+}
 // For a king moving two files: the corner square its rook leaves and the square beside the
 // king it goes to, on the king's rank. False for any other king move.
 bool CastlingRook(int fromFile, int toFile, int rank, int& home, int& beside)
@@ -193,22 +205,14 @@ bool Position::SetFEN(const char* fen)
 
     // Half-move clock: checked, not kept.
     int halfMoves = 0;
-    while (IsDigit(*p)) {
-        halfMoves = halfMoves * 10 + (*p - '0');
-        if (halfMoves > 100) return false;
-        ++p;
-    }
+    if (!ReadBoundedNumber(p, 100, halfMoves)) return false;
     if (*p == 0) return true;
     if (*p != ' ') return false;
     ++p;
     if (*p == 0) return true;
 
     int moveNumber = 0;
-    while (IsDigit(*p)) {
-        moveNumber = moveNumber * 10 + (*p - '0');
-        if (moveNumber > 10000) return false;
-        ++p;
-    }
+    if (!ReadBoundedNumber(p, 10000, moveNumber)) return false;
     if (moveNumber == 0) moveNumber = 1;
     ply = whiteToMove ? 2 * moveNumber - 2 : 2 * moveNumber - 1;
     return true;

@@ -40,45 +40,40 @@ const char* IllegalMoveText(int kind)
     }
 }
 
+// White code of the piece named by a SAN letter B, K, N, Q or R; 0 for any other character.
+int WhitePieceOfLetter(char c)
+{
+    switch (c) {
+    case 'B':
+        return WhiteBishop;
+    case 'K':
+        return WhiteKing;
+    case 'N':
+        return WhiteKnight;
+    case 'Q':
+        return WhiteQueen;
+    case 'R':
+        return WhiteRook;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 int Position::SANPieceKind(char c) const
 {
     const int black = whiteToMove ? 0 : 1;
     if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
-    switch (c) {
-    case 'B':
-        return WhiteBishop + black;
-    case 'K':
-        return WhiteKing + black;
-    case 'N':
-        return WhiteKnight + black;
-    case 'Q':
-        return WhiteQueen + black;
-    case 'R':
-        return WhiteRook + black;
-    default:
-        throw TextError("Illegal char in SAN");
-    }
+    if (const int kind = WhitePieceOfLetter(c)) return kind + black;
+    throw TextError("Illegal char in SAN");
 }
 
 int Position::PromotionPiece(char c) const
 {
-    const int black = whiteToMove ? 0 : 1;
-    switch (c) {
-    case 'B':
-        return WhiteBishop + black;
-    case 'K':
-        return WhiteKing + black; // refused later by IsLegal
-    case 'N':
-        return WhiteKnight + black;
-    case 'Q':
-        return WhiteQueen + black;
-    case 'R':
-        return WhiteRook + black;
-    default:
-        throw TextError("Illegal promotion char");
-    }
+    // A king is accepted here and refused later by IsLegal.
+    if (const int kind = WhitePieceOfLetter(c)) return kind + (whiteToMove ? 0 : 1);
+    throw TextError("Illegal promotion char");
 }
 
 int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,

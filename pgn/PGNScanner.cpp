@@ -180,6 +180,26 @@ inline void PGNScanner::SkipPlain(char a, char b)
     }
 }
 
+template <typename Predicate>
+bool PGNScanner::ReadRun(char* out, int& len, Predicate inClass)
+{
+    for (;;) {
+        char d = NextChar();
+        if (!inClass(d)) {
+            PushBack();
+            break;
+        }
+        if (len >= MaxToken) {
+            out[len] = 0;
+            failed = true;
+            return false;
+        }
+        out[len++] = d;
+    }
+    out[len] = 0;
+    return true;
+}
+
 bool PGNScanner::NextToken(char* out)
 {
     failed = false;
@@ -228,21 +248,7 @@ bool PGNScanner::NextToken(char* out)
             out[len] = 0;
             return true;
         case '$':
-            for (;;) {
-                char d = NextChar();
-                if (!IsDigit(d)) {
-                    PushBack();
-                    break;
-                }
-                if (len >= MaxToken) {
-                    out[len] = 0;
-                    failed = true;
-                    return false;
-                }
-                out[len++] = d;
-            }
-            out[len] = 0;
-            return true;
+            return ReadRun(out, len, IsDigit);
         case '(':
         case ')':
         case '*':
@@ -297,21 +303,7 @@ bool PGNScanner::NextToken(char* out)
                 }
                 // Otherwise the block or the length limit was reached: go on one by one.
             }
-            for (;;) {
-                char d = NextChar();
-                if (!IsSymbolChar(d)) {
-                    PushBack();
-                    break;
-                }
-                if (len >= MaxToken) {
-                    out[len] = 0;
-                    failed = true;
-                    return false;
-                }
-                out[len++] = d;
-            }
-            out[len] = 0;
-            return true;
+            return ReadRun(out, len, IsSymbolChar);
         }
     }
 }

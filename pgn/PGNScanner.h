@@ -82,6 +82,10 @@ private:
     }
     bool Fill();
     void SkipPlain(char a, char b);
+    // Appends to out[0..len) the characters that follow while inClass holds, pushing back the
+    // first one outside it; false (with failed set) when the token would exceed its limit.
+    template <typename Predicate>
+    bool ReadRun(char* out, int& len, Predicate inClass);
     int ReadText(char* out, int size);
     void CloseFile();
 
