@@ -1,11 +1,13 @@
 #include "book/CompressedBook.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "book/MoveTree.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
+#include "core/FileFailure.h"
 #include "core/TextFile.h"
 
 int QcbMoveCode(int packedMove)
@@ -115,6 +117,13 @@ int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
 bool MoveTree::Export(const String& fileName, const String& author, const String& bookName,
                       const String& version, int depth, int* recordCount) const
 {
+    String error;
+    return Export(fileName, author, bookName, version, depth, error, recordCount);
+}
+
+bool MoveTree::Export(const String& fileName, const String& author, const String& bookName,
+                      const String& version, int depth, String& error, int* recordCount) const
+{
     // Everything is computed before the file is touched.
     std::vector<std::uint16_t> records;
     const int count = WriteRecords(records, depth);
@@ -136,9 +145,17 @@ bool MoveTree::Export(const String& fileName, const String& author, const String
 
     // Written beside the target and renamed over it, so a failed write keeps the old book.
     TextFile file;
-    if (!file.OpenReplacing(fileName, 1)) return false;
+    errno = 0;
+    if (!file.OpenReplacing(fileName, 1)) {
+        error = FileFailure("Cannot write the compressed book ", fileName);
+        return false;
+    }
     (void)file.Write(bytes.data(), 1, static_cast<int>(bytes.size()));  // Commit sees a short write
-    if (!file.Commit()) return false;
+    errno = 0;
+    if (!file.Commit()) {
+        error = FileFailure("Cannot write the compressed book ", fileName);
+        return false;
+    }
     if (recordCount) *recordCount = count;
     return true;
 }

@@ -1,4 +1,8 @@
 #include "book/MoveTree.h"
+
+#include <cerrno>
+
+#include "core/FileFailure.h"
 #include "core/TextFile.h"
 
 namespace {
@@ -37,10 +41,25 @@ private:
 
 bool MoveTree::GenerateFEN(int depth, int minGames, const String& fileName) const
 {
+    String error;
+    return GenerateFEN(depth, minGames, fileName, error);
+}
+
+bool MoveTree::GenerateFEN(int depth, int minGames, const String& fileName, String& error) const
+{
     // Written beside the target and renamed over it, so a failed write keeps the old list.
     TextFile file;
-    if (!file.OpenReplacing(fileName, 0)) return false;
+    errno = 0;
+    if (!file.OpenReplacing(fileName, 0)) {
+        error = FileFailure("Cannot write the FEN file ", fileName);
+        return false;
+    }
     FenWriter writer(*this, minGames, file);
     writer.Visit(0, depth);
-    return file.Commit();
+    errno = 0;
+    if (!file.Commit()) {
+        error = FileFailure("Cannot write the FEN file ", fileName);
+        return false;
+    }
+    return true;
 }

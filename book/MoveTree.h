@@ -83,15 +83,22 @@ public:
     [[nodiscard]] bool Load(const String& fileName, String& error);
     [[nodiscard]] bool Save(const String& fileName, String& error) const;
 
-    // Compressed book. Returns false when the file could not be written (reported on stderr).
-    // recordCount, when given, receives the number of records written.
+    // Compressed book. Returns false when the file could not be written (reported on stderr;
+    // error, when given, receives the sentence a window shows: "Cannot write the compressed
+    // book NAME: REASON"). recordCount, when given, receives the number of records written.
     [[nodiscard]] bool Export(const String& fileName, const String& author, const String& bookName,
                               const String& version, int depth, int* recordCount = nullptr) const;
+    [[nodiscard]] bool Export(const String& fileName, const String& author, const String& bookName,
+                              const String& version, int depth, String& error,
+                              int* recordCount = nullptr) const;
     // Computes the records of the compressed book (depth 0: whole tree) into records; returns N.
     int WriteRecords(std::vector<std::uint16_t>& records, int depth) const;
 
-    // FEN list. Returns false when the file could not be written (reported on stderr).
+    // FEN list. Returns false when the file could not be written (reported on stderr; error,
+    // when given, receives "Cannot write the FEN file NAME: REASON").
     [[nodiscard]] bool GenerateFEN(int depth, int minGames, const String& fileName) const;
+    [[nodiscard]] bool GenerateFEN(int depth, int minGames, const String& fileName,
+                                   String& error) const;
 
     // Tree searches
     static void InitPath(SearchPath& path);

@@ -1,10 +1,12 @@
 #include "book/QcbHeader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <vector>
 
 #include "book/CompressedBook.h"
 #include "core/Endian.h"
+#include "core/FileFailure.h"
 #include "core/TextFile.h"
 
 namespace {
@@ -55,8 +57,22 @@ bool ReadQcbHeader(TextFile& file, QcbHeader& header, long& consumed)
 
 bool ReadQcbHeader(const String& fileName, QcbHeader& header)
 {
+    String error;
+    return ReadQcbHeader(fileName, header, error);
+}
+
+bool ReadQcbHeader(const String& fileName, QcbHeader& header, String& error)
+{
     TextFile file;
-    if (!file.Open(fileName, 1, 1)) return false;
+    errno = 0;
+    if (!file.Open(fileName, 1, 1)) {
+        error = FileFailure("Cannot open the compressed book ", fileName);
+        return false;
+    }
     long consumed = 0;
-    return ReadQcbHeader(file, header, consumed);
+    if (!ReadQcbHeader(file, header, consumed)) {
+        error = fileName + ": the header of the compressed book ends early";
+        return false;
+    }
+    return true;
 }

@@ -21,6 +21,9 @@ struct QcbHeader {
 // Returns true when the header was read up to its end tag; false when the file could not be
 // opened or the header ended early.
 bool ReadQcbHeader(const String& fileName, QcbHeader& header);
+// The same; when false, error says why: "Cannot open the compressed book NAME: REASON" or
+// "NAME: the header of the compressed book ends early".
+bool ReadQcbHeader(const String& fileName, QcbHeader& header, String& error);
 
 // The same on a file opened for binary reading and standing at its start. consumed receives
 // the number of bytes read, so the caller knows where the records begin.

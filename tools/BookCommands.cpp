@@ -7,38 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "book/BookOptions.h"
+#include "book/HandMoves.h"
 #include "book/MoveTree.h"
 #include "book/Presentation.h"
-#include "chess/Position.h"
 #include "core/String.h"
-#include "core/TextError.h"
 #include "tools/Command.h"
 
 namespace {
 
-// The book options with the ranges the "Book options" dialog accepts, in field order.
-struct OptionField {
-    const char* name;
-    std::int32_t BookOptions::*field;
-    int min;
-    int max;
-};
-const OptionField OptionFields[] = {
-    {"pgnWin", &BookOptions::pgnWin, -10, 10},
-    {"pgnLoss", &BookOptions::pgnLoss, -10, 10},
-    {"pgnDraw", &BookOptions::pgnDraw, -10, 10},
-    {"pgnMinGames", &BookOptions::pgnMinGames, 1, 1000},
-    {"engineWin", &BookOptions::engineWin, -10000, 10000},
-    {"engineLoss", &BookOptions::engineLoss, -10000, 10000},
-    {"engineDraw", &BookOptions::engineDraw, -10000, 10000},
-    {"engineMinGames", &BookOptions::engineMinGames, 1, 1000},
-    {"relevance", &BookOptions::relevance, 0, 100},
-    {"minRelWeight", &BookOptions::minRelWeight, 0, 100},
-};
-
 void PrintOptions(const BookOptions& options)
 {
-    for (const OptionField& f : OptionFields) std::printf("%s=%d\n", f.name, options.*f.field);
+    for (const BookOptionField& f : BookOptionFields)
+        std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
 bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
@@ -112,20 +93,13 @@ int RunOptions(const std::vector<std::string>& args)
         const std::string& a = args[i];
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const OptionField* field = nullptr;
-        for (const OptionField& f : OptionFields)
-            if (name == f.name) field = &f;
-        if (eq == std::string::npos || field == nullptr)
+        const BookOptionField* field =
+            eq == std::string::npos ? nullptr : FindBookOption(name.c_str());
+        if (field == nullptr)
             return Fail("options",
                         "unknown option '" + name + "' (quarnbook options BOOK lists them)", 2);
-        int value = 0;
-        if (!ParseInt(a.substr(eq + 1), value))
-            return Fail("options", name + ": Please enter an integer.");
-        if (value < field->min || value > field->max)
-            return Fail("options", name + ": Please enter an integer between " +
-                                       std::to_string(field->min) + " and " +
-                                       std::to_string(field->max) + ".");
-        options.*field->field = value;
+        if (const auto refused = SetBookOption(options, *field, a.substr(eq + 1).c_str()))
+            return Fail("options", name + ": " + refused->c_str());
     }
     tree.options = options;
     if (!SaveBook("options", args[0], tree, status)) return status;
@@ -159,41 +133,12 @@ int RunAdd(const std::vector<std::string>& args)
     int status = 0;
     if (!LoadBook("add", file, tree)) return 1;
 
-    // Read the whole line first, so that a bad move adds nothing.
-    std::vector<int> moves;
-    Position position;
-    position.SetStart();
-    for (const std::string& san : sans) {
-        if (!san.empty() && san.back() == '.') continue;  // "1." and the like
-        int move = 0;
-        try {
-            move = position.ReadSAN(san.c_str());
-        } catch (const TextError& e) {
-            return Fail("add", san + ": " + e.text);
-        }
-        if (move == 0) return Fail("add", san + ": no move");
-        moves.push_back(move);
-        position.DoMove(move);
-    }
-
-    position.SetStart();
-    SearchPath path{1, 0};
-    for (int move : moves) {
-        const int at = tree.FindNode(position);
-        if (at == -1)
-            return Fail("add", "the position before " + std::string(MoveText(move).c_str()) +
-                                   " is not in the book");
-        int node = tree.FindChild(at, move);
-        const bool added = node == -1;
-        if (added) {
-            node = tree.AddMove(move, position);
-            tree.Node(node).manualWeight = weight;
-        }
-        path.push_back(node);
-        ++path[0];
-        std::printf("%s %s\n", ItemLabel(tree, path).c_str(), added ? "(added)" : "(known)");
-        position.DoMove(move);
-    }
+    String error;
+    const bool read =
+        AddSanLine(tree, sans, weight, error, [&tree](const SearchPath& item, int, bool added) {
+            std::printf("%s %s\n", ItemLabel(tree, item).c_str(), added ? "(added)" : "(known)");
+        });
+    if (!read) return Fail("add", error.c_str());
     if (!SaveBook("add", file, tree, status)) return status;
     return 0;
 }
