@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
   clang libclang-rt-14-dev
   stockfish pgn-extract polyglot
+  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth adwaita-icon-theme
 )
 
 missing=()

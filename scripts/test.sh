@@ -12,6 +12,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   flags=(-DQB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
-cmake -S . -B "$build" -G Ninja -DQB_WERROR=ON "${flags[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DQB_WERROR=ON -DBUILD_APP=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -1,0 +1,16 @@
+#pragma once
+
+// The message boxes of the application: a message with an OK button and no icon, titled with
+// the application's name, and the question whether to save a modified book.
+
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// Shows text modally; returns when the user has pressed OK.
+void ShowMessage(QWidget* parent, const QString& text);
+
+// Asks "Save changes to NAME?" with Save, Discard and Cancel; returns the button chosen
+// (Cancel for the close box and Escape).
+QMessageBox::StandardButton AskToSave(QWidget* parent, const QString& documentName);

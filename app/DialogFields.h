@@ -1,0 +1,31 @@
+#pragma once
+
+// What every dialog shares: reading an integer field on OK (the words come from the model's
+// core/IntegerField.h, so the command line refuses the same texts), and labels that name the
+// control they stand beside, for keyboard users and for assistive technology.
+
+#include <cstdint>
+
+#include <QString>
+
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QWidget;
+
+// Reads edit as an integer in [min, max]. A refused text is reported in a message box ("Please
+// enter an integer." / "Please enter an integer between MIN and MAX."); the focus then goes to
+// the edit with its text selected, and the result is false (value unchanged).
+[[nodiscard]] bool ReadIntField(QLineEdit* edit, std::int32_t min, std::int32_t max,
+                                std::int32_t& value);
+// The same without a range.
+[[nodiscard]] bool ReadIntField(QLineEdit* edit, std::int32_t& value);
+
+// Gives control the label's text (without the "&" of its shortcut) as accessible name.
+void NameControl(QWidget* control, const QString& labelText);
+
+// A label for control: its buddy (so Alt+letter reaches the control) and its accessible name.
+QLabel* LabelFor(QWidget* control, const QString& labelText, QWidget* parent);
+
+// Adds "label | control" as a row of grid, the label naming the control.
+void AddRow(QGridLayout* grid, int row, const QString& labelText, QWidget* control);

@@ -1,0 +1,120 @@
+#include "app/ExportQuarnBook.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/DialogFields.h"
+#include "book/QcbHeader.h"
+
+ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Export as Quarn Compressed Book (qcb) File"));
+    m_fileEdit = new QLineEdit(this);
+    m_depthEdit = new QLineEdit(this);
+    m_amountEdit = new QLineEdit(this);
+    m_amountEdit->setReadOnly(true);
+    m_authorEdit = new QLineEdit(this);
+    m_nameEdit = new QLineEdit(this);
+    m_versionEdit = new QLineEdit(this);
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    NameControl(m_browse, QStringLiteral("Choose file"));
+    connect(m_browse, &QPushButton::clicked, this, &ExportQuarnBook::Browse);
+
+    auto* settings = new QGroupBox(QStringLiteral("Generation Settings"), this);
+    auto* grid = new QGridLayout(settings);
+    AddRow(grid, 0, QStringLiteral("Filename"), m_fileEdit);
+    grid->addWidget(m_browse, 0, 2);
+    AddRow(grid, 1, QStringLiteral("QCB Depth (HM)"), m_depthEdit);
+    grid->addWidget(new QLabel(QStringLiteral("(Enter 0 for maximum depth)"), settings), 1, 2);
+
+    auto* calculated = new QGroupBox(QStringLiteral("Calculated file information"), this);
+    grid = new QGridLayout(calculated);
+    AddRow(grid, 0, QStringLiteral("Move Amount"), m_amountEdit);
+
+    auto* info = new QGroupBox(QStringLiteral("Book file information"), this);
+    grid = new QGridLayout(info);
+    AddRow(grid, 0, QStringLiteral("Book Author"), m_authorEdit);
+    AddRow(grid, 1, QStringLiteral("Book name"), m_nameEdit);
+    AddRow(grid, 2, QStringLiteral("Book Version"), m_versionEdit);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(settings);
+    layout->addWidget(calculated);
+    layout->addWidget(info);
+    layout->addWidget(buttons);
+    setMinimumWidth(520);
+}
+
+void ExportQuarnBook::TextsFromControls()
+{
+    m_fileName = m_fileEdit->text();
+    m_author = m_authorEdit->text();
+    m_bookName = m_nameEdit->text();
+    m_version = m_versionEdit->text();
+}
+
+void ExportQuarnBook::TextsToControls()
+{
+    m_fileEdit->setText(m_fileName);
+    m_authorEdit->setText(m_author);
+    m_nameEdit->setText(m_bookName);
+    m_versionEdit->setText(m_version);
+}
+
+void ExportQuarnBook::showEvent(QShowEvent* event)
+{
+    TextsToControls();
+    m_amountEdit->setText(QString::number(m_moveAmount));
+    m_depthEdit->setText(QString::number(m_depth));
+    QDialog::showEvent(event);
+}
+
+void ExportQuarnBook::Browse()
+{
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters({QStringLiteral("Quarn Book Files (*.qcb)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("qcb"));
+    if (!m_fileEdit->text().isEmpty())
+        dialog.selectFile(m_fileEdit->text());
+    else
+        dialog.selectFile(QStringLiteral("quarn.qcb"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    ChooseFile(dialog.selectedFiles().first());
+}
+
+void ExportQuarnBook::ChooseFile(const QString& fileName)
+{
+    TextsFromControls();
+    m_fileName = QFileInfo(fileName).absoluteFilePath();
+    // A new file has no header to offer; only an existing one is read.
+    if (QFileInfo(m_fileName).isFile()) {
+        QcbHeader header{m_author.toUtf8().constData(), m_bookName.toUtf8().constData(),
+                         m_version.toUtf8().constData()};
+        String error;
+        // A header that stops early keeps what was read until then; nothing is reported.
+        (void)ReadQcbHeader(m_fileName.toUtf8().constData(), header, error);
+        m_author = QString::fromUtf8(header.author.c_str());
+        m_bookName = QString::fromUtf8(header.name.c_str());
+        m_version = QString::fromUtf8(header.version.c_str());
+    }
+    TextsToControls();
+}
+
+void ExportQuarnBook::accept()
+{
+    TextsFromControls();
+    if (!ReadIntField(m_depthEdit, m_depth)) return;
+    QDialog::accept();
+}

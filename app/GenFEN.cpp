@@ -1,0 +1,72 @@
+#include "app/GenFEN.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/DialogFields.h"
+
+GenFEN::GenFEN(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Generates FEN File"));
+    m_fileEdit = new QLineEdit(this);
+    m_depthEdit = new QLineEdit(this);
+    m_minGamesEdit = new QLineEdit(this);
+    m_browse = new QPushButton(QStringLiteral("..."), this);
+    NameControl(m_browse, QStringLiteral("Choose file"));
+    connect(m_browse, &QPushButton::clicked, this, &GenFEN::Browse);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(m_fileEdit);
+    fileRow->addWidget(m_browse);
+    auto* infos = new QGroupBox(QStringLiteral("File Infos"), this);
+    auto* grid = new QGridLayout(infos);
+    AddRow(grid, 0, QStringLiteral("Depth (HM)"), m_depthEdit);
+    AddRow(grid, 1, QStringLiteral("Min. Games"), m_minGamesEdit);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelFor(m_fileEdit, QStringLiteral("Filename"), this));
+    layout->addLayout(fileRow);
+    layout->addWidget(infos);
+    layout->addWidget(buttons);
+    setMinimumWidth(440);
+}
+
+void GenFEN::showEvent(QShowEvent* event)
+{
+    m_depthEdit->setText(QString::number(m_depth));
+    m_fileEdit->setText(m_fileName);
+    m_minGamesEdit->setText(QString::number(m_minGames));
+    QDialog::showEvent(event);
+}
+
+void GenFEN::Browse()
+{
+    QFileDialog dialog(this, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters({QStringLiteral("FEN Files (*.FEN)"), QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("FEN"));
+    dialog.selectFile(m_fileEdit->text().isEmpty() ? QStringLiteral("Start.FEN") : m_fileEdit->text());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    // The numbers typed so far stay in their edits.
+    m_fileName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    m_fileEdit->setText(m_fileName);
+}
+
+void GenFEN::accept()
+{
+    if (!ReadIntField(m_depthEdit, 0, 500, m_depth)) return;
+    m_fileName = m_fileEdit->text();
+    if (!ReadIntField(m_minGamesEdit, 0, 1000000, m_minGames)) return;
+    QDialog::accept();
+}

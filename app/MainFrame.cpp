@@ -1,0 +1,388 @@
+#include "app/MainFrame.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QStyle>
+#include <QToolBar>
+
+#include "app/AboutDlg.h"
+#include "app/AppIcons.h"
+#include "app/CommandIds.h"
+#include "app/QuarnBibDoc.h"
+#include "app/QuarnBibView.h"
+#include "app/RecentFileList.h"
+
+namespace {
+const char* const FrameTitle = "Quarn Book Creator";
+const char* const IdleText = "Ready";
+
+// The status-bar prompt (first line) and tool tip (second line) of a command.
+struct CommandPrompt {
+    int id;
+    const char* prompt;
+};
+const CommandPrompt Prompts[] = {
+    {CmdImportPgn, "Imports a PGN File.\nImport PGN"},
+    {CmdCreateBook, "Creates a quarn book file.\nCreate book"},
+    {CmdOrderByGames, "Orders the tree by amount of games played.\nOrder by games"},
+    {CmdOrderByLikeliness, "Orders the tree by likelyness to play the move.\nOrder by Likelyness"},
+    {CmdAddChildMove, "Adds a move at the selected board position.\nAdd child move"},
+    {CmdCalculateWeight, "Recalculates the weight and overwrites user modifikation for the "
+                         "selected move.\nCalculate weight"},
+    {CmdFindNextLost, "Finds the next lost position in the move tree with where the the analysed "
+                      "chess program was thrown out of book.\n Find next unknown lost position."},
+    {CmdFindNextManual, "Finds next position in the move tree, where the weight has been changed "
+                        "manually.\nFind next manual changed weight"},
+    {CmdBoardOptions, "Opens an option dialog - NOT YET IMPLEMENTED\nNOT YET IMPLEMENTED"},
+    {CmdFileNew, "Creates a new book.\nNew"},
+    {CmdFileOpen, "Opens a book.\nOpen"},
+    {CmdFileSave, "Saves the current book.\nSave"},
+    {CmdFileSaveAs, "Saves the active book with a new name.\nSave as"},
+    {CmdAppExit, "Beendet die Anwendung und fordert zum Speichern der Dokumente auf.\nBeenden"},
+    // The platform's standard prompts.
+    {CmdRecentFile, "Open this document\nOpen"},
+    {CmdEditUndo, "Undo the last action\nUndo"},
+    {CmdEditCut, "Cut the selection and put it on the Clipboard\nCut"},
+    {CmdEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+    {CmdEditPaste, "Insert Clipboard contents\nPaste"},
+    {CmdViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
+    {CmdViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+    {CmdAppAbout, "Display program information, version number and copyright\nAbout"},
+    {CmdFilePrint, "Print the active document\nPrint"},
+};
+
+QString PromptOf(int id)
+{
+    for (const CommandPrompt& p : Prompts)
+        if (p.id == id) return QString::fromUtf8(p.prompt);
+    return {};
+}
+
+QString RecentText(int index, const QString& fileName)
+{
+    QString shown = QDir::toNativeSeparators(fileName);
+    shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
+}
+}  // namespace
+
+MainFrame::MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* parent)
+    : QMainWindow(parent), m_doc(doc), m_recentFiles(recentFiles)
+{
+    setObjectName(QStringLiteral("MainFrame"));
+    setWindowIcon(AppIcon());
+    m_view = new QuarnBibView(doc, this);
+    setCentralWidget(m_view);
+    m_doc.SetView(m_view);
+    m_doc.SetWindow(this);
+
+    CreateActions();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+    UpdateRecentFiles();
+    UpdateTitle();
+    setAcceptDrops(true);
+    resize(900, 640);
+
+    connect(&m_doc, &QuarnBibDoc::TitleChanged, this, &MainFrame::UpdateTitle);
+    connect(&m_doc, &QuarnBibDoc::DocumentFileUsed, this, [this](const QString& fileName) {
+        m_recentFiles.Add(fileName);
+        UpdateRecentFiles();
+    });
+    connect(m_view, &QuarnBibView::OrderChanged, this, [this](bool byGames) {
+        Action(byGames ? CmdOrderByGames : CmdOrderByLikeliness)->setChecked(true);
+    });
+}
+
+MainFrame::~MainFrame()
+{
+    m_doc.SetView(nullptr);
+    m_doc.SetWindow(nullptr);
+}
+
+QAction* MainFrame::Action(int id) const { return m_actions.value(id, nullptr); }
+
+QAction* MainFrame::MakeAction(int id, const QString& text, const QString& prompt)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QStringLiteral("action%1").arg(id));
+    const QString lines = prompt.isEmpty() ? PromptOf(id) : prompt;
+    if (!lines.isEmpty()) {
+        const int cut = lines.indexOf(QLatin1Char('\n'));
+        action->setStatusTip(lines.left(cut));
+        if (cut >= 0) action->setToolTip(lines.mid(cut + 1));
+    }
+    m_actions.insert(id, action);
+    return action;
+}
+
+void MainFrame::CreateActions()
+{
+    QStyle* style = QApplication::style();
+    auto icon = [style](const char* name, QStyle::StandardPixmap standard) {
+        return ThemeIcon(QString::fromLatin1(name), style->standardIcon(standard));
+    };
+    auto iconOnly = [](const char* name) { return ThemeIcon(QString::fromLatin1(name), QIcon()); };
+
+    QAction* a = MakeAction(CmdFileNew, QStringLiteral("&New"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    a->setIcon(icon("document-new", QStyle::SP_FileIcon));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnFileNew(); });
+
+    a = MakeAction(CmdFileOpen, QStringLiteral("&Open..."));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    a->setIcon(icon("document-open", QStyle::SP_DialogOpenButton));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnFileOpen(); });
+
+    a = MakeAction(CmdFileSave, QStringLiteral("&Save"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    a->setIcon(icon("document-save", QStyle::SP_DialogSaveButton));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnFileSave(); });
+
+    a = MakeAction(CmdFileSaveAs, QStringLiteral("Save &as..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnFileSaveAs(); });
+
+    a = MakeAction(CmdImportPgn, QStringLiteral("Import &PGN..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnImportPgn(); });
+    a = MakeAction(CmdCreateBook, QStringLiteral("Create &Book ..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnCreateBook(); });
+    a = MakeAction(CmdGenerateFen, QStringLiteral("Generate &FEN\u00B4s ..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnGenerateFen(); });
+
+    a = MakeAction(CmdRecentFile, QStringLiteral("Last File"));
+    a->setEnabled(false);
+
+    a = MakeAction(CmdAppExit, QStringLiteral("E&xit"));
+    connect(a, &QAction::triggered, this, &QWidget::close);
+
+    // Edit commands without a handler: shown, never enabled.
+    a = MakeAction(CmdEditUndo, QStringLiteral("&Undo"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    a->setEnabled(false);
+    a = MakeAction(CmdEditCut, QStringLiteral("Cu&t"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
+    a->setIcon(iconOnly("edit-cut"));
+    a->setEnabled(false);
+    a = MakeAction(CmdEditCopy, QStringLiteral("&Copy"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
+    a->setIcon(iconOnly("edit-copy"));
+    a->setEnabled(false);
+    a = MakeAction(CmdEditPaste, QStringLiteral("&Paste"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
+    a->setIcon(iconOnly("edit-paste"));
+    a->setEnabled(false);
+
+    a = MakeAction(CmdAddChildMove, QStringLiteral("&Add Child Move ..."));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnAddChildMove);
+    a = MakeAction(CmdCalculateWeight, QStringLiteral("Calculate &Weight"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCalculateWeight);
+
+    a = MakeAction(CmdViewToolbar, QStringLiteral("&Toolbar"));
+    a->setCheckable(true);
+    a->setChecked(true);
+    a = MakeAction(CmdViewStatusBar, QStringLiteral("&Statusbar"));
+    a->setCheckable(true);
+    a->setChecked(true);
+
+    auto* order = new QActionGroup(this);
+    a = MakeAction(CmdOrderByGames, QStringLiteral("Ordered by &Games"));
+    a->setCheckable(true);
+    a->setChecked(m_view->OrderByGames());
+    order->addAction(a);
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnOrderByGames);
+    a = MakeAction(CmdOrderByLikeliness, QStringLiteral("Ordered by Likelyness"));
+    a->setCheckable(true);
+    a->setChecked(!m_view->OrderByGames());
+    order->addAction(a);
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnOrderByLikeliness);
+
+    a = MakeAction(CmdFindNextLost, QStringLiteral("Find &next unknown lost position"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnFindNextLost);
+    a = MakeAction(CmdFindNextManual, QStringLiteral("Find next &manual weight"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnFindNextManual);
+    a = MakeAction(CmdFindFen, QStringLiteral("Find FEN ..."));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnFindFen);
+    a = MakeAction(CmdBoardOptions, QStringLiteral("Book Builder &Options ..."));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnBoardOptions);
+    a = MakeAction(CmdBookOptions, QStringLiteral("&Book Options ..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnBookOptions(); });
+
+    a = MakeAction(CmdAppAbout, QStringLiteral("&About Quarn Book Builder..."));
+    a->setIcon(icon("help-about", QStyle::SP_MessageBoxInformation));
+    connect(a, &QAction::triggered, this, [this] {
+        AboutDlg about(this);
+        about.exec();
+    });
+
+    // Print has a tool-bar button and no handler.
+    a = MakeAction(CmdFilePrint, QStringLiteral("&Print..."));
+    a->setIcon(iconOnly("document-print"));
+    a->setEnabled(false);
+}
+
+void MainFrame::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
+    for (int id : {CmdFileNew, CmdFileOpen, CmdFileSave, CmdFileSaveAs}) m_fileMenu->addAction(Action(id));
+    m_fileMenu->addSeparator();
+    for (int id : {CmdImportPgn, CmdCreateBook, CmdGenerateFen}) m_fileMenu->addAction(Action(id));
+    m_fileMenu->addSeparator();
+    m_fileMenu->addAction(Action(CmdRecentFile));
+    m_recentSeparatorAfter = m_fileMenu->addSeparator();
+    m_fileMenu->addAction(Action(CmdAppExit));
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->addAction(Action(CmdEditUndo));
+    edit->addSeparator();
+    for (int id : {CmdEditCut, CmdEditCopy, CmdEditPaste}) edit->addAction(Action(id));
+    edit->addSeparator();
+    for (int id : {CmdAddChildMove, CmdCalculateWeight}) edit->addAction(Action(id));
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    for (int id : {CmdViewToolbar, CmdViewStatusBar}) view->addAction(Action(id));
+    view->addSeparator();
+    for (int id : {CmdOrderByGames, CmdOrderByLikeliness}) view->addAction(Action(id));
+
+    QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
+    for (int id : {CmdFindNextLost, CmdFindNextManual, CmdFindFen}) tools->addAction(Action(id));
+    tools->addSeparator();
+    for (int id : {CmdBoardOptions, CmdBookOptions}) tools->addAction(Action(id));
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->addAction(Action(CmdAppAbout));
+}
+
+void MainFrame::CreateToolBar()
+{
+    m_toolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar"));
+    m_toolBar->setIconSize(QSize(16, 16));
+    m_toolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_toolBar->setMovable(true);
+    for (int id : {CmdFileNew, CmdFileOpen, CmdFileSave}) m_toolBar->addAction(Action(id));
+    m_toolBar->addSeparator();
+    for (int id : {CmdEditCut, CmdEditCopy, CmdEditPaste}) m_toolBar->addAction(Action(id));
+    m_toolBar->addSeparator();
+    for (int id : {CmdFilePrint, CmdAppAbout}) m_toolBar->addAction(Action(id));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+
+    QAction* toggle = Action(CmdViewToolbar);
+    connect(toggle, &QAction::toggled, m_toolBar, &QWidget::setVisible);
+    connect(m_toolBar, &QToolBar::visibilityChanged, toggle, [this, toggle](bool) {
+        // Only a hide the user asked for unticks the item; a minimised window keeps it.
+        if (!isMinimized()) toggle->setChecked(!m_toolBar->isHidden());
+    });
+}
+
+void MainFrame::CreateStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar"));
+    // The lock indicators: Qt can read no lock state portably, so they stand greyed.
+    for (const char* text : {"UF", "NUM", "RF"}) {
+        auto* pane = new QLabel(QString::fromLatin1(text), bar);
+        pane->setEnabled(false);
+        pane->setAccessibleName(QString::fromLatin1(text));
+        bar->addPermanentWidget(pane);
+    }
+    bar->showMessage(QString::fromLatin1(IdleText));
+    connect(bar, &QStatusBar::messageChanged, bar, [bar](const QString& message) {
+        if (message.isEmpty()) bar->showMessage(QString::fromLatin1(IdleText));
+    });
+    QAction* toggle = Action(CmdViewStatusBar);
+    connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+void MainFrame::UpdateTitle()
+{
+    setWindowTitle(m_doc.Title() + QStringLiteral("[*] - ") + QString::fromLatin1(FrameTitle));
+    setWindowModified(m_doc.IsModified());
+}
+
+void MainFrame::UpdateRecentFiles()
+{
+    for (QAction* action : m_recentActions) {
+        m_fileMenu->removeAction(action);
+        m_actions.remove(action->data().toInt());
+        delete action;
+    }
+    m_recentActions.clear();
+    const QStringList& files = m_recentFiles.Files();
+    QAction* placeholder = m_actions.value(CmdRecentFile);
+    if (files.isEmpty()) {
+        if (!placeholder) {
+            placeholder = MakeAction(CmdRecentFile, QStringLiteral("Last File"));
+            placeholder->setEnabled(false);
+            m_fileMenu->insertAction(m_recentSeparatorAfter, placeholder);
+        }
+        return;
+    }
+    if (placeholder) {
+        m_fileMenu->removeAction(placeholder);
+        m_actions.remove(CmdRecentFile);
+        delete placeholder;
+    }
+    for (int i = 0; i < files.size(); ++i) {
+        const QString fileName = files[i];
+        QAction* action = MakeAction(CmdRecentFile + i, RecentText(i, fileName), PromptOf(CmdRecentFile));
+        action->setData(CmdRecentFile + i);
+        connect(action, &QAction::triggered, this, [this, fileName] { OpenFile(fileName); });
+        m_fileMenu->insertAction(m_recentSeparatorAfter, action);
+        m_recentActions.append(action);
+    }
+}
+
+bool MainFrame::OpenFile(const QString& fileName)
+{
+    if (!m_doc.SaveModified()) return false;
+    if (m_doc.OnOpenDocument(fileName)) return true;
+    if (m_recentFiles.Files().contains(QFileInfo(fileName).absoluteFilePath())) {
+        m_recentFiles.Remove(fileName);
+        UpdateRecentFiles();
+    }
+    return false;
+}
+
+void MainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_doc.SaveModified())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void MainFrame::dropEvent(QDropEvent* event)
+{
+    // One document at a time: of several dropped files the last one is opened.
+    QString last;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) last = url.toLocalFile();
+    if (last.isEmpty()) return;
+    event->acceptProposedAction();
+    OpenFile(last);
+}

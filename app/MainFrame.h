@@ -1,0 +1,55 @@
+#pragma once
+
+// The main window: menu bar, tool bar, status bar and the view in the middle. Its title is
+// "<document> - Quarn Book Creator" with Qt's modified mark.
+
+#include <QHash>
+#include <QMainWindow>
+
+class QAction;
+class QMenu;
+class QLabel;
+class QuarnBibDoc;
+class QuarnBibView;
+class RecentFileList;
+
+class MainFrame : public QMainWindow {
+    Q_OBJECT
+
+public:
+    MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* parent = nullptr);
+    ~MainFrame() override;
+
+    // The action of a command id (app/CommandIds.h); nullptr for an id without one. The recent
+    // files are CmdRecentFile + 0..9 while listed.
+    QAction* Action(int id) const;
+    QuarnBibView* View() const { return m_view; }
+    QToolBar* ToolBar() const { return m_toolBar; }
+
+    // Opens a file as Open does and records it in the recent-file list; a file of the list that
+    // cannot be opened leaves the list.
+    bool OpenFile(const QString& fileName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void CreateActions();
+    void CreateMenus();
+    void CreateToolBar();
+    void CreateStatusBar();
+    void UpdateTitle();
+    void UpdateRecentFiles();
+    QAction* MakeAction(int id, const QString& text, const QString& prompt = {});
+
+    QuarnBibDoc& m_doc;
+    RecentFileList& m_recentFiles;
+    QuarnBibView* m_view = nullptr;
+    QToolBar* m_toolBar = nullptr;
+    QMenu* m_fileMenu = nullptr;
+    QAction* m_recentSeparatorAfter = nullptr;  // the separator that ends the recent files
+    QHash<int, QAction*> m_actions;
+    QList<QAction*> m_recentActions;
+};

@@ -1,0 +1,51 @@
+#include "app/QuarnBibApp.h"
+
+#include <QApplication>
+
+#include "app/AppIcons.h"
+#include "app/AppMessages.h"
+#include "app/DesktopIntegration.h"
+#include "app/MainFrame.h"
+#include "app/QuarnBibDoc.h"
+
+void QuarnBibApp::SetNames()
+{
+    QApplication::setOrganizationName(QStringLiteral("Quarn"));
+    QApplication::setApplicationName(QStringLiteral("Quarn Book Builder"));
+    QApplication::setApplicationVersion(QStringLiteral("0.8"));
+    QApplication::setDesktopFileName(QStringLiteral("quarnbib"));
+}
+
+QuarnBibApp::QuarnBibApp() = default;
+
+QuarnBibApp::~QuarnBibApp()
+{
+    // The import dialog stops its run before the frame and the view go.
+    if (m_doc) m_doc->DestroyImportDialog();
+    m_frame.reset();
+    m_doc.reset();
+}
+
+bool QuarnBibApp::InitInstance(const QStringList& arguments, bool registerDesktop)
+{
+    SetNames();
+    PrepareIconTheme();
+    QApplication::setWindowIcon(AppIcon());
+    m_recentFiles.Load();
+
+    m_doc = std::make_unique<QuarnBibDoc>();
+    m_frame = std::make_unique<MainFrame>(*m_doc, m_recentFiles);
+    if (registerDesktop) (void)RegisterWithDesktop(QApplication::applicationFilePath());
+
+    if (arguments.size() > 1) {
+        ShowMessage(nullptr, QStringLiteral("Usage: quarnbib [BOOK]"));
+        return false;
+    }
+    if (arguments.size() == 1) {
+        if (!m_frame->OpenFile(arguments.first())) return false;
+    } else {
+        m_doc->OnNewDocument();
+    }
+    m_frame->show();
+    return true;
+}

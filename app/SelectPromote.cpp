@@ -1,0 +1,28 @@
+#include "app/SelectPromote.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+
+SelectPromote::SelectPromote(QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Select Piece"));
+    struct Choice {
+        const char* text;
+        int value;  // added to the colour: the white piece codes
+    };
+    const Choice choices[] = {{"Queen", 9}, {"Rook", 7}, {"Bishop", 5}, {"Knight", 3}};
+    auto* layout = new QHBoxLayout(this);
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(QString::fromLatin1(choices[i].text), this);
+        button->setMinimumSize(56, 52);
+        button->setAutoDefault(true);
+        const int value = choices[i].value;
+        connect(button, &QPushButton::clicked, this, [this, value] {
+            m_piece += value;
+            QDialog::accept();
+        });
+        layout->addWidget(button);
+        m_buttons[i] = button;
+    }
+    m_buttons[0]->setDefault(true);
+}
