@@ -1,0 +1,102 @@
+#include "tests/app/AppTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSettings>
+#include <QTimer>
+#include <QtTest>
+
+AppTestRegistrar::AppTestRegistrar(const char* name, AppTestFactory factory)
+{
+    AppTests().emplace_back(name, std::move(factory));
+}
+
+std::vector<std::pair<std::string, AppTestFactory>>& AppTests()
+{
+    static std::vector<std::pair<std::string, AppTestFactory>> tests;
+    return tests;
+}
+
+namespace {
+QtMessageHandler testHandler = nullptr;
+QStringList warnings;
+
+void Guard(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.startsWith(QLatin1String("This plugin does not support"))) return;
+    if (type == QtWarningMsg || type == QtCriticalMsg) warnings.append(message);
+    if (testHandler) testHandler(type, context, message);
+}
+
+// Polls for a modal window other than the one that was active when armed. Zero timers only:
+// the dialog is up as soon as its event loop runs them.
+void Poll(QWidget* before, std::function<void(QWidget*)> action, std::shared_ptr<bool> done,
+          int left)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != before && modal->isVisible()) {
+        *done = true;
+        action(modal);
+        return;
+    }
+    if (left == 0) return;  // the caller's QVERIFY(*done) reports it
+    QTimer::singleShot(0, [=] { Poll(before, action, done, left - 1); });
+}
+}  // namespace
+
+void InstallWarningGuard()
+{
+    warnings.clear();
+    testHandler = qInstallMessageHandler(Guard);
+}
+
+QStringList TakeWarnings()
+{
+    QStringList taken = warnings;
+    warnings.clear();
+    return taken;
+}
+
+void CheckNoWarnings()
+{
+    const QStringList seen = TakeWarnings();
+    if (!seen.isEmpty()) QFAIL(qPrintable(QStringLiteral("Qt warned: ") + seen.join(QLatin1String(" | "))));
+}
+
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> action)
+{
+    auto done = std::make_shared<bool>(false);
+    QWidget* before = QApplication::activeModalWidget();
+    QTimer::singleShot(0, [=] { Poll(before, action, done, 100000); });
+    return done;
+}
+
+QString MessageText(QWidget* box)
+{
+    if (auto* message = qobject_cast<QMessageBox*>(box)) return message->text();
+    return {};
+}
+
+void PressButton(QWidget* box, const QString& text)
+{
+    for (QAbstractButton* button : box->findChildren<QAbstractButton*>()) {
+        if (button->text().remove(QLatin1Char('&')) == text && button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    qWarning("no button %s", qPrintable(text));
+}
+
+Scratch::Scratch() { m_dir.setAutoRemove(true); }
+
+QString Scratch::File(const QString& name) const { return m_dir.filePath(name); }
+
+void ClearSettings()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// What the application tests share: one QApplication for the whole binary (made by
+// AppTestMain.cpp), the registry of test classes, a guard that fails a test on any Qt warning,
+// and the way modal dialogs are driven.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class QWidget;
+
+// Test classes register themselves: QB_APP_TEST(MainFrameTest) after the class.
+using AppTestFactory = std::function<std::unique_ptr<QObject>()>;
+struct AppTestRegistrar {
+    AppTestRegistrar(const char* name, AppTestFactory factory);
+};
+std::vector<std::pair<std::string, AppTestFactory>>& AppTests();
+#define QB_APP_TEST(Class)                                                                      \
+    static const AppTestRegistrar registrar##Class{#Class,                                      \
+                                                   [] { return std::make_unique<Class>(); }}
+
+// Fails the running test on every Qt warning, except the offscreen platform's notes that it
+// cannot do what a window manager does. Call InstallWarningGuard in initTestCase (Qt Test
+// installs its own handler when the class starts) and CheckNoWarnings in cleanup.
+void InstallWarningGuard();
+void CheckNoWarnings();
+// Warnings seen since the last check, and forgets them.
+QStringList TakeWarnings();
+
+// Acts on the next modal window that opens (a dialog, a message box, a file dialog): arm it
+// before the call that runs the dialog. The action runs inside the dialog's own event loop
+// and must close the dialog. Returns a flag that becomes true once the action has run.
+std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> action);
+
+// The text of the message box that is open now (for use inside a WhenModal action), and
+// presses its button of the given role (OK when none is given).
+QString MessageText(QWidget* box);
+void PressButton(QWidget* box, const QString& text = QStringLiteral("OK"));
+
+// A folder of scratch files for one test.
+class Scratch {
+public:
+    Scratch();
+    QString File(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The settings of the tests live in Qt's test folders; this empties them.
+void ClearSettings();

@@ -1,0 +1,431 @@
+// The dialogs: what they show when they open, what OK accepts and refuses with which words,
+// and the book commands that run them.
+
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/CommandIds.h"
+#include "app/ExportQuarnBook.h"
+#include "app/GenFEN.h"
+#include "app/LineInput.h"
+#include "app/MainFrame.h"
+#include "app/OptionDlg.h"
+#include "app/QuarnBibDoc.h"
+#include "app/RecentFileList.h"
+#include "app/SelMoveDlg.h"
+#include "app/SelectPromote.h"
+#include "app/WeightDialog.h"
+#include "book/HandMoves.h"
+#include "book/QcbHeader.h"
+#include "core/TextError.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+struct Shell {
+    Shell() { ClearSettings(); recent.Load(); }
+    RecentFileList recent;
+    QuarnBibDoc doc;
+    MainFrame frame{doc, recent};
+};
+
+// Presses OK of the open dialog, expecting the message; the dialog must stay open.
+void PressOkExpecting(QDialog& dialog, const QString& message)
+{
+    QString seen;
+    auto reported = WhenModal([&](QWidget* box) {
+        seen = MessageText(box);
+        PressButton(box);
+    });
+    PressButton(&dialog);
+    QVERIFY(*reported);
+    QCOMPARE(seen, message);
+    QVERIFY(dialog.isVisible());
+}
+
+QString Text(const String& s) { return QString::fromUtf8(s.c_str()); }
+}  // namespace
+
+class DialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallWarningGuard(); }
+    void cleanup() { CheckNoWarnings(); }
+
+    void BookOptionsShowTheDefaults()
+    {
+        WeightDialog dialog;
+        dialog.LoadOptions(BookOptions{});
+        dialog.show();
+        const std::pair<std::int32_t BookOptions::*, const char*> shown[] = {
+            {&BookOptions::pgnMinGames, "1"},    {&BookOptions::pgnWin, "3"},
+            {&BookOptions::pgnDraw, "1"},        {&BookOptions::pgnLoss, "-1"},
+            {&BookOptions::engineMinGames, "5"}, {&BookOptions::engineWin, "1"},
+            {&BookOptions::engineDraw, "0"},     {&BookOptions::engineLoss, "-1"},
+            {&BookOptions::relevance, "0"},      {&BookOptions::minRelWeight, "0"},
+        };
+        for (const auto& [field, text] : shown) QCOMPARE(dialog.Edit(field)->text(), QString::fromLatin1(text));
+        QVERIFY(dialog.Edit(&BookOptions::engineWin)->isReadOnly());
+        QVERIFY(!dialog.Edit(&BookOptions::pgnWin)->isReadOnly());
+    }
+
+    void BookOptionsRefuseBadValuesInFieldOrder()
+    {
+        struct Case {
+            const char* name;
+            std::int32_t BookOptions::*field;
+            const char* text;
+            const char* message;
+        };
+        const Case cases[] = {
+            {"min games 0", &BookOptions::pgnMinGames, "0", "Please enter an integer between 1 and 1000."},
+            {"relevance 101", &BookOptions::relevance, "101", "Please enter an integer between 0 and 100."},
+            {"empty win", &BookOptions::pgnWin, "", "Please enter an integer."},
+            {"loss -11", &BookOptions::pgnLoss, "-11", "Please enter an integer between -10 and 10."},
+            {"engine min games letters", &BookOptions::engineMinGames, "five", "Please enter an integer."},
+            {"min rel weight -1", &BookOptions::minRelWeight, "-1", "Please enter an integer between 0 and 100."},
+        };
+        for (const Case& c : cases) {
+            WeightDialog dialog;
+            dialog.LoadOptions(BookOptions{});
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            // A good value typed in the first field is kept even when a later one is refused.
+            dialog.Edit(&BookOptions::pgnMinGames)->setText(QStringLiteral("2"));
+            dialog.Edit(c.field)->setText(QString::fromLatin1(c.text));
+            PressOkExpecting(dialog, QString::fromLatin1(c.message));
+            QVERIFY2(dialog.focusWidget() == dialog.Edit(c.field), c.name);
+            QCOMPARE(dialog.Edit(c.field)->selectedText(), QString::fromLatin1(c.text));
+            if (c.field != &BookOptions::pgnMinGames) QCOMPARE(dialog.m_values.pgnMinGames, 2);
+            dialog.reject();
+        }
+    }
+
+    void BookOptionsPassReadOnlyValuesThrough()
+    {
+        // A book may carry engine values beyond the typing range; they are shown, cannot be
+        // edited, and must not make OK impossible.
+        BookOptions options;
+        options.engineWin = 20000;
+        options.pgnWin = 50;  // out of range: shown as it is when the dialog opens
+        WeightDialog dialog;
+        dialog.LoadOptions(options);
+        dialog.show();
+        QCOMPARE(dialog.Edit(&BookOptions::engineWin)->text(), QStringLiteral("20000"));
+        QCOMPARE(dialog.Edit(&BookOptions::pgnWin)->text(), QStringLiteral("50"));
+        PressOkExpecting(dialog, QStringLiteral("Please enter an integer between -10 and 10."));
+        dialog.Edit(&BookOptions::pgnWin)->setText(QStringLiteral("10"));
+        PressButton(&dialog);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
+        BookOptions stored;
+        dialog.StoreOptions(stored);
+        QCOMPARE(stored.engineWin, 20000);
+        QCOMPARE(stored.pgnWin, 10);
+    }
+
+    void CreateBookPresetsAndExports()
+    {
+        Scratch scratch;
+        Shell shell;
+        String error;
+        QVERIFY(AddSanLine(shell.doc.m_tree, {"e4", "e5"}, 10, error));
+        const QString target = scratch.File(QStringLiteral("out.qcb"));
+        auto ran = WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<ExportQuarnBook*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->AmountEdit()->text(), QStringLiteral("3"));
+            QVERIFY(dialog->AmountEdit()->isReadOnly());
+            QCOMPARE(dialog->DepthEdit()->text(), QStringLiteral("0"));
+            QCOMPARE(dialog->FileEdit()->text(), QString());
+            dialog->FileEdit()->setText(target);
+            dialog->AuthorEdit()->setText(QStringLiteral("Ann"));
+            dialog->NameEdit()->setText(QStringLiteral("Open games"));
+            dialog->VersionEdit()->setText(QStringLiteral("2.1"));
+            dialog->DepthEdit()->setText(QStringLiteral("x1"));
+            PressOkExpecting(*dialog, QStringLiteral("Please enter an integer."));
+            dialog->DepthEdit()->setText(QStringLiteral("1"));
+            PressButton(dialog);
+        });
+        shell.frame.Action(CmdCreateBook)->trigger();
+        QVERIFY(*ran);
+        QcbHeader header;
+        QVERIFY(ReadQcbHeader(target.toUtf8().constData(), header, error));
+        QCOMPARE(Text(header.author), QStringLiteral("Ann"));
+        QCOMPARE(Text(header.name), QStringLiteral("Open games"));
+        QCOMPARE(Text(header.version), QStringLiteral("2.1"));
+    }
+
+    void CreateBookOnAnEmptyTreeShowsOneMove()
+    {
+        Shell shell;
+        auto ran = WhenModal([](QWidget* w) {
+            QCOMPARE(qobject_cast<ExportQuarnBook*>(w)->AmountEdit()->text(), QStringLiteral("1"));
+            PressButton(w, QStringLiteral("Cancel"));
+        });
+        shell.frame.Action(CmdCreateBook)->trigger();
+        QVERIFY(*ran);
+    }
+
+    void CreateBookReadsTheHeaderOfAChosenBook()
+    {
+        Scratch scratch;
+        MoveTree tree;
+        String error;
+        QVERIFY(AddSanLine(tree, {"d4"}, 10, error));
+        const QString book = scratch.File(QStringLiteral("quarn.qcb"));
+        QVERIFY(tree.Export(book.toUtf8().constData(), "B. Writer", "Queen's games", "7", 0, error));
+        const QString text = scratch.File(QStringLiteral("notes.qcb"));
+        {
+            QFile file(text);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("hello world\n");
+        }
+
+        ExportQuarnBook dialog;
+        dialog.show();
+        dialog.DepthEdit()->setText(QStringLiteral("12"));
+        dialog.AuthorEdit()->setText(QStringLiteral("typed"));
+        // Through "..." and the file dialog, as the user does.
+        auto chosen = WhenModal([&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            QVERIFY(files);
+            QCOMPARE(files->defaultSuffix(), QStringLiteral("qcb"));
+            QVERIFY(files->testOption(QFileDialog::DontConfirmOverwrite));
+            QCOMPARE(files->nameFilters(),
+                     (QStringList{"Quarn Book Files (*.qcb)", "All Files (*)"}));
+            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(), QStringLiteral("quarn.qcb"));
+            files->selectFile(book);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        dialog.BrowseButton()->click();
+        QVERIFY(*chosen);
+        QCOMPARE(dialog.FileEdit()->text(), QFileInfo(book).absoluteFilePath());
+        QCOMPARE(dialog.AuthorEdit()->text(), QStringLiteral("B. Writer"));
+        QCOMPARE(dialog.NameEdit()->text(), QStringLiteral("Queen's games"));
+        QCOMPARE(dialog.VersionEdit()->text(), QStringLiteral("7"));
+        QCOMPARE(dialog.DepthEdit()->text(), QStringLiteral("12"));
+
+        // A text file gives no header and takes nothing away; nor does a new name.
+        dialog.ChooseFile(text);
+        QCOMPARE(dialog.AuthorEdit()->text(), QStringLiteral("B. Writer"));
+        dialog.ChooseFile(scratch.File(QStringLiteral("new.qcb")));
+        QCOMPARE(dialog.NameEdit()->text(), QStringLiteral("Queen's games"));
+        QCOMPARE(dialog.FileEdit()->text(), QFileInfo(scratch.File(QStringLiteral("new.qcb"))).absoluteFilePath());
+        PressButton(&dialog);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
+        QCOMPARE(dialog.m_depth, 12);
+    }
+
+    void UnwritableOutputIsReported()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString missing = scratch.File(QStringLiteral("no/such/folder/out"));
+        QString seen;
+        auto ran = WhenModal([&](QWidget* w) {
+            qobject_cast<ExportQuarnBook*>(w)->FileEdit()->setText(missing);
+            WhenModal([&](QWidget* box) {
+                seen = MessageText(box);
+                PressButton(box);
+            });
+            PressButton(w);
+        });
+        shell.frame.Action(CmdCreateBook)->trigger();
+        QVERIFY(*ran);
+        QVERIFY2(seen.startsWith(QStringLiteral("Cannot write the compressed book ") + missing + QStringLiteral(": ")),
+                 qPrintable(seen));
+
+        seen.clear();
+        ran = WhenModal([&](QWidget* w) {
+            qobject_cast<GenFEN*>(w)->FileEdit()->setText(missing);
+            WhenModal([&](QWidget* box) {
+                seen = MessageText(box);
+                PressButton(box);
+            });
+            PressButton(w);
+        });
+        shell.frame.Action(CmdGenerateFen)->trigger();
+        QVERIFY(*ran);
+        QVERIFY2(seen.startsWith(QStringLiteral("Cannot write the FEN file ") + missing + QStringLiteral(": ")),
+                 qPrintable(seen));
+    }
+
+    void FenDialogPresetsAndRanges()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString target = scratch.File(QStringLiteral("Start.FEN"));
+        auto ran = WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<GenFEN*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->DepthEdit()->text(), QStringLiteral("20"));
+            QCOMPARE(dialog->MinGamesEdit()->text(), QStringLiteral("100"));
+            QCOMPARE(dialog->FileEdit()->text(), QString());
+            struct Case {
+                const char* depth;
+                const char* minGames;
+                const char* message;
+            };
+            const Case refused[] = {
+                {"501", "0", "Please enter an integer between 0 and 500."},
+                {"-1", "0", "Please enter an integer between 0 and 500."},
+                {"0", "-1", "Please enter an integer between 0 and 1000000."},
+                {"0", "1000001", "Please enter an integer between 0 and 1000000."},
+                {"2x", "0", "Please enter an integer."},
+            };
+            for (const Case& c : refused) {
+                dialog->DepthEdit()->setText(QString::fromLatin1(c.depth));
+                dialog->MinGamesEdit()->setText(QString::fromLatin1(c.minGames));
+                PressOkExpecting(*dialog, QString::fromLatin1(c.message));
+            }
+            dialog->DepthEdit()->setText(QStringLiteral("0"));
+            dialog->MinGamesEdit()->setText(QStringLiteral("0"));
+            dialog->FileEdit()->setText(target);
+            PressButton(dialog);
+        });
+        shell.frame.Action(CmdGenerateFen)->trigger();
+        QVERIFY(*ran);
+        // Depth 0 lists the start position alone.
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLatin1(file.readAll()).trimmed(),
+                 QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    }
+
+    void FenDialogKeepsATypedDepthOverTheFileDialog()
+    {
+        Scratch scratch;
+        GenFEN dialog;
+        dialog.m_depth = 20;
+        dialog.show();
+        dialog.DepthEdit()->setText(QStringLiteral("33"));
+        auto chosen = WhenModal([&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            QCOMPARE(files->defaultSuffix(), QStringLiteral("FEN"));
+            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(), QStringLiteral("Start.FEN"));
+            files->selectFile(scratch.File(QStringLiteral("list.FEN")));
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        dialog.BrowseButton()->click();
+        QVERIFY(*chosen);
+        QCOMPARE(dialog.DepthEdit()->text(), QStringLiteral("33"));
+        QCOMPARE(dialog.FileEdit()->text(), QFileInfo(scratch.File(QStringLiteral("list.FEN"))).absoluteFilePath());
+    }
+
+    void PromotionButtonsGiveThePieceCodes()
+    {
+        // Piece codes: odd White, even Black; knight 3/4, bishop 5/6, rook 7/8, queen 9/10.
+        const int codes[2][4] = {{9, 7, 5, 3}, {10, 8, 6, 4}};
+        for (int colour = 0; colour < 2; ++colour) {
+            for (int button = 0; button < 4; ++button) {
+                SelectPromote dialog;
+                dialog.m_piece = colour;
+                auto pressed = WhenModal([&](QWidget*) { dialog.Button(button)->click(); });
+                QCOMPARE(dialog.exec(), static_cast<int>(QDialog::Accepted));
+                QVERIFY(*pressed);
+                QCOMPARE(dialog.m_piece, codes[colour][button]);
+            }
+        }
+        QCOMPARE(SelectPromote().windowTitle(), QStringLiteral("Select Piece"));
+    }
+
+    void EscapeCancelsThePromotion()
+    {
+        for (int colour = 0; colour < 2; ++colour) {
+            SelectPromote dialog;
+            dialog.m_piece = colour;
+            auto pressed = WhenModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+            QCOMPARE(dialog.exec(), static_cast<int>(QDialog::Rejected));
+            QVERIFY(*pressed);
+            QCOMPARE(dialog.m_piece, colour);
+        }
+    }
+
+    void AddChildMoveReadsSanAtThePosition()
+    {
+        // The refusal is the SAN reader's own sentence.
+        Position start;
+        start.SetStart();
+        QString readerMessage;
+        try {
+            (void)start.ReadSAN("e5");
+        } catch (const TextError& e) {
+            readerMessage = QString::fromUtf8(e.text);
+        }
+        QVERIFY(!readerMessage.isEmpty());
+
+        SelMoveDlg dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Child Move"));
+        dialog.show();
+        QCOMPARE(dialog.WeightEdit()->text(), QStringLiteral("10"));
+        dialog.MoveEdit()->setText(QStringLiteral("e5"));
+        PressOkExpecting(dialog, readerMessage);
+        QCOMPARE(dialog.focusWidget(), dialog.MoveEdit());
+        QCOMPARE(dialog.MoveEdit()->selectedText(), QStringLiteral("e5"));
+
+        dialog.MoveEdit()->setText(QStringLiteral("e4"));
+        dialog.WeightEdit()->setText(QStringLiteral("ten"));
+        PressOkExpecting(dialog, QStringLiteral("Please enter an integer."));
+        QCOMPARE(dialog.focusWidget(), dialog.WeightEdit());
+
+        // The arrow keys step the weight within 0..100000.
+        dialog.WeightEdit()->setText(QStringLiteral("100000"));
+        QTest::keyClick(dialog.WeightEdit(), Qt::Key_Up);
+        QCOMPARE(dialog.WeightEdit()->text(), QStringLiteral("100000"));
+        QTest::keyClick(dialog.WeightEdit(), Qt::Key_Down);
+        QCOMPARE(dialog.WeightEdit()->text(), QStringLiteral("99999"));
+        PressButton(&dialog);
+        QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
+        QCOMPARE(dialog.m_move, QStringLiteral("e4"));
+        QCOMPARE(dialog.m_weight, 99999);
+    }
+
+    void FindFenDialogHandsOverItsText()
+    {
+        LineInput dialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Enter FEN"));
+        auto typed = WhenModal([&](QWidget*) {
+            QCOMPARE(dialog.Edit()->text(), QString());
+            QTest::keyClicks(dialog.Edit(), QStringLiteral("8/8/8/8/8/8/8/K6k w - - 0 1"));
+            PressButton(&dialog);
+        });
+        QCOMPARE(dialog.exec(), static_cast<int>(QDialog::Accepted));
+        QVERIFY(*typed);
+        QCOMPARE(dialog.m_text, QStringLiteral("8/8/8/8/8/8/8/K6k w - - 0 1"));
+    }
+
+    void CancelledFontDialogKeepsTheFont()
+    {
+        OptionDlg dialog;
+        dialog.m_fontName = QStringLiteral("Chess Merida");
+        dialog.show();
+        QCOMPARE(dialog.FontEdit()->text(), QStringLiteral("Chess Merida"));
+        auto cancelled = WhenModal([](QWidget* w) {
+            QVERIFY(qobject_cast<QFontDialog*>(w));
+            static_cast<QDialog*>(w)->reject();
+        });
+        dialog.FontButton()->click();
+        QVERIFY(*cancelled);
+        QCOMPARE(dialog.FontEdit()->text(), QStringLiteral("Chess Merida"));
+
+        QString chosenFamily;
+        auto chosen = WhenModal([&](QWidget* w) {
+            auto* fonts = qobject_cast<QFontDialog*>(w);
+            QFont font = QApplication::font();
+            fonts->setCurrentFont(font);
+            chosenFamily = fonts->currentFont().family();
+            QMetaObject::invokeMethod(fonts, "accept");
+        });
+        dialog.FontButton()->click();
+        QVERIFY(*chosen);
+        QCOMPARE(dialog.FontEdit()->text(), chosenFamily);
+        PressButton(&dialog);
+        QCOMPARE(dialog.m_fontName, chosenFamily);
+    }
+};
+QB_APP_TEST(DialogTest);
+
+#include "DialogTest.moc"

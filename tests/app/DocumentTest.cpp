@@ -1,0 +1,388 @@
+// The document's life: New, Open, Save and Save as with their failures, the modified mark and
+// the save question, recent files, dropped files and the command line.
+
+#include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSettings>
+#include <QtTest>
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/ProcessPGN.h"
+#include "app/QuarnBibApp.h"
+#include "app/QuarnBibDoc.h"
+#include "app/RecentFileList.h"
+#include "book/HandMoves.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+struct Shell {
+    Shell() { ClearSettings(); recent.Load(); }
+    RecentFileList recent;
+    QuarnBibDoc doc;
+    MainFrame frame{doc, recent};
+};
+
+void AddLine(MoveTree& tree, const std::vector<std::string>& sans)
+{
+    String error;
+    QVERIFY2(AddSanLine(tree, sans, 10, error), error.c_str());
+}
+
+// Writes a book of the given line; returns its node count.
+int WriteBook(const QString& fileName, const std::vector<std::string>& sans)
+{
+    MoveTree tree;
+    AddLine(tree, sans);
+    String error;
+    if (!tree.Save(fileName.toUtf8().constData(), error)) qWarning("%s", error.c_str());
+    return tree.NodeCount();
+}
+
+QByteArray Bytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Answers the save question with button and checks that it asked about name.
+std::shared_ptr<bool> AnswerSaveQuestion(const QString& name, const QString& button)
+{
+    return WhenModal([=](QWidget* box) {
+        QCOMPARE(MessageText(box), QStringLiteral("Save changes to %1?").arg(name));
+        PressButton(box, button);
+    });
+}
+
+// Accepts the next file dialog with fileName.
+std::shared_ptr<bool> ChooseInFileDialog(const QString& fileName)
+{
+    return WhenModal([=](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY(dialog);
+        dialog->selectFile(fileName);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+}
+
+std::shared_ptr<bool> ExpectMessage(const QString& startsWith, QString* whole = nullptr)
+{
+    return WhenModal([=](QWidget* box) {
+        const QString text = MessageText(box);
+        if (whole) *whole = text;
+        QVERIFY2(text.startsWith(startsWith), qPrintable(text));
+        PressButton(box);
+    });
+}
+
+const QString Suffix = QStringLiteral("[*] - Quarn Book Creator");
+}  // namespace
+
+class DocumentTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallWarningGuard(); }
+    void cleanup() { CheckNoWarnings(); }
+
+    void NewResetsTreeAndOptionsAndAsksFirstWhenModified()
+    {
+        Shell shell;
+        QCOMPARE(shell.frame.windowTitle(), QStringLiteral("Untitled") + Suffix);
+        AddLine(shell.doc.m_tree, {"e4", "e5"});
+        shell.doc.m_tree.options.pgnWin = 7;
+        shell.doc.SetModifiedFlag();
+        QVERIFY(shell.frame.isWindowModified());
+
+        auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Cancel"));
+        shell.frame.Action(CmdFileNew)->trigger();
+        QVERIFY(*asked);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 3);  // cancelled: nothing lost
+        QVERIFY(shell.doc.IsModified());
+
+        asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
+        shell.frame.Action(CmdFileNew)->trigger();
+        QVERIFY(*asked);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        QVERIFY(shell.doc.m_tree.options == BookOptions{});
+        QVERIFY(!shell.doc.IsModified());
+        QVERIFY(!shell.frame.isWindowModified());
+
+        // Unmodified, New asks nothing (a question here would block the test).
+        AddLine(shell.doc.m_tree, {"d4"});
+        shell.frame.Action(CmdFileNew)->trigger();
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+    }
+
+    void SaveAnswerSavesBeforeGoingOn()
+    {
+        Scratch scratch;
+        Shell shell;
+        AddLine(shell.doc.m_tree, {"e4"});
+        shell.doc.SetModifiedFlag();
+        const QString target = scratch.File(QStringLiteral("kept.book"));
+        auto asked = WhenModal([&](QWidget* box) {
+            QCOMPARE(MessageText(box), QStringLiteral("Save changes to Untitled?"));
+            ChooseInFileDialog(target);  // Save of an untitled book is Save as
+            PressButton(box, QStringLiteral("Save"));
+        });
+        shell.frame.Action(CmdFileNew)->trigger();
+        QVERIFY(*asked);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        MoveTree saved;
+        String error;
+        QVERIFY(saved.Load(target.toUtf8().constData(), error));
+        QCOMPARE(saved.NodeCount(), 2);
+    }
+
+    void SaveAndOpenKeepTheBookAndClearTheMark()
+    {
+        Scratch scratch;
+        Shell shell;
+        AddLine(shell.doc.m_tree, {"e4", "c5", "Nf3"});
+        shell.doc.m_tree.options.relevance = 40;
+        shell.doc.SetModifiedFlag();
+        const QString file = scratch.File(QStringLiteral("sicilian.book"));
+        // The default suffix is added to a name typed without it.
+        auto chosen = ChooseInFileDialog(scratch.File(QStringLiteral("sicilian")));
+        shell.frame.Action(CmdFileSaveAs)->trigger();
+        QVERIFY(*chosen);
+        QCOMPARE(shell.doc.PathName(), QFileInfo(file).absoluteFilePath());
+        QCOMPARE(shell.frame.windowTitle(), QStringLiteral("sicilian.book") + Suffix);
+        QVERIFY(!shell.frame.isWindowModified());
+
+        shell.frame.Action(CmdFileNew)->trigger();
+        chosen = ChooseInFileDialog(file);
+        shell.frame.Action(CmdFileOpen)->trigger();
+        QVERIFY(*chosen);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 4);
+        QCOMPARE(shell.doc.m_tree.options.relevance, 40);
+        QCOMPARE(shell.frame.windowTitle(), QStringLiteral("sicilian.book") + Suffix);
+
+        // Save writes to the same file without asking for a name.
+        AddLine(shell.doc.m_tree, {"d4"});
+        shell.doc.SetModifiedFlag();
+        shell.frame.Action(CmdFileSave)->trigger();
+        QVERIFY(!shell.doc.IsModified());
+        MoveTree saved;
+        String error;
+        QVERIFY(saved.Load(file.toUtf8().constData(), error));
+        QCOMPARE(saved.NodeCount(), 5);
+    }
+
+    void FailedOpenKeepsTheBookAndItsTitle()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString good = scratch.File(QStringLiteral("good.book"));
+        const int nodes = WriteBook(good, {"e4", "e5"});
+        QVERIFY(shell.frame.OpenFile(good));
+        const QString title = shell.frame.windowTitle();
+
+        struct Case {
+            const char* name;
+            QByteArray bytes;  // empty: no file at all
+            const char* message;
+        };
+        const Case cases[] = {
+            {"missing.book", {}, "Failed to open document."},
+            {"text.book", "this is no book\n", "Unexpected file format.\n"},
+            {"cut.book", Bytes(good).left(Bytes(good).size() / 2), "Unexpected file format.\n"},
+        };
+        for (const Case& c : cases) {
+            const QString file = scratch.File(QString::fromLatin1(c.name));
+            if (!c.bytes.isEmpty()) WriteBytes(file, c.bytes);
+            auto reported = ExpectMessage(QString::fromLatin1(c.message));
+            QVERIFY(!shell.doc.OpenDocumentFile(file));
+            QVERIFY2(*reported, c.name);
+            QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+            QCOMPARE(shell.frame.windowTitle(), title);
+            QCOMPARE(shell.doc.PathName(), QFileInfo(good).absoluteFilePath());
+        }
+    }
+
+    void FailedSaveSaysSoAndKeepsTheOldFile()
+    {
+        Scratch scratch;
+        Shell shell;
+        AddLine(shell.doc.m_tree, {"e4"});
+        shell.doc.SetModifiedFlag();
+        // A folder stands where the book should go: the write beside it works, the rename
+        // over it cannot.
+        const QString target = scratch.File(QStringLiteral("taken.book"));
+        QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
+        auto reported = ExpectMessage(QStringLiteral("Failed to save document.\n"));
+        QVERIFY(!shell.doc.OnSaveDocument(target));
+        QVERIFY(*reported);
+        QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
+        QVERIFY(shell.doc.IsModified());
+        QCOMPARE(shell.doc.PathName(), QString());
+    }
+
+    void RecentFilesListTheTenLatestAndDropMissingOnes()
+    {
+        Scratch scratch;
+        Shell shell;
+        QStringList books;
+        for (int i = 0; i < 11; ++i) {
+            books << QFileInfo(scratch.File(QStringLiteral("b%1.book").arg(i))).absoluteFilePath();
+            WriteBook(books.last(), {"e4"});
+            QVERIFY(shell.frame.OpenFile(books.last()));
+        }
+        QVERIFY(shell.frame.OpenFile(books[5]));  // known: moves to the top
+        QStringList expected{books[5], books[10], books[9], books[8], books[7], books[6],
+                             books[4], books[3], books[2], books[1]};
+        QCOMPARE(shell.recent.Files(), expected);
+        QSettings settings;
+        for (int i = 0; i < 10; ++i)
+            QCOMPARE(settings.value(QStringLiteral("Recent File List/File%1").arg(i + 1)).toString(),
+                     expected[i]);
+        QVERIFY(!settings.contains(QStringLiteral("Recent File List/File11")));
+        QCOMPARE(shell.frame.Action(CmdRecentFile)->text(),
+                 QStringLiteral("&1 ") + QDir::toNativeSeparators(books[5]));
+        QCOMPARE(shell.frame.Action(CmdRecentFile + 9)->text(),
+                 QStringLiteral("&10 ") + QDir::toNativeSeparators(books[1]));
+
+        // A list kept over a restart.
+        RecentFileList reread;
+        reread.Load();
+        QCOMPARE(reread.Files(), expected);
+
+        // Choosing an entry opens it; one that has gone is reported and leaves the list.
+        shell.frame.Action(CmdRecentFile + 2)->trigger();
+        QCOMPARE(shell.doc.PathName(), books[9]);
+        QFile::remove(books[7]);
+        auto reported = ExpectMessage(QStringLiteral("Failed to open document."));
+        shell.frame.Action(CmdRecentFile + 4)->trigger();
+        QVERIFY(*reported);
+        QVERIFY(!shell.recent.Files().contains(books[7]));
+        QCOMPARE(shell.doc.PathName(), books[9]);
+        QCOMPARE(shell.recent.Files().size(), 9);
+    }
+
+    void EmptyRecentListShowsTheGreyPlaceholder()
+    {
+        Shell shell;
+        QAction* placeholder = shell.frame.Action(CmdRecentFile);
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->text(), QStringLiteral("Last File"));
+        QVERIFY(!placeholder->isEnabled());
+    }
+
+    void DroppedFileOpensAsOpenDoesAndAsksFirst()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString first = scratch.File(QStringLiteral("first.book"));
+        const QString last = scratch.File(QStringLiteral("last.book"));
+        WriteBook(first, {"e4"});
+        const int nodes = WriteBook(last, {"d4", "d5"});
+        shell.doc.SetModifiedFlag();
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(last)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell.frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
+        QApplication::sendEvent(&shell.frame, &drop);
+        QVERIFY(*asked);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+        QCOMPARE(shell.doc.PathName(), QFileInfo(last).absoluteFilePath());
+        QCOMPARE(shell.recent.Files().first(), QFileInfo(last).absoluteFilePath());
+    }
+
+    void ClosingAModifiedBookAsks()
+    {
+        Shell shell;
+        shell.frame.show();
+        shell.doc.SetModifiedFlag();
+        auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Cancel"));
+        QVERIFY(!shell.frame.close());
+        QVERIFY(*asked);
+        QVERIFY(shell.frame.isVisible());
+        asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
+        shell.frame.Action(CmdAppExit)->trigger();
+        QVERIFY(*asked);
+        QVERIFY(!shell.frame.isVisible());
+    }
+
+    void BookOptionsMarkTheBookOnlyWhenChanged()
+    {
+        Shell shell;
+        auto unchanged = WhenModal([](QWidget* dialog) { PressButton(dialog); });
+        shell.frame.Action(CmdBookOptions)->trigger();
+        QVERIFY(*unchanged);
+        QVERIFY(!shell.doc.IsModified());
+        auto changed = WhenModal([](QWidget* dialog) {
+            auto edits = dialog->findChildren<QLineEdit*>();
+            for (QLineEdit* edit : edits)
+                if (edit->accessibleName().startsWith(QLatin1String("Relevance"))) edit->setText(QStringLiteral("55"));
+            PressButton(dialog);
+        });
+        shell.frame.Action(CmdBookOptions)->trigger();
+        QVERIFY(*changed);
+        QCOMPARE(shell.doc.m_tree.options.relevance, 55);
+        QVERIFY(shell.doc.IsModified());
+        QVERIFY(shell.frame.isWindowModified());
+    }
+
+    void CommandLineOpensTheBookOrEndsStartUp()
+    {
+        Scratch scratch;
+        ClearSettings();
+        const QString book = scratch.File(QStringLiteral("line.book"));
+        const int nodes = WriteBook(book, {"c4", "e5"});
+        {
+            QuarnBibApp app;
+            QVERIFY(app.InitInstance({book}, false));
+            QCOMPARE(app.Document()->m_tree.NodeCount(), nodes);
+            QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("line.book") + Suffix);
+            QVERIFY(app.Frame()->isVisible());
+            QCOMPARE(app.RecentFiles().Files(), QStringList{QFileInfo(book).absoluteFilePath()});
+        }
+        {
+            QuarnBibApp app;
+            auto reported = ExpectMessage(QStringLiteral("Failed to open document."));
+            QVERIFY(!app.InitInstance({scratch.File(QStringLiteral("none.book"))}, false));
+            QVERIFY(*reported);
+        }
+        {
+            QuarnBibApp app;
+            QVERIFY(app.InitInstance({}, false));
+            QCOMPARE(app.Document()->m_tree.NodeCount(), 1);
+            QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Untitled") + Suffix);
+        }
+    }
+
+    void ImportCommandShowsOneDialogAgain()
+    {
+        Shell shell;
+        shell.frame.show();
+        shell.frame.Action(CmdImportPgn)->trigger();
+        QDialog* first = static_cast<QDialog*>(shell.doc.ImportDialog());
+        QVERIFY(first);
+        QVERIFY(first->isVisible());
+        QCOMPARE(first->windowTitle(), QStringLiteral("Processing PGN"));
+        first->hide();
+        shell.frame.Action(CmdImportPgn)->trigger();
+        QCOMPARE(static_cast<QDialog*>(shell.doc.ImportDialog()), first);
+        QVERIFY(first->isVisible());
+        shell.doc.DestroyImportDialog();
+    }
+};
+QB_APP_TEST(DocumentTest);
+
+#include "DocumentTest.moc"

@@ -1,0 +1,228 @@
+// The frame's command table: menus, their items in order with separators, shortcuts, enabled
+// and checked states, status prompts and tool tips, the tool bar and the status bar.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QtTest>
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/QuarnBibDoc.h"
+#include "app/RecentFileList.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+struct Item {
+    const char* text;  // "-" for a separator
+    const char* keys;  // portable key names, ", " between several
+    bool enabled;
+    int checked;       // -1 not checkable, 0 unchecked, 1 checked
+    const char* statusTip;
+};
+
+struct Menu {
+    const char* title;
+    std::vector<Item> items;
+};
+
+const Item Separator{"-", "", true, -1, ""};
+
+// From the book builder's menu resource and string table; "Strg" became real Ctrl shortcuts.
+const std::vector<Menu> Menus = {
+    {"&File",
+     {
+         {"&New", "Ctrl+N", true, -1, "Creates a new book."},
+         {"&Open...", "Ctrl+O", true, -1, "Opens a book."},
+         {"&Save", "Ctrl+S", true, -1, "Saves the current book."},
+         {"Save &as...", "", true, -1, "Saves the active book with a new name."},
+         Separator,
+         {"Import &PGN...", "", true, -1, "Imports a PGN File."},
+         {"Create &Book ...", "", true, -1, "Creates a quarn book file."},
+         {"Generate &FEN\u00B4s ...", "", true, -1, ""},
+         Separator,
+         {"Last File", "", false, -1, "Open this document"},
+         Separator,
+         {"E&xit", "", true, -1,
+          "Beendet die Anwendung und fordert zum Speichern der Dokumente auf."},
+     }},
+    {"&Edit",
+     {
+         {"&Undo", "Ctrl+Z, Alt+Backspace", false, -1, "Undo the last action"},
+         Separator,
+         {"Cu&t", "Ctrl+X, Shift+Del", false, -1, "Cut the selection and put it on the Clipboard"},
+         {"&Copy", "Ctrl+C, Ctrl+Ins", false, -1, "Copy the selection and put it on the Clipboard"},
+         {"&Paste", "Ctrl+V, Shift+Ins", false, -1, "Insert Clipboard contents"},
+         Separator,
+         {"&Add Child Move ...", "Ctrl+A", true, -1, "Adds a move at the selected board position."},
+         {"Calculate &Weight", "Ctrl+W", true, -1,
+          "Recalculates the weight and overwrites user modifikation for the selected move."},
+     }},
+    {"&View",
+     {
+         {"&Toolbar", "", true, 1, "Show or hide the toolbar"},
+         {"&Statusbar", "", true, 1, "Show or hide the status bar"},
+         Separator,
+         {"Ordered by &Games", "", true, 1, "Orders the tree by amount of games played."},
+         {"Ordered by Likelyness", "", true, 0, "Orders the tree by likelyness to play the move."},
+     }},
+    {"&Tools",
+     {
+         {"Find &next unknown lost position", "Ctrl+U", true, -1,
+          "Finds the next lost position in the move tree with where the the analysed chess "
+          "program was thrown out of book."},
+         {"Find next &manual weight", "Ctrl+M", true, -1,
+          "Finds next position in the move tree, where the weight has been changed manually."},
+         {"Find FEN ...", "", true, -1, ""},
+         Separator,
+         {"Book Builder &Options ...", "", true, -1, "Opens an option dialog - NOT YET IMPLEMENTED"},
+         {"&Book Options ...", "", true, -1, ""},
+     }},
+    {"&Help",
+     {
+         {"&About Quarn Book Builder...", "", true, -1,
+          "Display program information, version number and copyright"},
+     }},
+};
+
+QString Keys(const QAction* action)
+{
+    QStringList keys;
+    for (const QKeySequence& k : action->shortcuts()) keys << k.toString(QKeySequence::PortableText);
+    return keys.join(QLatin1String(", "));
+}
+
+struct Shell {
+    Shell() { ClearSettings(); recent.Load(); }
+    RecentFileList recent;
+    QuarnBibDoc doc;
+    MainFrame frame{doc, recent};
+};
+}  // namespace
+
+class MainFrameTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallWarningGuard(); }
+    void cleanup() { CheckNoWarnings(); }
+
+    void MenusHoldTheCommandTable()
+    {
+        Shell shell;
+        const QList<QAction*> bar = shell.frame.menuBar()->actions();
+        QCOMPARE(bar.size(), static_cast<qsizetype>(Menus.size()));
+        for (std::size_t m = 0; m < Menus.size(); ++m) {
+            QMenu* menu = bar[static_cast<qsizetype>(m)]->menu();
+            QVERIFY(menu);
+            QCOMPARE(menu->title(), QString::fromUtf8(Menus[m].title));
+            const QList<QAction*> items = menu->actions();
+            QCOMPARE(items.size(), static_cast<qsizetype>(Menus[m].items.size()));
+            for (std::size_t i = 0; i < Menus[m].items.size(); ++i) {
+                const Item& want = Menus[m].items[i];
+                const QAction* got = items[static_cast<qsizetype>(i)];
+                const QString where = QStringLiteral("%1 item %2").arg(menu->title()).arg(i);
+                if (QString::fromUtf8(want.text) == QLatin1String("-")) {
+                    QVERIFY2(got->isSeparator(), qPrintable(where));
+                    continue;
+                }
+                QCOMPARE(got->text(), QString::fromUtf8(want.text));
+                QCOMPARE(Keys(got), QString::fromUtf8(want.keys));
+                QCOMPARE(got->isEnabled(), want.enabled);
+                QCOMPARE(got->isCheckable(), want.checked != -1);
+                if (want.checked != -1) QCOMPARE(got->isChecked(), want.checked == 1);
+                QCOMPARE(got->statusTip(), QString::fromUtf8(want.statusTip));
+                // The tab form of the resource ("\tStrg+N") would show literally in Qt.
+                QVERIFY2(!got->text().contains(QLatin1Char('\t')), qPrintable(where));
+            }
+        }
+    }
+
+    void ToolBarHoldsItsButtonsWithTips()
+    {
+        Shell shell;
+        struct Button {
+            int id;
+            const char* tip;
+            bool enabled;
+        };
+        const Button want[] = {{CmdFileNew, "New", true},        {CmdFileOpen, "Open", true},
+                               {CmdFileSave, "Save", true},      {0, "", true},
+                               {CmdEditCut, "Cut", false},       {CmdEditCopy, "Copy", false},
+                               {CmdEditPaste, "Paste", false},   {0, "", true},
+                               {CmdFilePrint, "Print", false},   {CmdAppAbout, "About", true}};
+        const QList<QAction*> got = shell.frame.ToolBar()->actions();
+        QCOMPARE(got.size(), static_cast<qsizetype>(std::size(want)));
+        for (std::size_t i = 0; i < std::size(want); ++i) {
+            const QAction* a = got[static_cast<qsizetype>(i)];
+            if (want[i].id == 0) {
+                QVERIFY(a->isSeparator());
+                continue;
+            }
+            QCOMPARE(a, shell.frame.Action(want[i].id));
+            QCOMPARE(a->toolTip(), QString::fromLatin1(want[i].tip));
+            QCOMPARE(a->isEnabled(), want[i].enabled);
+            QVERIFY2(!a->icon().isNull() || !a->isEnabled(), qPrintable(a->text()));
+        }
+        // The prompts whose tool tips differ from their menu text.
+        QCOMPARE(shell.frame.Action(CmdFindNextLost)->toolTip(),
+                 QStringLiteral(" Find next unknown lost position."));
+        QCOMPARE(shell.frame.Action(CmdCalculateWeight)->toolTip(), QStringLiteral("Calculate weight"));
+        QCOMPARE(shell.frame.Action(CmdAppExit)->toolTip(), QStringLiteral("Beenden"));
+    }
+
+    void StatusBarIdlesOnReadyWithItsIndicators()
+    {
+        Shell shell;
+        shell.frame.show();
+        QStatusBar* bar = shell.frame.statusBar();
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Ready"));
+        QStringList panes;
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (!label->text().isEmpty()) panes << label->text();
+        QCOMPARE(panes, (QStringList{"UF", "NUM", "RF"}));
+        // A prompt replaces it while shown, and it comes back.
+        bar->showMessage(QStringLiteral("Opens a book."));
+        bar->clearMessage();
+        QCOMPARE(bar->currentMessage(), QStringLiteral("Ready"));
+    }
+
+    void ToolbarAndStatusbarItemsShowAndHideThem()
+    {
+        Shell shell;
+        shell.frame.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&shell.frame));
+        QAction* toolbar = shell.frame.Action(CmdViewToolbar);
+        QAction* statusbar = shell.frame.Action(CmdViewStatusBar);
+        toolbar->trigger();
+        QVERIFY(shell.frame.ToolBar()->isHidden());
+        QVERIFY(!toolbar->isChecked());
+        toolbar->trigger();
+        QVERIFY(!shell.frame.ToolBar()->isHidden());
+        QVERIFY(toolbar->isChecked());
+        statusbar->trigger();
+        QVERIFY(shell.frame.statusBar()->isHidden());
+        QVERIFY(!statusbar->isChecked());
+        statusbar->trigger();
+        QVERIFY(!shell.frame.statusBar()->isHidden());
+    }
+
+    void OrderItemsAreExclusive()
+    {
+        Shell shell;
+        QAction* games = shell.frame.Action(CmdOrderByGames);
+        QAction* likeliness = shell.frame.Action(CmdOrderByLikeliness);
+        likeliness->trigger();
+        QVERIFY(likeliness->isChecked());
+        QVERIFY(!games->isChecked());
+        games->trigger();
+        QVERIFY(games->isChecked());
+        QVERIFY(!likeliness->isChecked());
+    }
+};
+QB_APP_TEST(MainFrameTest);
+
+#include "MainFrameTest.moc"
