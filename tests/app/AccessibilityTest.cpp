@@ -1,0 +1,177 @@
+// Assistive technology reads the windows through Qt's accessibility tree (AT-SPI on Linux):
+// every input control must carry a name (its label's text), buttons and menu items their
+// text without the shortcut's "&", and each window its caption.
+
+#include <QAccessible>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QtTest>
+
+#include "app/AboutDlg.h"
+#include "app/ExportQuarnBook.h"
+#include "app/GenFEN.h"
+#include "app/LineInput.h"
+#include "app/MainFrame.h"
+#include "app/OptionDlg.h"
+#include "app/ProcessPGN.h"
+#include "app/QuarnBibDoc.h"
+#include "app/RecentFileList.h"
+#include "app/SelMoveDlg.h"
+#include "app/SelectPromote.h"
+#include "app/WeightDialog.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+bool IsInput(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::EditableText:
+    case QAccessible::SpinBox:
+    case QAccessible::ComboBox:
+    case QAccessible::List:
+    case QAccessible::Tree:
+    case QAccessible::Table:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::Slider:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsCommand(QAccessible::Role role)
+{
+    return role == QAccessible::PushButton || role == QAccessible::ButtonMenu ||
+           role == QAccessible::MenuItem;
+}
+
+// Walks the tree below iface; collects what lacks a name, and the names of the inputs.
+void Walk(QAccessibleInterface* iface, QStringList& faults, QStringList& inputNames, int depth = 0)
+{
+    if (!iface || depth > 40) return;
+    // What is not shown is not read (the tool bar's overflow button, hidden until needed).
+    if (iface->state().invisible && iface->role() != QAccessible::MenuItem &&
+        iface->role() != QAccessible::PopupMenu)
+        return;
+    const QAccessible::Role role = iface->role();
+    const QString name = iface->text(QAccessible::Name);
+    const QString what = QStringLiteral("role %1 (%2)")
+                             .arg(static_cast<int>(role))
+                             .arg(iface->object() ? QString::fromLatin1(iface->object()->metaObject()->className())
+                                                  : QStringLiteral("?"));
+    const bool separator = role == QAccessible::Separator ||
+                           (role == QAccessible::MenuItem && name.isEmpty() &&
+                            iface->text(QAccessible::Description).isEmpty() && iface->childCount() == 0);
+    if (IsInput(role)) {
+        if (name.trimmed().isEmpty()) faults << QStringLiteral("unnamed input ") + what;
+        inputNames << name;
+    }
+    if (IsCommand(role) && !separator) {
+        if (name.trimmed().isEmpty()) faults << QStringLiteral("unnamed command ") + what;
+        if (name.contains(QLatin1Char('&')) && !name.contains(QStringLiteral("&&")))
+            faults << QStringLiteral("name with & ") + name;
+    }
+    for (int i = 0; i < iface->childCount(); ++i) Walk(iface->child(i), faults, inputNames, depth + 1);
+}
+
+struct Walked {
+    QStringList faults;
+    QStringList inputs;
+};
+
+Walked WalkWindow(QWidget* window)
+{
+    window->show();
+    Walked walked;
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(window);
+    if (!iface) {
+        walked.faults << QStringLiteral("no accessible interface");
+        return walked;
+    }
+    if (iface->text(QAccessible::Name).isEmpty()) walked.faults << QStringLiteral("window without a name");
+    Walk(iface, walked.faults, walked.inputs);
+    window->hide();
+    return walked;
+}
+}  // namespace
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallWarningGuard(); }
+    void cleanup() { CheckNoWarnings(); }
+
+    void EveryWindowNamesItsControls()
+    {
+        ClearSettings();
+        RecentFileList recent;
+        QuarnBibDoc doc;
+        MainFrame frame(doc, recent);
+        ProcessPGN import(doc, &frame);
+        WeightDialog weights;
+        ExportQuarnBook book;
+        GenFEN fen;
+        SelMoveDlg move;
+        SelectPromote promote;
+        LineInput line;
+        OptionDlg options;
+        AboutDlg about;
+
+        struct Window {
+            QWidget* widget;
+            QStringList inputs;  // the names its inputs must carry, in tree order
+        };
+        const Window windows[] = {
+            {&frame, {QStringLiteral("Book tree")}},
+            {&import, {}},
+            {&weights,
+             {"Min Games (PGN weight settings)", "Win (PGN weight settings)",
+              "Draw (PGN weight settings)", "Loss (PGN weight settings)",
+              "Min Games (Engine weight settings)", "Win (Engine weight settings)",
+              "Draw (Engine weight settings)", "Loss (Engine weight settings)",
+              "Relevance (%) (Engine weight settings)", "Min. rel. weight (%) (Likeliness Settings)"}},
+            {&book,
+             {"Filename", "QCB Depth (HM)", "Move Amount", "Book Author", "Book name",
+              "Book Version"}},
+            {&fen, {"Filename", "Depth (HM)", "Min. Games"}},
+            {&move, {"Move", "Weight"}},
+            {&promote, {}},
+            {&line, {"Enter FEN"}},
+            {&options, {"Piece font", "White Piece Letters", "Black Piece Letters"}},
+            {&about, {}},
+        };
+        for (const Window& w : windows) {
+            const Walked walked = WalkWindow(w.widget);
+            const QString where = w.widget->windowTitle();
+            QVERIFY2(walked.faults.isEmpty(), qPrintable(where + QStringLiteral(": ") + walked.faults.join(QStringLiteral("; "))));
+            QCOMPARE(walked.inputs, w.inputs);
+            QCOMPARE(QAccessible::queryAccessibleInterface(w.widget)->text(QAccessible::Name),
+                     QString(w.widget->windowTitle()).remove(QStringLiteral("[*]")));
+        }
+    }
+
+    void MenuItemsAreReadWithoutTheirMarks()
+    {
+        ClearSettings();
+        RecentFileList recent;
+        QuarnBibDoc doc;
+        MainFrame frame(doc, recent);
+        frame.show();
+        QStringList names;
+        QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(frame.menuBar());
+        QVERIFY(bar);
+        for (int i = 0; i < bar->childCount(); ++i) names << bar->child(i)->text(QAccessible::Name);
+        QCOMPARE(names, (QStringList{"File", "Edit", "View", "Tools", "Help"}));
+        QAccessibleInterface* file = bar->child(0)->childCount() ? bar->child(0)->child(0) : nullptr;
+        QVERIFY(file);
+        QStringList items;
+        for (int i = 0; i < file->childCount(); ++i) items << file->child(i)->text(QAccessible::Name);
+        QVERIFY2(items.contains(QStringLiteral("Import PGN...")), qPrintable(items.join(QStringLiteral("|"))));
+        QVERIFY(items.contains(QStringLiteral("Exit")));
+    }
+};
+QB_APP_TEST(AccessibilityTest);
+
+#include "AccessibilityTest.moc"
