@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/MainFrame.h"
+#include "app/QuarnBibDoc.h"
 #include "app/QuarnBibApp.h"
+#include "app/QuarnBibView.h"
+#include "book/MoveTree.h"
+#include "book/Presentation.h"
 
 namespace {
 // Qt warns at start when the session gives no runtime folder (a bare X server, a container):
@@ -42,7 +47,29 @@ int main(int argc, char** argv)
     QuarnBibApp::SetNames();
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    // --screenshot FILE.png: draws the window once into FILE.png and ends (for the README).
+    QString screenshot;
+    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--screenshot")) {
+        screenshot = arguments[1];
+        arguments.erase(arguments.begin(), arguments.begin() + 2);
+    }
     QuarnBibApp app;
-    if (!app.InitInstance(arguments)) return 1;
+    if (!app.InitInstance(arguments, screenshot.isEmpty())) return 1;
+    if (!screenshot.isEmpty()) {
+        MainFrame* frame = app.Frame();
+        frame->resize(1000, 700);
+        // Open the main line two moves deep, as a user would before looking around.
+        const MoveTree& tree = app.Document()->m_tree;
+        SearchPath path{1, 0};
+        for (int level = 0; level < 2; ++level) {
+            const std::vector<std::int32_t> children = ChildItems(tree, path, true);
+            if (children.empty()) break;
+            path.push_back(children.front());
+            ++path[0];
+        }
+        frame->View()->SelectPath(path);
+        QApplication::processEvents();
+        return frame->grab().save(screenshot) ? 0 : 1;
+    }
     return QApplication::exec();
 }
