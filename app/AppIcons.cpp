@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-static void InitResourcesOnce() { Q_INIT_RESOURCE(quarnbib); }
+static void InitResourcesOnce()
+{
+    Q_INIT_RESOURCE(quarnbib);
+}
 
 void EnsureAppResources()
 {
@@ -23,14 +26,16 @@ QIcon AppIcon()
 void PrepareIconTheme()
 {
     QStringList paths = QIcon::themeSearchPaths();
-    if (!paths.contains(QStringLiteral("/usr/share/icons")) && QDir(QStringLiteral("/usr/share/icons")).exists())
+    if (!paths.contains(QStringLiteral("/usr/share/icons")) &&
+        QDir(QStringLiteral("/usr/share/icons")).exists())
         paths.append(QStringLiteral("/usr/share/icons"));
     QIcon::setThemeSearchPaths(paths);
     const QString theme = QIcon::themeName();
     if (theme.isEmpty() || theme == QStringLiteral("hicolor")) {
-        for (const QString& candidate : {QStringLiteral("Adwaita"), QStringLiteral("breeze"),
-                                         QStringLiteral("gnome")}) {
-            if (QFileInfo::exists(QStringLiteral("/usr/share/icons/") + candidate + QStringLiteral("/index.theme"))) {
+        for (const QString& candidate :
+             {QStringLiteral("Adwaita"), QStringLiteral("breeze"), QStringLiteral("gnome")}) {
+            if (QFileInfo::exists(QStringLiteral("/usr/share/icons/") + candidate +
+                                  QStringLiteral("/index.theme"))) {
                 QIcon::setThemeName(candidate);
                 break;
             }

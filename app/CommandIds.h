@@ -10,7 +10,7 @@ enum CommandId : int {
     CmdImportPgn = 130,
     CmdCreateBook = 132,
     CmdGenerateFen = 148,
-    CmdRecentFile = 57616,  // the first recent file; the list uses 57616..57625
+    CmdRecentFile = 57616, // the first recent file; the list uses 57616..57625
     CmdAppExit = 57665,
     CmdEditUndo = 57643,
     CmdEditCut = 57635,

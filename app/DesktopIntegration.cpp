@@ -41,7 +41,7 @@ void Refresh(const QString& tool, const QStringList& arguments)
     process.setStandardErrorFile(QProcess::nullDevice());
     (void)process.startDetached();
 }
-}  // namespace
+} // namespace
 
 QStringList RegisterWithDesktop(const QString& executable)
 {
@@ -55,15 +55,18 @@ QStringList RegisterWithDesktop(const QString& executable)
     if (!known(QStringLiteral("applications/quarnbib.desktop"))) {
         QByteArray entry = Resource(QStringLiteral("quarnbib.desktop"));
         // Started from a build folder, the program is not on PATH: name it by its path.
-        if (QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty() && !executable.isEmpty()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty() &&
+            !executable.isEmpty()) {
             QString quoted = executable;
-            quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+            quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+                .replace(QLatin1Char('"'), QStringLiteral("\\\""));
             entry.replace("Exec=quarnbib %f", ("Exec=\"" + quoted + "\" %f").toUtf8());
         }
         const QString path = data + QStringLiteral("/applications/quarnbib.desktop");
         if (WriteIfMissing(path, entry)) {
             written << path;
-            Refresh(QStringLiteral("update-desktop-database"), {data + QStringLiteral("/applications")});
+            Refresh(QStringLiteral("update-desktop-database"),
+                    {data + QStringLiteral("/applications")});
         }
     }
     if (!known(QStringLiteral("mime/packages/quarnbib.xml"))) {
@@ -74,10 +77,12 @@ QStringList RegisterWithDesktop(const QString& executable)
         }
     }
     for (const char* size : {"48", "256"}) {
-        const QString relative = QStringLiteral("icons/hicolor/%1x%1/apps/quarnbib.png").arg(QLatin1String(size));
+        const QString relative =
+            QStringLiteral("icons/hicolor/%1x%1/apps/quarnbib.png").arg(QLatin1String(size));
         if (known(relative)) continue;
         const QString path = data + QLatin1Char('/') + relative;
-        if (WriteIfMissing(path, Resource(QStringLiteral("quarnbib-%1.png").arg(QLatin1String(size)))))
+        if (WriteIfMissing(path,
+                           Resource(QStringLiteral("quarnbib-%1.png").arg(QLatin1String(size)))))
             written << path;
     }
     return written;

@@ -15,7 +15,7 @@ bool Refuse(QLineEdit* edit, const String& message)
     edit->selectAll();
     return false;
 }
-}  // namespace
+} // namespace
 
 bool ReadIntField(QLineEdit* edit, std::int32_t min, std::int32_t max, std::int32_t& value)
 {

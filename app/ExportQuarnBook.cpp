@@ -84,7 +84,8 @@ void ExportQuarnBook::Browse()
     QFileDialog dialog(this, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters({QStringLiteral("Quarn Book Files (*.qcb)"), QStringLiteral("All Files (*)")});
+    dialog.setNameFilters(
+        {QStringLiteral("Quarn Book Files (*.qcb)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("qcb"));
     if (!m_fileEdit->text().isEmpty())
         dialog.selectFile(m_fileEdit->text());

@@ -22,7 +22,7 @@ public:
     QString m_author;
     QString m_bookName;
     QString m_version;
-    std::int32_t m_depth = 0;  // half-moves; 0 for the whole tree
+    std::int32_t m_depth = 0; // half-moves; 0 for the whole tree
 
     // Takes fileName as the chosen book file (what "..." does after its file dialog): the
     // typed texts are kept, and the header of an existing book replaces the three texts as

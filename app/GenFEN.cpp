@@ -56,7 +56,8 @@ void GenFEN::Browse()
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setNameFilters({QStringLiteral("FEN Files (*.FEN)"), QStringLiteral("All Files (*)")});
     dialog.setDefaultSuffix(QStringLiteral("FEN"));
-    dialog.selectFile(m_fileEdit->text().isEmpty() ? QStringLiteral("Start.FEN") : m_fileEdit->text());
+    dialog.selectFile(m_fileEdit->text().isEmpty() ? QStringLiteral("Start.FEN")
+                                                   : m_fileEdit->text());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     // The numbers typed so far stay in their edits.
     m_fileName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();

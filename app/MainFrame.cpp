@@ -73,7 +73,7 @@ QString RecentText(int index, const QString& fileName)
     shown.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return QStringLiteral("&%1 %2").arg(index + 1).arg(shown);
 }
-}  // namespace
+} // namespace
 
 MainFrame::MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* parent)
     : QMainWindow(parent), m_doc(doc), m_recentFiles(recentFiles)
@@ -110,7 +110,10 @@ MainFrame::~MainFrame()
     m_doc.SetWindow(nullptr);
 }
 
-QAction* MainFrame::Action(int id) const { return m_actions.value(id, nullptr); }
+QAction* MainFrame::Action(int id) const
+{
+    return m_actions.value(id, nullptr);
+}
 
 QAction* MainFrame::MakeAction(int id, const QString& text, const QString& prompt)
 {
@@ -167,7 +170,8 @@ void MainFrame::CreateActions()
 
     // Edit commands without a handler: shown, never enabled.
     a = MakeAction(CmdEditUndo, QStringLiteral("&Undo"));
-    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
+    a->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
     a->setEnabled(false);
     a = MakeAction(CmdEditCut, QStringLiteral("Cu&t"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
@@ -238,7 +242,8 @@ void MainFrame::CreateMenus()
 {
     QMenuBar* bar = menuBar();
     m_fileMenu = bar->addMenu(QStringLiteral("&File"));
-    for (int id : {CmdFileNew, CmdFileOpen, CmdFileSave, CmdFileSaveAs}) m_fileMenu->addAction(Action(id));
+    for (int id : {CmdFileNew, CmdFileOpen, CmdFileSave, CmdFileSaveAs})
+        m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
     for (int id : {CmdImportPgn, CmdCreateBook, CmdGenerateFen}) m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
@@ -339,7 +344,8 @@ void MainFrame::UpdateRecentFiles()
     }
     for (int i = 0; i < files.size(); ++i) {
         const QString fileName = files[i];
-        QAction* action = MakeAction(CmdRecentFile + i, RecentText(i, fileName), PromptOf(CmdRecentFile));
+        QAction* action =
+            MakeAction(CmdRecentFile + i, RecentText(i, fileName), PromptOf(CmdRecentFile));
         action->setData(CmdRecentFile + i);
         connect(action, &QAction::triggered, this, [this, fileName] { OpenFile(fileName); });
         m_fileMenu->insertAction(m_recentSeparatorAfter, action);

@@ -49,7 +49,7 @@ private:
     QuarnBibView* m_view = nullptr;
     QToolBar* m_toolBar = nullptr;
     QMenu* m_fileMenu = nullptr;
-    QAction* m_recentSeparatorAfter = nullptr;  // the separator that ends the recent files
+    QAction* m_recentSeparatorAfter = nullptr; // the separator that ends the recent files
     QHash<int, QAction*> m_actions;
     QList<QAction*> m_recentActions;
 };

@@ -65,8 +65,8 @@ void OptionDlg::ChooseFont()
 {
     FromControls();
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, QFont(m_fontName), this,
-                                            QStringLiteral("Font"));
+    const QFont font =
+        QFontDialog::getFont(&chosen, QFont(m_fontName), this, QStringLiteral("Font"));
     if (chosen) m_fontName = font.family();
     ToControls();
 }

@@ -15,14 +15,23 @@ namespace {
 const char* const BookFilter = "QuarnBib Files (*.book);;All Files (*)";
 const char* const NewFileName = "QuarnBook";
 
-QString Qs(const String& text) { return QString::fromUtf8(text.c_str()); }
-}  // namespace
+QString Qs(const String& text)
+{
+    return QString::fromUtf8(text.c_str());
+}
+} // namespace
 
 QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent) {}
 
-QuarnBibDoc::~QuarnBibDoc() { DestroyImportDialog(); }
+QuarnBibDoc::~QuarnBibDoc()
+{
+    DestroyImportDialog();
+}
 
-ProcessPGN* QuarnBibDoc::ImportDialog() const { return m_pImportDlg.data(); }
+ProcessPGN* QuarnBibDoc::ImportDialog() const
+{
+    return m_pImportDlg.data();
+}
 
 void QuarnBibDoc::DestroyImportDialog()
 {
@@ -44,7 +53,10 @@ QString QuarnBibDoc::Title() const
     return QFileInfo(m_pathName).fileName();
 }
 
-void QuarnBibDoc::ReplaceTree(const MoveTree& tree) { m_tree.Copy(tree); }
+void QuarnBibDoc::ReplaceTree(const MoveTree& tree)
+{
+    m_tree.Copy(tree);
+}
 
 void QuarnBibDoc::RefreshViews(const MoveTree* replacement)
 {
@@ -108,8 +120,9 @@ bool QuarnBibDoc::OnOpenDocument(const QString& fileName)
     const QFileInfo info(fileName);
     String error;
     if (!info.isFile() || !info.isReadable()) {
-        ShowMessage(m_window, QStringLiteral("Failed to open document.\n%1")
-                                  .arg(QDir::toNativeSeparators(fileName)));
+        ShowMessage(
+            m_window,
+            QStringLiteral("Failed to open document.\n%1").arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
     // A failed load leaves the tree as it was.

@@ -17,8 +17,11 @@ namespace {
 constexpr int NodeRole = Qt::UserRole;
 constexpr int FilledRole = Qt::UserRole + 1;
 
-QString Qs(const String& text) { return QString::fromUtf8(text.c_str()); }
-}  // namespace
+QString Qs(const String& text)
+{
+    return QString::fromUtf8(text.c_str());
+}
+} // namespace
 
 QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
@@ -58,7 +61,8 @@ void QuarnBibView::FillChildren(QTreeWidgetItem* item)
 {
     if (item->data(0, FilledRole).toBool()) return;
     item->setData(0, FilledRole, true);
-    for (int child : ChildItems(m_doc.m_tree, PathOf(item), m_orderByGames)) InsertItem(item, child);
+    for (int child : ChildItems(m_doc.m_tree, PathOf(item), m_orderByGames))
+        InsertItem(item, child);
 }
 
 SearchPath QuarnBibView::PathOf(const QTreeWidgetItem* item) const
@@ -137,9 +141,15 @@ void QuarnBibView::SetOrder(bool byGames)
     emit OrderChanged(byGames);
 }
 
-void QuarnBibView::OnOrderByGames() { SetOrder(true); }
+void QuarnBibView::OnOrderByGames()
+{
+    SetOrder(true);
+}
 
-void QuarnBibView::OnOrderByLikeliness() { SetOrder(false); }
+void QuarnBibView::OnOrderByLikeliness()
+{
+    SetOrder(false);
+}
 
 void QuarnBibView::OnAddChildMove()
 {
@@ -156,7 +166,7 @@ void QuarnBibView::OnAddChildMove()
     try {
         move = dialog.m_position.ReadSAN(dialog.m_move.toUtf8().constData());
     } catch (const TextError&) {
-        return;  // the dialog has shown the reader's message already
+        return; // the dialog has shown the reader's message already
     }
     if (move == 0) return;
     bool added = false;

@@ -6,10 +6,16 @@
 namespace {
 const char* const Group = "Recent File List";
 
-QString Key(int i) { return QStringLiteral("File%1").arg(i + 1); }
+QString Key(int i)
+{
+    return QStringLiteral("File%1").arg(i + 1);
+}
 
-QString Normalised(const QString& fileName) { return QFileInfo(fileName).absoluteFilePath(); }
-}  // namespace
+QString Normalised(const QString& fileName)
+{
+    return QFileInfo(fileName).absoluteFilePath();
+}
+} // namespace
 
 void RecentFileList::Load()
 {

@@ -17,8 +17,8 @@ class SelMoveDlg : public QDialog {
 public:
     explicit SelMoveDlg(QWidget* parent = nullptr);
 
-    QString m_move;        // the SAN text, read again by the caller after OK
-    Position m_position;   // where the move is played; the start position unless set
+    QString m_move;      // the SAN text, read again by the caller after OK
+    Position m_position; // where the move is played; the start position unless set
     std::int32_t m_weight = 10;
 
     QLineEdit* MoveEdit() const { return m_moveEdit; }

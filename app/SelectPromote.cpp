@@ -8,7 +8,7 @@ SelectPromote::SelectPromote(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Select Piece"));
     struct Choice {
         const char* text;
-        int value;  // added to the colour: the white piece codes
+        int value; // added to the colour: the white piece codes
     };
     const Choice choices[] = {{"Queen", 9}, {"Rook", 7}, {"Bishop", 5}, {"Knight", 3}};
     auto* layout = new QHBoxLayout(this);

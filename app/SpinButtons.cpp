@@ -20,7 +20,8 @@ SpinButtons::SpinButtons(QLineEdit* buddy, std::int32_t min, std::int32_t max, Q
         button->setAutoRepeat(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setFixedHeight(buddy->sizeHint().height() / 2);
-        button->setAccessibleName((delta > 0 ? QStringLiteral("Increase ") : QStringLiteral("Decrease ")) + name);
+        button->setAccessibleName(
+            (delta > 0 ? QStringLiteral("Increase ") : QStringLiteral("Decrease ")) + name);
         connect(button, &QToolButton::clicked, this, [this, delta] { Step(delta); });
         layout->addWidget(button);
     }

@@ -11,7 +11,7 @@
 namespace {
 struct Field {
     const char* label;
-    int group;  // 0 PGN, 1 engine, 2 likeliness
+    int group; // 0 PGN, 1 engine, 2 likeliness
     std::int32_t BookOptions::*field;
     bool readOnly;
 };
@@ -29,7 +29,7 @@ const Field Fields[] = {
 };
 const char* const GroupTitles[] = {"PGN weight settings", "Engine weight settings",
                                    "Likeliness Settings"};
-}  // namespace
+} // namespace
 
 WeightDialog::WeightDialog(QWidget* parent) : QDialog(parent)
 {
@@ -65,9 +65,15 @@ WeightDialog::WeightDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
 }
 
-void WeightDialog::LoadOptions(const BookOptions& options) { m_values = options; }
+void WeightDialog::LoadOptions(const BookOptions& options)
+{
+    m_values = options;
+}
 
-void WeightDialog::StoreOptions(BookOptions& options) const { options = m_values; }
+void WeightDialog::StoreOptions(BookOptions& options) const
+{
+    options = m_values;
+}
 
 QLineEdit* WeightDialog::Edit(std::int32_t BookOptions::*field) const
 {

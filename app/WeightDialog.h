@@ -38,5 +38,5 @@ private:
         QLineEdit* edit;
         bool readOnly;
     };
-    QList<Row> m_rows;  // in the order the values are read
+    QList<Row> m_rows; // in the order the values are read
 };

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "app/MainFrame.h"
-#include "app/QuarnBibDoc.h"
 #include "app/QuarnBibApp.h"
+#include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "book/MoveTree.h"
 #include "book/Presentation.h"
@@ -37,7 +37,7 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     if (message.startsWith(QLatin1String("This plugin does not support"))) return;
     if (previousHandler) previousHandler(type, context, message);
 }
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -56,13 +56,15 @@ void Walk(QAccessibleInterface* iface, QStringList& faults, QStringList& inputNa
         return;
     const QAccessible::Role role = iface->role();
     const QString name = iface->text(QAccessible::Name);
-    const QString what = QStringLiteral("role %1 (%2)")
-                             .arg(static_cast<int>(role))
-                             .arg(iface->object() ? QString::fromLatin1(iface->object()->metaObject()->className())
-                                                  : QStringLiteral("?"));
-    const bool separator = role == QAccessible::Separator ||
-                           (role == QAccessible::MenuItem && name.isEmpty() &&
-                            iface->text(QAccessible::Description).isEmpty() && iface->childCount() == 0);
+    const QString what =
+        QStringLiteral("role %1 (%2)")
+            .arg(static_cast<int>(role))
+            .arg(iface->object() ? QString::fromLatin1(iface->object()->metaObject()->className())
+                                 : QStringLiteral("?"));
+    const bool separator =
+        role == QAccessible::Separator ||
+        (role == QAccessible::MenuItem && name.isEmpty() &&
+         iface->text(QAccessible::Description).isEmpty() && iface->childCount() == 0);
     if (IsInput(role)) {
         if (name.trimmed().isEmpty()) faults << QStringLiteral("unnamed input ") + what;
         inputNames << name;
@@ -72,7 +74,8 @@ void Walk(QAccessibleInterface* iface, QStringList& faults, QStringList& inputNa
         if (name.contains(QLatin1Char('&')) && !name.contains(QStringLiteral("&&")))
             faults << QStringLiteral("name with & ") + name;
     }
-    for (int i = 0; i < iface->childCount(); ++i) Walk(iface->child(i), faults, inputNames, depth + 1);
+    for (int i = 0; i < iface->childCount(); ++i)
+        Walk(iface->child(i), faults, inputNames, depth + 1);
 }
 
 struct Walked {
@@ -89,12 +92,13 @@ Walked WalkWindow(QWidget* window)
         walked.faults << QStringLiteral("no accessible interface");
         return walked;
     }
-    if (iface->text(QAccessible::Name).isEmpty()) walked.faults << QStringLiteral("window without a name");
+    if (iface->text(QAccessible::Name).isEmpty())
+        walked.faults << QStringLiteral("window without a name");
     Walk(iface, walked.faults, walked.inputs);
     window->hide();
     return walked;
 }
-}  // namespace
+} // namespace
 
 class AccessibilityTest : public QObject {
     Q_OBJECT
@@ -121,7 +125,7 @@ private slots:
 
         struct Window {
             QWidget* widget;
-            QStringList inputs;  // the names its inputs must carry, in tree order
+            QStringList inputs; // the names its inputs must carry, in tree order
         };
         const Window windows[] = {
             {&frame, {QStringLiteral("Book tree")}},
@@ -131,7 +135,8 @@ private slots:
               "Draw (PGN weight settings)", "Loss (PGN weight settings)",
               "Min Games (Engine weight settings)", "Win (Engine weight settings)",
               "Draw (Engine weight settings)", "Loss (Engine weight settings)",
-              "Relevance (%) (Engine weight settings)", "Min. rel. weight (%) (Likeliness Settings)"}},
+              "Relevance (%) (Engine weight settings)",
+              "Min. rel. weight (%) (Likeliness Settings)"}},
             {&book,
              {"Filename", "QCB Depth (HM)", "Move Amount", "Book Author", "Book name",
               "Book Version"}},
@@ -145,7 +150,8 @@ private slots:
         for (const Window& w : windows) {
             const Walked walked = WalkWindow(w.widget);
             const QString where = w.widget->windowTitle();
-            QVERIFY2(walked.faults.isEmpty(), qPrintable(where + QStringLiteral(": ") + walked.faults.join(QStringLiteral("; "))));
+            QVERIFY2(walked.faults.isEmpty(), qPrintable(where + QStringLiteral(": ") +
+                                                         walked.faults.join(QStringLiteral("; "))));
             QCOMPARE(walked.inputs, w.inputs);
             QCOMPARE(QAccessible::queryAccessibleInterface(w.widget)->text(QAccessible::Name),
                      QString(w.widget->windowTitle()).remove(QStringLiteral("[*]")));
@@ -164,11 +170,14 @@ private slots:
         QVERIFY(bar);
         for (int i = 0; i < bar->childCount(); ++i) names << bar->child(i)->text(QAccessible::Name);
         QCOMPARE(names, (QStringList{"File", "Edit", "View", "Tools", "Help"}));
-        QAccessibleInterface* file = bar->child(0)->childCount() ? bar->child(0)->child(0) : nullptr;
+        QAccessibleInterface* file =
+            bar->child(0)->childCount() ? bar->child(0)->child(0) : nullptr;
         QVERIFY(file);
         QStringList items;
-        for (int i = 0; i < file->childCount(); ++i) items << file->child(i)->text(QAccessible::Name);
-        QVERIFY2(items.contains(QStringLiteral("Import PGN...")), qPrintable(items.join(QStringLiteral("|"))));
+        for (int i = 0; i < file->childCount(); ++i)
+            items << file->child(i)->text(QAccessible::Name);
+        QVERIFY2(items.contains(QStringLiteral("Import PGN...")),
+                 qPrintable(items.join(QStringLiteral("|"))));
         QVERIFY(items.contains(QStringLiteral("Exit")));
     }
 };

@@ -22,8 +22,8 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")) {
-        const QByteArray dir = QDir::tempPath().toLocal8Bit() + "/runtime-qb-tests-" +
-                               QByteArray::number(getuid());
+        const QByteArray dir =
+            QDir::tempPath().toLocal8Bit() + "/runtime-qb-tests-" + QByteArray::number(getuid());
         (void)::mkdir(dir.constData(), 0700);
         (void)::chmod(dir.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir);

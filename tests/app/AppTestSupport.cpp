@@ -41,10 +41,10 @@ void Poll(QWidget* before, std::function<void(QWidget*)> action, std::shared_ptr
         action(modal);
         return;
     }
-    if (left == 0) return;  // the caller's QVERIFY(*done) reports it
+    if (left == 0) return; // the caller's QVERIFY(*done) reports it
     QTimer::singleShot(0, [=] { Poll(before, action, done, left - 1); });
 }
-}  // namespace
+} // namespace
 
 void InstallWarningGuard()
 {
@@ -62,7 +62,8 @@ QStringList TakeWarnings()
 void CheckNoWarnings()
 {
     const QStringList seen = TakeWarnings();
-    if (!seen.isEmpty()) QFAIL(qPrintable(QStringLiteral("Qt warned: ") + seen.join(QLatin1String(" | "))));
+    if (!seen.isEmpty())
+        QFAIL(qPrintable(QStringLiteral("Qt warned: ") + seen.join(QLatin1String(" | "))));
 }
 
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> action)
@@ -90,9 +91,15 @@ void PressButton(QWidget* box, const QString& text)
     qWarning("no button %s", qPrintable(text));
 }
 
-Scratch::Scratch() { m_dir.setAutoRemove(true); }
+Scratch::Scratch()
+{
+    m_dir.setAutoRemove(true);
+}
 
-QString Scratch::File(const QString& name) const { return m_dir.filePath(name); }
+QString Scratch::File(const QString& name) const
+{
+    return m_dir.filePath(name);
+}
 
 void ClearSettings()
 {

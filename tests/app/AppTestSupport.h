@@ -22,9 +22,11 @@ struct AppTestRegistrar {
     AppTestRegistrar(const char* name, AppTestFactory factory);
 };
 std::vector<std::pair<std::string, AppTestFactory>>& AppTests();
-#define QB_APP_TEST(Class)                                                                      \
-    static const AppTestRegistrar registrar##Class{#Class,                                      \
-                                                   [] { return std::make_unique<Class>(); }}
+#define QB_APP_TEST(Class)                                                                         \
+    static const AppTestRegistrar registrar##Class                                                 \
+    {                                                                                              \
+#Class, [] { return std::make_unique<Class>(); }                                           \
+    }
 
 // Fails the running test on every Qt warning, except the offscreen platform's notes that it
 // cannot do what a window manager does. Call InstallWarningGuard in initTestCase (Qt Test

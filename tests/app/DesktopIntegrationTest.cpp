@@ -19,7 +19,10 @@ const QStringList Files = {
     QStringLiteral("icons/hicolor/256x256/apps/quarnbib.png"),
 };
 
-QString UserData() { return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation); }
+QString UserData()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+}
 
 void RemoveUserFiles()
 {
@@ -35,7 +38,7 @@ QStringList Missing()
             missing << UserData() + QLatin1Char('/') + f;
     return missing;
 }
-}  // namespace
+} // namespace
 
 class DesktopIntegrationTest : public QObject {
     Q_OBJECT
@@ -62,14 +65,18 @@ private slots:
             QMap<QString, QString> entry;
             for (const QByteArray& line : file.readAll().split('\n')) {
                 const int eq = line.indexOf('=');
-                if (eq > 0) entry.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+                if (eq > 0)
+                    entry.insert(QString::fromUtf8(line.left(eq)),
+                                 QString::fromUtf8(line.mid(eq + 1)));
             }
             QCOMPARE(entry.value(QStringLiteral("Name")), QStringLiteral("Quarn Book Builder"));
-            QCOMPARE(entry.value(QStringLiteral("MimeType")), QStringLiteral("application/x-quarnbib-book;"));
+            QCOMPARE(entry.value(QStringLiteral("MimeType")),
+                     QStringLiteral("application/x-quarnbib-book;"));
             QCOMPARE(entry.value(QStringLiteral("Icon")), QStringLiteral("quarnbib"));
             // Not on PATH: the entry names the program by its path.
             if (QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty())
-                QCOMPARE(entry.value(QStringLiteral("Exec")), QStringLiteral("\"/opt/quarn/bin/quarnbib\" %f"));
+                QCOMPARE(entry.value(QStringLiteral("Exec")),
+                         QStringLiteral("\"/opt/quarn/bin/quarnbib\" %f"));
         }
         const QString mimeFile = UserData() + QStringLiteral("/mime/packages/quarnbib.xml");
         if (expected.contains(mimeFile)) {
@@ -79,7 +86,8 @@ private slots:
             QVERIFY(xml.contains("<mime-type type=\"application/x-quarnbib-book\">"));
             QVERIFY(xml.contains("<glob pattern=\"*.book\"/>"));
         }
-        const QString icon = UserData() + QStringLiteral("/icons/hicolor/256x256/apps/quarnbib.png");
+        const QString icon =
+            UserData() + QStringLiteral("/icons/hicolor/256x256/apps/quarnbib.png");
         if (expected.contains(icon)) QCOMPARE(QImage(icon).size(), QSize(256, 256));
     }
 
@@ -91,7 +99,7 @@ private slots:
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(QDir().mkpath(UserData()));
         {
-            QFile file(blocker);  // a file where the folder should be
+            QFile file(blocker); // a file where the folder should be
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         QStringList expected = Missing();

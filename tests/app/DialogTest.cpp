@@ -25,7 +25,11 @@
 
 namespace {
 struct Shell {
-    Shell() { ClearSettings(); recent.Load(); }
+    Shell()
+    {
+        ClearSettings();
+        recent.Load();
+    }
     RecentFileList recent;
     QuarnBibDoc doc;
     MainFrame frame{doc, recent};
@@ -45,8 +49,11 @@ void PressOkExpecting(QDialog& dialog, const QString& message)
     QVERIFY(dialog.isVisible());
 }
 
-QString Text(const String& s) { return QString::fromUtf8(s.c_str()); }
-}  // namespace
+QString Text(const String& s)
+{
+    return QString::fromUtf8(s.c_str());
+}
+} // namespace
 
 class DialogTest : public QObject {
     Q_OBJECT
@@ -67,7 +74,8 @@ private slots:
             {&BookOptions::engineDraw, "0"},     {&BookOptions::engineLoss, "-1"},
             {&BookOptions::relevance, "0"},      {&BookOptions::minRelWeight, "0"},
         };
-        for (const auto& [field, text] : shown) QCOMPARE(dialog.Edit(field)->text(), QString::fromLatin1(text));
+        for (const auto& [field, text] : shown)
+            QCOMPARE(dialog.Edit(field)->text(), QString::fromLatin1(text));
         QVERIFY(dialog.Edit(&BookOptions::engineWin)->isReadOnly());
         QVERIFY(!dialog.Edit(&BookOptions::pgnWin)->isReadOnly());
     }
@@ -81,12 +89,17 @@ private slots:
             const char* message;
         };
         const Case cases[] = {
-            {"min games 0", &BookOptions::pgnMinGames, "0", "Please enter an integer between 1 and 1000."},
-            {"relevance 101", &BookOptions::relevance, "101", "Please enter an integer between 0 and 100."},
+            {"min games 0", &BookOptions::pgnMinGames, "0",
+             "Please enter an integer between 1 and 1000."},
+            {"relevance 101", &BookOptions::relevance, "101",
+             "Please enter an integer between 0 and 100."},
             {"empty win", &BookOptions::pgnWin, "", "Please enter an integer."},
-            {"loss -11", &BookOptions::pgnLoss, "-11", "Please enter an integer between -10 and 10."},
-            {"engine min games letters", &BookOptions::engineMinGames, "five", "Please enter an integer."},
-            {"min rel weight -1", &BookOptions::minRelWeight, "-1", "Please enter an integer between 0 and 100."},
+            {"loss -11", &BookOptions::pgnLoss, "-11",
+             "Please enter an integer between -10 and 10."},
+            {"engine min games letters", &BookOptions::engineMinGames, "five",
+             "Please enter an integer."},
+            {"min rel weight -1", &BookOptions::minRelWeight, "-1",
+             "Please enter an integer between 0 and 100."},
         };
         for (const Case& c : cases) {
             WeightDialog dialog;
@@ -110,7 +123,7 @@ private slots:
         // edited, and must not make OK impossible.
         BookOptions options;
         options.engineWin = 20000;
-        options.pgnWin = 50;  // out of range: shown as it is when the dialog opens
+        options.pgnWin = 50; // out of range: shown as it is when the dialog opens
         WeightDialog dialog;
         dialog.LoadOptions(options);
         dialog.show();
@@ -176,7 +189,8 @@ private slots:
         String error;
         QVERIFY(AddSanLine(tree, {"d4"}, 10, error));
         const QString book = scratch.File(QStringLiteral("quarn.qcb"));
-        QVERIFY(tree.Export(book.toUtf8().constData(), "B. Writer", "Queen's games", "7", 0, error));
+        QVERIFY(
+            tree.Export(book.toUtf8().constData(), "B. Writer", "Queen's games", "7", 0, error));
         const QString text = scratch.File(QStringLiteral("notes.qcb"));
         {
             QFile file(text);
@@ -196,7 +210,8 @@ private slots:
             QVERIFY(files->testOption(QFileDialog::DontConfirmOverwrite));
             QCOMPARE(files->nameFilters(),
                      (QStringList{"Quarn Book Files (*.qcb)", "All Files (*)"}));
-            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(), QStringLiteral("quarn.qcb"));
+            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(),
+                     QStringLiteral("quarn.qcb"));
             files->selectFile(book);
             QMetaObject::invokeMethod(files, "accept");
         });
@@ -213,7 +228,8 @@ private slots:
         QCOMPARE(dialog.AuthorEdit()->text(), QStringLiteral("B. Writer"));
         dialog.ChooseFile(scratch.File(QStringLiteral("new.qcb")));
         QCOMPARE(dialog.NameEdit()->text(), QStringLiteral("Queen's games"));
-        QCOMPARE(dialog.FileEdit()->text(), QFileInfo(scratch.File(QStringLiteral("new.qcb"))).absoluteFilePath());
+        QCOMPARE(dialog.FileEdit()->text(),
+                 QFileInfo(scratch.File(QStringLiteral("new.qcb"))).absoluteFilePath());
         PressButton(&dialog);
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
         QCOMPARE(dialog.m_depth, 12);
@@ -235,7 +251,8 @@ private slots:
         });
         shell.frame.Action(CmdCreateBook)->trigger();
         QVERIFY(*ran);
-        QVERIFY2(seen.startsWith(QStringLiteral("Cannot write the compressed book ") + missing + QStringLiteral(": ")),
+        QVERIFY2(seen.startsWith(QStringLiteral("Cannot write the compressed book ") + missing +
+                                 QStringLiteral(": ")),
                  qPrintable(seen));
 
         seen.clear();
@@ -249,7 +266,8 @@ private slots:
         });
         shell.frame.Action(CmdGenerateFen)->trigger();
         QVERIFY(*ran);
-        QVERIFY2(seen.startsWith(QStringLiteral("Cannot write the FEN file ") + missing + QStringLiteral(": ")),
+        QVERIFY2(seen.startsWith(QStringLiteral("Cannot write the FEN file ") + missing +
+                                 QStringLiteral(": ")),
                  qPrintable(seen));
     }
 
@@ -305,14 +323,16 @@ private slots:
         auto chosen = WhenModal([&](QWidget* w) {
             auto* files = qobject_cast<QFileDialog*>(w);
             QCOMPARE(files->defaultSuffix(), QStringLiteral("FEN"));
-            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(), QStringLiteral("Start.FEN"));
+            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(),
+                     QStringLiteral("Start.FEN"));
             files->selectFile(scratch.File(QStringLiteral("list.FEN")));
             QMetaObject::invokeMethod(files, "accept");
         });
         dialog.BrowseButton()->click();
         QVERIFY(*chosen);
         QCOMPARE(dialog.DepthEdit()->text(), QStringLiteral("33"));
-        QCOMPARE(dialog.FileEdit()->text(), QFileInfo(scratch.File(QStringLiteral("list.FEN"))).absoluteFilePath());
+        QCOMPARE(dialog.FileEdit()->text(),
+                 QFileInfo(scratch.File(QStringLiteral("list.FEN"))).absoluteFilePath());
     }
 
     void PromotionButtonsGiveThePieceCodes()

@@ -21,7 +21,11 @@
 
 namespace {
 struct Shell {
-    Shell() { ClearSettings(); recent.Load(); }
+    Shell()
+    {
+        ClearSettings();
+        recent.Load();
+    }
     RecentFileList recent;
     QuarnBibDoc doc;
     MainFrame frame{doc, recent};
@@ -87,7 +91,7 @@ std::shared_ptr<bool> ExpectMessage(const QString& startsWith, QString* whole = 
 }
 
 const QString Suffix = QStringLiteral("[*] - Quarn Book Creator");
-}  // namespace
+} // namespace
 
 class DocumentTest : public QObject {
     Q_OBJECT
@@ -108,7 +112,7 @@ private slots:
         auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Cancel"));
         shell.frame.Action(CmdFileNew)->trigger();
         QVERIFY(*asked);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 3);  // cancelled: nothing lost
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 3); // cancelled: nothing lost
         QVERIFY(shell.doc.IsModified());
 
         asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
@@ -134,7 +138,7 @@ private slots:
         const QString target = scratch.File(QStringLiteral("kept.book"));
         auto asked = WhenModal([&](QWidget* box) {
             QCOMPARE(MessageText(box), QStringLiteral("Save changes to Untitled?"));
-            ChooseInFileDialog(target);  // Save of an untitled book is Save as
+            ChooseInFileDialog(target); // Save of an untitled book is Save as
             PressButton(box, QStringLiteral("Save"));
         });
         shell.frame.Action(CmdFileNew)->trigger();
@@ -192,7 +196,7 @@ private slots:
 
         struct Case {
             const char* name;
-            QByteArray bytes;  // empty: no file at all
+            QByteArray bytes; // empty: no file at all
             const char* message;
         };
         const Case cases[] = {
@@ -240,14 +244,15 @@ private slots:
             WriteBook(books.last(), {"e4"});
             QVERIFY(shell.frame.OpenFile(books.last()));
         }
-        QVERIFY(shell.frame.OpenFile(books[5]));  // known: moves to the top
-        QStringList expected{books[5], books[10], books[9], books[8], books[7], books[6],
-                             books[4], books[3], books[2], books[1]};
+        QVERIFY(shell.frame.OpenFile(books[5])); // known: moves to the top
+        QStringList expected{books[5], books[10], books[9], books[8], books[7],
+                             books[6], books[4],  books[3], books[2], books[1]};
         QCOMPARE(shell.recent.Files(), expected);
         QSettings settings;
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(settings.value(QStringLiteral("Recent File List/File%1").arg(i + 1)).toString(),
-                     expected[i]);
+            QCOMPARE(
+                settings.value(QStringLiteral("Recent File List/File%1").arg(i + 1)).toString(),
+                expected[i]);
         QVERIFY(!settings.contains(QStringLiteral("Recent File List/File11")));
         QCOMPARE(shell.frame.Action(CmdRecentFile)->text(),
                  QStringLiteral("&1 ") + QDir::toNativeSeparators(books[5]));
@@ -292,7 +297,8 @@ private slots:
 
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(last)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
         QApplication::sendEvent(&shell.frame, &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -329,7 +335,8 @@ private slots:
         auto changed = WhenModal([](QWidget* dialog) {
             auto edits = dialog->findChildren<QLineEdit*>();
             for (QLineEdit* edit : edits)
-                if (edit->accessibleName().startsWith(QLatin1String("Relevance"))) edit->setText(QStringLiteral("55"));
+                if (edit->accessibleName().startsWith(QLatin1String("Relevance")))
+                    edit->setText(QStringLiteral("55"));
             PressButton(dialog);
         });
         shell.frame.Action(CmdBookOptions)->trigger();

@@ -17,10 +17,10 @@
 
 namespace {
 struct Item {
-    const char* text;  // "-" for a separator
-    const char* keys;  // portable key names, ", " between several
+    const char* text; // "-" for a separator
+    const char* keys; // portable key names, ", " between several
     bool enabled;
-    int checked;       // -1 not checkable, 0 unchecked, 1 checked
+    int checked; // -1 not checkable, 0 unchecked, 1 checked
     const char* statusTip;
 };
 
@@ -78,7 +78,8 @@ const std::vector<Menu> Menus = {
           "Finds next position in the move tree, where the weight has been changed manually."},
          {"Find FEN ...", "", true, -1, ""},
          Separator,
-         {"Book Builder &Options ...", "", true, -1, "Opens an option dialog - NOT YET IMPLEMENTED"},
+         {"Book Builder &Options ...", "", true, -1,
+          "Opens an option dialog - NOT YET IMPLEMENTED"},
          {"&Book Options ...", "", true, -1, ""},
      }},
     {"&Help",
@@ -91,17 +92,22 @@ const std::vector<Menu> Menus = {
 QString Keys(const QAction* action)
 {
     QStringList keys;
-    for (const QKeySequence& k : action->shortcuts()) keys << k.toString(QKeySequence::PortableText);
+    for (const QKeySequence& k : action->shortcuts())
+        keys << k.toString(QKeySequence::PortableText);
     return keys.join(QLatin1String(", "));
 }
 
 struct Shell {
-    Shell() { ClearSettings(); recent.Load(); }
+    Shell()
+    {
+        ClearSettings();
+        recent.Load();
+    }
     RecentFileList recent;
     QuarnBibDoc doc;
     MainFrame frame{doc, recent};
 };
-}  // namespace
+} // namespace
 
 class MainFrameTest : public QObject {
     Q_OBJECT
@@ -149,11 +155,11 @@ private slots:
             const char* tip;
             bool enabled;
         };
-        const Button want[] = {{CmdFileNew, "New", true},        {CmdFileOpen, "Open", true},
-                               {CmdFileSave, "Save", true},      {0, "", true},
-                               {CmdEditCut, "Cut", false},       {CmdEditCopy, "Copy", false},
-                               {CmdEditPaste, "Paste", false},   {0, "", true},
-                               {CmdFilePrint, "Print", false},   {CmdAppAbout, "About", true}};
+        const Button want[] = {{CmdFileNew, "New", true},      {CmdFileOpen, "Open", true},
+                               {CmdFileSave, "Save", true},    {0, "", true},
+                               {CmdEditCut, "Cut", false},     {CmdEditCopy, "Copy", false},
+                               {CmdEditPaste, "Paste", false}, {0, "", true},
+                               {CmdFilePrint, "Print", false}, {CmdAppAbout, "About", true}};
         const QList<QAction*> got = shell.frame.ToolBar()->actions();
         QCOMPARE(got.size(), static_cast<qsizetype>(std::size(want)));
         for (std::size_t i = 0; i < std::size(want); ++i) {
@@ -170,7 +176,8 @@ private slots:
         // The prompts whose tool tips differ from their menu text.
         QCOMPARE(shell.frame.Action(CmdFindNextLost)->toolTip(),
                  QStringLiteral(" Find next unknown lost position."));
-        QCOMPARE(shell.frame.Action(CmdCalculateWeight)->toolTip(), QStringLiteral("Calculate weight"));
+        QCOMPARE(shell.frame.Action(CmdCalculateWeight)->toolTip(),
+                 QStringLiteral("Calculate weight"));
         QCOMPARE(shell.frame.Action(CmdAppExit)->toolTip(), QStringLiteral("Beenden"));
     }
 
