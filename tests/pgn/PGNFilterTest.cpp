@@ -405,6 +405,28 @@ TEST(PGNFilter, StopMidFileEndsAfterTheCurrentGame)
     EXPECT_EQ(filter.tree.Node(0).whiteWins, 50);
 }
 
+// Regression: the dialog presses Import again once ImportFinished has arrived, without a
+// Stop in between; the second Start used to assign over the finished worker's thread.
+TEST(PGNFilter, TwoRunsInARowWithoutStop)
+{
+    const std::string path = WriteTemp("tworuns.pgn", ManyGames(3, {}));
+    PGNFilter filter;
+    RecordingQueue first, second;
+    filter.minGameDepth = 0;
+    filter.SetEngineName("Quarn");
+    filter.window = &first;
+    filter.Prepare(path.c_str(), false);
+    ASSERT_TRUE(filter.Start(0));
+    first.WaitForFinish();
+    filter.window = &second;
+    filter.Prepare(path.c_str(), false);
+    ASSERT_TRUE(filter.Start(0));
+    second.WaitForFinish();
+    filter.Stop();
+    EXPECT_EQ(filter.games, 3);
+    EXPECT_EQ(filter.tree.Node(0).whiteWins, 6);
+}
+
 TEST(PGNFilter, MissingFileEndsTheRunNormally)
 {
     PGNFilter filter;
