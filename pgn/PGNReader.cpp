@@ -7,6 +7,9 @@ String NormaliseName(const String& name)
     std::string out;
     out.reserve(static_cast<std::size_t>(name.Length()) + 8);
     for (const char* p = name.c_str(); *p; ++p) {
+        // A tag string escapes a double quote or a backslash with a backslash: the escape's
+        // backslash goes, the character after it is treated as any other.
+        if (*p == '\\' && (p[1] == '"' || p[1] == '\\')) ++p;
         switch (*p) {
         case ',':
             out += ", ";

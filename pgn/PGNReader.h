@@ -9,7 +9,8 @@
 
 // The one name normalisation of the import, shared by the player scan and the player filter
 // so that a scanned name compares equal to the name the filter tests: a "," becomes ", ", and
-// blanks, double quotes (the raw tag value keeps its quotes) and full stops are dropped.
+// blanks, double quotes (the raw tag value keeps its quotes) and full stops are dropped, and
+// so is the backslash that escapes a double quote or a backslash inside a tag string.
 String NormaliseName(const String& name);
 
 // Collects the player names of all games (the scan of the import dialog). Commits nothing:

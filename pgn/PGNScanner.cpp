@@ -235,7 +235,9 @@ bool PGNScanner::NextToken(char* out)
             failed = true;
             return false;
         case '"':
-            for (;;) {
+            // A backslash escapes a double quote or another backslash: both characters stay
+            // in the token as read, and the quote does not end the string.
+            for (bool escaped = false;;) {
                 char d = NextChar();
                 if (d == '\n' || d == 0 || len >= MaxToken) {
                     out[len] = 0;
@@ -243,7 +245,8 @@ bool PGNScanner::NextToken(char* out)
                     return false;
                 }
                 out[len++] = d;
-                if (d == '"') break;
+                if (d == '"' && !escaped) break;
+                escaped = d == '\\' && !escaped;
             }
             out[len] = 0;
             return true;
@@ -264,7 +267,13 @@ bool PGNScanner::NextToken(char* out)
                 SkipPlain('\n', '\n');
                 d = NextChar();
             } while (d != '\n' && d != 0);
-            if (d == 0) return true; // the input ended inside the comment: the token is ";"
+            // A comment on the last line of the input ends with the input: what follows is
+            // the end, not a ";" token (between games that would start a spurious game).
+            if (d == 0) {
+                out[0] = 0;
+                failed = true;
+                return false;
+            }
             continue;
         }
         case '{': {

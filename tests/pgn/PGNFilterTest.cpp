@@ -447,6 +447,8 @@ TEST(NormaliseName, CommasBlanksQuotesAndStops)
         {"a.b c\"d", "abcd"},
         {",,", ", , "},
         {"\"Gy\xf6rgy\"", "Gy\xf6rgy"},
+        {"\"Smith, \\\"Joe\\\"\"", "Smith, Joe"},
+        {"\"C:\\\\dir\\x\"", "C:\\dir\\x"},
     };
     for (const auto& [raw, normal] : cases) {
         EXPECT_EQ(std::string(NormaliseName(raw).c_str()), normal) << raw;

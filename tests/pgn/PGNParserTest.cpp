@@ -170,6 +170,21 @@ const ParseCase ParseCases[] = {
      1,
      0,
      0},
+    // Regression: the tag string ended at the first escaped quote, so the game was refused
+    // with "closing ']' expected" and its rest was read as a new game.
+    {"escaped quotes and backslashes in tag strings",
+     "[White \"Smith, \\\"Joe\\\"\"]\n[Annotator \"C:\\\\\"]\n[Result \"1-0\"]\n1. e4 1-0\n",
+     {"start", "tag Annotator=\"C:\\\\\"", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
+    // Regression: the comment was read as a ";" token, which started a spurious game.
+    {"a comment on the last line without a line end",
+     "[Result \"1-0\"]\n1. e4 1-0 ; the end",
+     {"start", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
     {"empty input", "", {"end"}, 0, 0, 0},
 };
 
