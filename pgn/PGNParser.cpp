@@ -27,6 +27,21 @@ inline void Bump(std::atomic<std::int32_t>& counter)
     counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
+// True when a FEN tag value (a string token with its quotes, or a bare token) describes the
+// initial position: board, side to move, castling rights and en-passant file. A text that
+// cannot be read is no initial position.
+bool IsInitialPosition(const char* value)
+{
+    std::string text = value;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    Position set;
+    if (!set.SetFEN(text.c_str())) return false;
+    Position start;
+    start.SetStart();
+    return set.SamePosition(start);
+}
+
 // Empties a tag field without a new allocation when it is empty already.
 inline void Clear(String& s)
 {
@@ -59,6 +74,9 @@ void PGNParser::Parse()
             StartGame();
             ReadTags();
             if (result == ResultNone) throw TextError("No Result Tag found");
+            // Every game is replayed from the initial position, so a game set up elsewhere
+            // would be read as other moves than its own, or fail with a misleading report.
+            if (m_setUp) throw TextError("Game starts from a set-up position");
             ReadMoveText();
             ReadToken();
         } catch (const TextError& failure) {
@@ -81,6 +99,7 @@ void PGNParser::ReadTags()
     Clear(white);
     Clear(black);
     result = ResultNone;
+    m_setUp = false;
     while (Is(token, "[")) {
         ReadTagPair();
         if (!ReadToken()) return;
@@ -125,6 +144,7 @@ void PGNParser::ReadTagPair()
         char name[PGNScanner::TokenSize];
         std::memcpy(name, token, std::strlen(token) + 1);
         ReadToken();
+        if (Is(name, "FEN")) m_setUp = !IsInitialPosition(token);
         OtherTag(name, token);
     }
     ReadToken();

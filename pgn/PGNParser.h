@@ -14,7 +14,9 @@
 // overridable operations (AcceptGame, CommitGame, ReportError) of the subclasses.
 //
 // A failure inside a game (a TextError raised by the parser's own steps, the SAN reader or
-// the position) ends that game with an error report; reading resumes at the next "[".
+// the position) ends that game with an error report; reading resumes at the next "[". A
+// game whose FEN tag sets up another position than the initial one is such a failure too:
+// its moves are not read.
 class PGNParser {
 public:
     // Codes of result, from the game's Result tag.
@@ -74,6 +76,8 @@ public:
 
 private:
     bool ReadToken() { return scanner.NextToken(token); }
+    // The current game has a FEN tag that sets up another position than the initial one.
+    bool m_setUp = false;
     void ReadTags();
     void ReadTagPair();
     void ReadMoveText();
