@@ -13,6 +13,11 @@
 // so is the backslash that escapes a double quote or a backslash inside a tag string.
 String NormaliseName(const String& name);
 
+// The form in which names are compared without regard to case: A-Z become a-z, and so do the
+// capital letters of UTF-8 text in the Latin-1 Supplement, Latin Extended-A, Greek and
+// Cyrillic blocks. Every other byte, invalid UTF-8 included, stays as it is.
+std::string FoldCase(const char* name);
+
 // Collects the player names of all games (the scan of the import dialog). Commits nothing:
 // every game read to its end counts as skipped.
 class PGNReader : public PGNParser {
@@ -25,5 +30,5 @@ public:
 
 private:
     void AddName(const String& name);
-    std::unordered_set<std::string> m_seen; // lower-case forms of the names in list
+    std::unordered_set<std::string> m_seen; // FoldCase forms of the names in list
 };

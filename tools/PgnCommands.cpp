@@ -377,14 +377,8 @@ int RunPlayers(const std::vector<std::string>& args)
     std::vector<std::string> names;
     names.reserve(reader.list.size());
     for (const String& s : reader.list) names.emplace_back(s.c_str());
-    auto lower = [](const std::string& s) {
-        std::string r = s;
-        for (char& c : r)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return r;
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        std::string la = lower(a), lb = lower(b);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = FoldCase(a.c_str()), lb = FoldCase(b.c_str());
         return la != lb ? la < lb : a < b;
     });
     for (const std::string& n : names) {

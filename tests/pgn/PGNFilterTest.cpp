@@ -457,20 +457,42 @@ TEST(NormaliseName, CommasBlanksQuotesAndStops)
     }
 }
 
+// Small letters written by hand from the Unicode charts.
+TEST(FoldCase, LatinGreekAndCyrillicCapitals)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Player, A", "player, a"},
+        {"GR\xc3\x9cN", "gr\xc3\xbcn"},                      // GRÜN
+        {"\xc3\x80\xc3\x96\xc3\x97\xc3\x98\xc3\x9e\xc3\x9f", // ÀÖ×ØÞß
+         "\xc3\xa0\xc3\xb6\xc3\x97\xc3\xb8\xc3\xbe\xc3\x9f"},
+        {"\xc4\x86IRI\xc4\x86", "\xc4\x87iri\xc4\x87"}, // ĆIRIĆ
+        {"\xc5\x81\xc4\xbd\xc5\xb9\xc5\xb8\xc4\xb0",    // ŁĽŹŸİ
+         "\xc5\x82\xc4\xbe\xc5\xba\xc3\xbf\xc4\xb0"},
+        {"\xce\xa9\xce\x91", "\xcf\x89\xce\xb1"},    // ΩΑ
+        {"\xd0\x9a\xd0\x90\xd0\xa1\xd0\xaf\xd0\x81", // КАСЯЁ
+         "\xd0\xba\xd0\xb0\xd1\x81\xd1\x8f\xd1\x91"},
+        {"Gy\xf6rgy \xc3", "gy\xf6rgy \xc3"}, // not UTF-8: the bytes stay
+    };
+    for (const auto& [text, folded] : cases) EXPECT_EQ(FoldCase(text), folded) << text;
+}
+
 TEST(PGNReader, ListsEachPlayerOnceWithoutRegardToCase)
 {
     PGNReader reader;
-    const std::string text = "[White \"Player, A\"][Black \"B.\"][Result \"1-0\"] 1. e4 1-0\n"
-                             "[White \"PLAYER,A\"][Black \"c\"][Result \"1-0\"] 1. e4 1-0\n"
-                             "[White \"C\"][Black \"b\"][Result \"1-0\"] 1. e4 e5 2. Ke3 1-0\n"
-                             "[White \"D\"][Black \"E\"][Result \"1-0\"] 1. e4\n";
+    const std::string text =
+        "[White \"Player, A\"][Black \"B.\"][Result \"1-0\"] 1. e4 1-0\n"
+        "[White \"PLAYER,A\"][Black \"c\"][Result \"1-0\"] 1. e4 1-0\n"
+        "[White \"C\"][Black \"b\"][Result \"1-0\"] 1. e4 e5 2. Ke3 1-0\n"
+        "[White \"Gr\xc3\xbcn\"][Black \"GR\xc3\x9cN\"][Result \"1-0\"] 1. e4 1-0\n"
+        "[White \"D\"][Black \"E\"][Result \"1-0\"] 1. e4\n";
     reader.scanner.SetMemoryInput(text.data(), text.size(), "mem");
     reader.Parse();
     std::vector<std::string> names;
     for (const String& s : reader.list) names.push_back(s.c_str());
     // Failed and dropped games give no names.
-    EXPECT_EQ(names, (std::vector<std::string>{"Player, A", "B", "c"}));
-    EXPECT_EQ(reader.skipped, 2);
+    // Regression: case was ignored for A-Z only, so Grün and GRÜN were two players.
+    EXPECT_EQ(names, (std::vector<std::string>{"Player, A", "B", "c", "Gr\xc3\xbcn"}));
+    EXPECT_EQ(reader.skipped, 3);
     EXPECT_EQ(reader.errors, 1);
 }
 
