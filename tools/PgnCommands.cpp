@@ -136,7 +136,8 @@ const char* const ImportDetails =
     "  --only-engine-games  skip games the engine did not play\n"
     "  --player NAME        take games of this player (repeatable; see --sides)\n"
     "  --players FILE       the same for every name in FILE, one a line\n"
-    "  --sides all|one|both the player filter: off, one side listed, both listed (all)\n"
+    "  --sides all|one|both the player filter: off, one side listed, both listed (all;\n"
+    "                       one when --player or --players is given)\n"
     "  --errors FILE        write the error reports to FILE instead of stderr\n"
     "\n"
     "Player names are compared as `quarnbook players` prints them. Ctrl+C stops after the\n"
@@ -168,6 +169,7 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
 {
     const char* cmd = "import";
     std::vector<std::string> positional;
+    bool sidesGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -201,6 +203,7 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             if (!ReadPlayersFile(f, o.players))
                 return Fail(cmd, "cannot read players file '" + f + "': " + std::strerror(errno));
         } else if (a == "--sides") {
+            sidesGiven = true;
             std::string s;
             if (!value(s)) return Fail(cmd, "--sides needs all, one or both");
             if (s == "all")
@@ -219,6 +222,8 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             positional.push_back(a);
         }
     }
+    // Naming players means filtering by them: a list with the filter off would be ignored.
+    if (!sidesGiven && !o.players.empty()) o.sides = 1;
     if (positional.size() < 2) return Fail(cmd, "needs a book file and at least one PGN file", 2);
     o.book = positional[0];
     o.pgns.assign(positional.begin() + 1, positional.end());

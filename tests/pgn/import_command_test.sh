@@ -21,6 +21,13 @@ grep -q '^Text: "Ke3"' errors.txt || fail "error report missing: $(cat errors.tx
 out=$("$qb" import new.book games.pgn --min-game-depth 0 --games 1 2>/dev/null)
 [ "$out" = "Games: 1  Successful: 1  Skipped: 0  Errors: 0" ] || fail "second import: $out"
 
+# A player named on the command line filters by one side unless --sides says otherwise.
+printf '[White "Anna"]\n[Black "Bob"]\n[Result "1-0"]\n1. e4 1-0\n\n[White "Carl"]\n[Black "Dora"]\n[Result "0-1"]\n1. d4 0-1\n' > players.pgn
+out=$("$qb" import p1.book players.pgn --min-game-depth 0 --player Bob)
+[ "$out" = "Games: 2  Successful: 2  Skipped: 1  Errors: 0" ] || fail "--player alone: $out"
+out=$("$qb" import p2.book players.pgn --min-game-depth 0 --player Bob --sides all)
+[ "$out" = "Games: 2  Successful: 2  Skipped: 0  Errors: 0" ] || fail "--player with --sides all: $out"
+
 cp new.book before.book
 # Refusals leave the book untouched and fail with a message.
 echo "not a book" > broken.book
