@@ -67,6 +67,8 @@ void PGNParser::Parse()
     games.store(0, std::memory_order_relaxed);
     errors.store(0, std::memory_order_relaxed);
     skipped.store(0, std::memory_order_relaxed);
+    m_problems.clear();
+    m_cutShort.store(false, std::memory_order_release);
     ReadToken();
     while (!scanner.failed && !stop.load(std::memory_order_acquire)) {
         if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) break;
@@ -87,7 +89,49 @@ void PGNParser::Parse()
             }
         }
     }
+    CollectInputProblems();
+    for (const InputProblem& p : m_problems)
+        ReportInputProblem(Report(p.message.c_str(), p.fileName, p.line, p.column,
+                                  &p == &m_problems.back() && m_cutShort ? token : ""));
     EndParse();
+}
+
+void PGNParser::CollectInputProblems()
+{
+    m_problems = scanner.FileProblems();
+    if (stop.load(std::memory_order_acquire) || !scanner.failed) return;
+    if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return;
+    const char* message = nullptr;
+    switch (scanner.LastFailure()) {
+    case TokenFailure::ZeroByte:
+        message = "Input ends at a zero byte; the rest of the input was not read";
+        break;
+    case TokenFailure::TooLong:
+        message = "Input ends at a token longer than 255 characters; the rest of the input was "
+                  "not read";
+        break;
+    case TokenFailure::OpenString:
+        message = "Input ends at a string not closed on its line; the rest of the input was not "
+                  "read";
+        break;
+    default:
+        return; // the input was read to its end
+    }
+    // Garbage from a damaged file can end the run before the damage itself is met: what
+    // went wrong is then the damage, told first.
+    const std::size_t known = scanner.FileProblems().size();
+    scanner.CheckRestOfFile();
+    if (scanner.FileProblems().size() > known) m_problems.push_back(scanner.FileProblems().back());
+    m_problems.push_back({scanner.fileName, message, scanner.TokenLine(), scanner.TokenColumn()});
+    m_cutShort.store(true, std::memory_order_release);
+}
+
+String InputProblemText(const InputProblem& problem)
+{
+    String place = String("\"") + problem.fileName + "\"";
+    if (problem.line > 0)
+        place = place + " line " + String(problem.line) + ", column " + String(problem.column);
+    return place + ": " + problem.message;
 }
 
 void PGNParser::ReadTags()
@@ -262,23 +306,31 @@ void PGNParser::EndParse() {}
 
 void PGNParser::ReportError(const String&) {}
 
+void PGNParser::ReportInputProblem(const String&) {}
+
 String PGNParser::ErrorReport(const char* message) const
+{
+    return Report(message, scanner.fileName, scanner.line, scanner.column, token);
+}
+
+String PGNParser::Report(const char* message, const String& fileName, std::int32_t line,
+                         std::int32_t column, const char* text) const
 {
     std::string r;
     r.reserve(512);
     r += message;
     r += "\r\n";
     r += "Filename: \"";
-    r += scanner.fileName.c_str();
+    r += fileName.c_str();
     r += "\"\r\n";
     r += "Text: \"";
-    r += token;
+    r += text;
     r += "\"  ";
     r += "Line: ";
-    r += std::to_string(scanner.line);
+    r += std::to_string(line);
     r += "  ";
     r += "Pos: ";
-    r += std::to_string(scanner.column);
+    r += std::to_string(column);
     r += "\r\n";
     r += "Event: ";
     r += event.c_str();

@@ -126,8 +126,10 @@ struct ImportOptions {
 };
 
 const char* const ImportDetails =
-    "Adds the games of the PGN files (plain, .gz, .bz2, .xz or .zst) to BOOK, which is\n"
-    "created when it does not exist. The book file is replaced only after a complete run.\n"
+    "Adds the games of the PGN files (plain, or compressed by gzip, bzip2, xz or zstd,\n"
+    "told by their content) to BOOK, which is created when it does not exist. The book file\n"
+    "is replaced only after a complete run: input that cannot be read to its end (damaged\n"
+    "data, a zero byte, a token that cannot be read) fails the import.\n"
     "\n"
     "  --load-depth N       half-moves with a 0-based index above N are not added; 0: all (40)\n"
     "  --min-game-depth N   games with fewer main-line half-moves are skipped (40)\n"
@@ -230,19 +232,14 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
     return 0;
 }
 
-// The parser ends a run at a token it cannot read between games (an over-long token, or a
-// string not closed on its line) as if the input had ended there. The counters alone would
-// not show it, so the user is told that the rest of the input was not read.
-void WarnIfCutShort(const char* command, const PGNParser& parser)
+// Tells what kept the run from reading its whole input (a file that could not be opened or
+// read, damaged compressed data, a token that ended the run early), one line each. Returns
+// true when there was anything to tell.
+bool ReportInputProblems(const char* command, const PGNParser& parser)
 {
-    if (parser.scanner.AtEndOfInput() || parser.stop) return;
-    if (parser.gameLimit != 0 && parser.games >= parser.gameLimit) return;
-    std::fprintf(stderr,
-                 "quarnbook %s: warning: reading stopped at \"%s\" line %d, column %d: a token "
-                 "between games could not be read (longer than 255 characters, or a string not "
-                 "closed on its line); the rest of the input was not read\n",
-                 command, parser.scanner.fileName.c_str(), static_cast<int>(parser.scanner.line),
-                 static_cast<int>(parser.scanner.column));
+    for (const InputProblem& p : parser.InputProblems())
+        std::fprintf(stderr, "quarnbook %s: %s\n", command, InputProblemText(p).c_str());
+    return !parser.InputProblems().empty();
 }
 
 void PrintCounters(std::FILE* out, const PGNFilter& filter)
@@ -353,8 +350,10 @@ int RunImport(const std::vector<std::string>& args)
         std::fprintf(stderr, "quarnbook import: writing '%s' failed\n", o.errorsFile.c_str());
 
     PrintCounters(stdout, filter);
-    if (!interrupted) WarnIfCutShort(cmd, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);
+    // What was read of an input that could not be read to its end is no import of it.
+    if (ReportInputProblems(cmd, filter))
+        return Fail(cmd, "the input was not read to its end; the book file was not changed");
 
     String error;
     if (!filter.tree.Save(o.book.c_str(), error))
@@ -378,7 +377,7 @@ int RunPlayers(const std::vector<std::string>& args)
     PGNReader reader;
     reader.OpenFiles(fileList);
     reader.Parse(); // error reports of a scan are discarded
-    WarnIfCutShort(cmd, reader);
+    const bool incomplete = ReportInputProblems(cmd, reader);
     std::vector<std::string> names;
     names.reserve(reader.list.size());
     for (const String& s : reader.list) names.emplace_back(s.c_str());
@@ -390,7 +389,8 @@ int RunPlayers(const std::vector<std::string>& args)
         std::fputs(n.c_str(), stdout);
         std::fputc('\n', stdout);
     }
-    return std::fflush(stdout) == 0 ? 0 : Fail(cmd, "writing the list failed");
+    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the list failed");
+    return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
 int RunLines(const std::vector<std::string>& args)
@@ -414,8 +414,9 @@ int RunLines(const std::vector<std::string>& args)
     };
     lister.OpenFiles(fileList);
     lister.Parse();
-    WarnIfCutShort(cmd, lister);
-    return std::fflush(stdout) == 0 ? 0 : Fail(cmd, "writing the lines failed");
+    const bool incomplete = ReportInputProblems(cmd, lister);
+    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the lines failed");
+    return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
 const CommandRegistrar importCommand{"import", "BOOK PGN... [options]",

@@ -427,14 +427,45 @@ TEST(PGNFilter, TwoRunsInARowWithoutStop)
     EXPECT_EQ(filter.tree.Node(0).whiteWins, 6);
 }
 
-TEST(PGNFilter, MissingFileEndsTheRunNormally)
+// Regression: a file that could not be read to its end looked like the end of the input, so
+// the dialog could not tell a cut import from a whole one.
+TEST(PGNFilter, InputThatCannotBeReadIsReportedAndFlagged)
 {
-    PGNFilter filter;
-    RecordingQueue queue;
-    Import(filter, queue, testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn");
-    ASSERT_EQ(queue.received.size(), 1u);
-    EXPECT_EQ(queue.received[0].message, ImportFinished);
-    EXPECT_EQ(filter.games, 0);
+    const std::string good = WriteTemp("good.pgn", ManyGames(2, {}));
+    const std::string missing = testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn";
+    const std::string folder = testing::TempDir();
+    struct Case {
+        const char* name;
+        std::string list;
+        int games;
+        std::string report; // the start of the one input report expected; "" for none
+    };
+    const Case cases[] = {
+        {"whole input", good, 2, ""},
+        {"a file that cannot be opened ends the input", good + ";" + missing + ";" + good, 2,
+         "Failed to open file: No such file or directory\r\nFilename: \"" + missing + "\""},
+        {"a file that cannot be read", folder + ";" + good, 2,
+         "Failed to read file: Is a directory\r\nFilename: \"" + folder + "\""},
+        {"a zero byte ends the input", WriteTemp("nul.pgn", ManyGames(1, {}) + '\0' + "x"), 1,
+         "Input ends at a zero byte; the rest of the input was not read\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGNFilter filter;
+        RecordingQueue queue;
+        Import(filter, queue, c.list);
+        EXPECT_EQ(filter.games, c.games);
+        EXPECT_EQ(filter.errors, 0); // no game failed
+        EXPECT_EQ(filter.InputIncomplete(), !c.report.empty());
+        std::vector<std::string> reports;
+        for (const ImportNotification& n : queue.received)
+            if (n.message == ImportError) reports.push_back(n.report->c_str());
+        ASSERT_EQ(reports.size(), c.report.empty() ? 0u : 1u);
+        if (!c.report.empty()) {
+            EXPECT_EQ(reports[0].rfind(c.report, 0), 0u) << reports[0];
+        }
+        EXPECT_EQ(queue.received.back().message, ImportFinished);
+    }
 }
 
 TEST(NormaliseName, CommasBlanksQuotesAndStops)

@@ -192,7 +192,7 @@ const ParseCase ParseCases[] = {
      0},
     {"an unterminated string between games ends the run",
      "[Result \"1-0\"] 1. e4 1-0\n\"open\n[Result \"1-0\"] 1. d4 1-0",
-     {"start", "accept 1 r0 e2e4", "commit", "end"},
+     {"start", "accept 1 r0 e2e4", "commit", "input problem", "end"},
      1,
      0,
      0},
@@ -237,13 +237,24 @@ TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
         std::string pgn;
         bool atEnd;
         int games;
+        std::string problem; // the one input problem expected, with its place; "" for none
     };
     const CutCase cases[] = {
-        {"whole input read", Games(2), true, 2},
-        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1},
+        {"whole input read", Games(2), true, 2, ""},
+        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1,
+         "\"mem\" line 4, column 1: Input ends at a string not closed on its line; the rest of "
+         "the input was not read"},
         {"over-long symbol between games", Games(1) + std::string(300, 'x') + "\n" + Games(1),
-         false, 1},
-        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1},
+         false, 1,
+         "\"mem\" line 4, column 1: Input ends at a token longer than 255 characters; the "
+         "rest of the input was not read"},
+        // Regression: the command line blamed a token longer than 255 characters.
+        {"zero byte between games", Games(1) + std::string("\0", 1) + Games(1), false, 1,
+         "\"mem\" line 4, column 1: Input ends at a zero byte; the rest of the input was not "
+         "read"},
+        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1, ""},
+        {"zero byte after a move: the game is dropped, reading goes on",
+         "[Result \"1-0\"] 1. e4" + std::string("\0", 1) + Games(1), true, 2, ""},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,7 +262,24 @@ TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
         parser.ParseText(c.pgn);
         EXPECT_EQ(parser.scanner.AtEndOfInput(), c.atEnd);
         EXPECT_EQ(parser.games, c.games);
+        std::vector<std::string> problems;
+        for (const InputProblem& p : parser.InputProblems())
+            problems.push_back(InputProblemText(p).c_str());
+        EXPECT_EQ(problems, c.problem.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.problem});
+        EXPECT_EQ(parser.InputIncomplete(), !c.problem.empty());
+        // Each problem is reported once, after the games and before the end.
+        ASSERT_EQ(parser.problemReports.size(), problems.size());
+        if (!problems.empty()) {
+            EXPECT_EQ(parser.log.end()[-2], "input problem");
+            EXPECT_EQ(parser.problemReports[0].rfind("Input ends at ", 0), 0u);
+        }
     }
+    // Stopped or at the game limit, the rest is unread on purpose.
+    RecordingParser limited;
+    limited.gameLimit = 1;
+    limited.ParseText(Games(1) + std::string("\0", 1) + Games(1));
+    EXPECT_TRUE(limited.InputProblems().empty());
 }
 
 TEST(PGNParser, RefusedGamesAreSkippedNotCommitted)
