@@ -91,7 +91,8 @@ void MoveTree::RebuildIndex()
 
     // Depth first from the root, descending through the root and owner nodes only; every
     // node met gets the key of its position. A node met a second time (only a damaged tree
-    // links one list from two places) is not followed again, so the walk always ends.
+    // links one list from two places) is not followed again, so the walk always ends. A node
+    // whose move is illegal has no position: it is passed over with all below it.
     struct Frame {
         int node;
         int oldCastling;
@@ -106,6 +107,10 @@ void MoveTree::RebuildIndex()
         while (cur != -1 && !m_index.HasEntry(cur) && cur != 0) {
             ++visited;
             MoveNode& node = m_nodes[static_cast<std::size_t>(cur)];
+            if (node.illegal) {
+                cur = node.nextSibling;
+                continue;
+            }
             m_parent[static_cast<std::size_t>(cur)] = listOwner;
             Frame f{cur, pos.castling, pos.epFile};
             pos.DoMove(node.move);
@@ -207,6 +212,8 @@ int MoveTree::AddChild(int move, const Position& position, int parent)
     EnsureIndex();
     int found = FindChild(parent, move);
     if (found != -1) return found;
+    // Only a legal move is made and kept: everything below it is walked by making it.
+    if (!position.IsLegalMove(move)) return -1;
 
     int n = AppendNode();
     m_nodes[static_cast<std::size_t>(n)].move = move;
@@ -270,6 +277,38 @@ void MoveTree::LinkFirstChild(const Position& target, int n)
             receivingOwner = c;
     }
     m_parent[static_cast<std::size_t>(n)] = receivingOwner;
+}
+
+IllegalMoves MoveTree::CountIllegalMoves() const
+{
+    // Depth first from the root through owners, as the walks go, but without positions: the
+    // marks of the loader tell the illegal nodes.
+    IllegalMoves count;
+    struct Frame {
+        int next;
+        bool below; // the list lies below an illegal node
+    };
+    std::vector<Frame> stack{{m_nodes[0].firstChild, false}};
+    std::vector<std::uint8_t> met(static_cast<std::size_t>(m_nodeCount), 0);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const int n = top.next;
+        if (n == -1 || met[static_cast<std::size_t>(n)]) {
+            stack.pop_back();
+            continue;
+        }
+        met[static_cast<std::size_t>(n)] = 1;
+        const bool below = top.below;
+        const MoveNode& node = m_nodes[static_cast<std::size_t>(n)];
+        top.next = node.nextSibling;
+        if (below)
+            ++count.below;
+        else if (node.illegal)
+            ++count.nodes;
+        if (node.owner && node.firstChild != -1)
+            stack.push_back({node.firstChild, below || node.illegal});
+    }
+    return count;
 }
 
 std::size_t MoveTree::MemoryBytes() const

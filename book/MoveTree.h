@@ -20,6 +20,13 @@ struct TreeWork {
     std::uint64_t entries = 0;
 };
 
+// Nodes whose move is not legal where the walks reach it (see MoveNode::illegal), and the
+// nodes that lie only below them, which no walk reaches.
+struct IllegalMoves {
+    int nodes = 0;
+    int below = 0;
+};
+
 // The opening book: every move of every imported game as one tree of MoveNodes rooted at the
 // start position (node 0). A position reached by several move orders is held by several
 // nodes; the first one (its owner) owns the child list, later ones (transposition nodes) share
@@ -56,10 +63,14 @@ public:
     int FindNode(const Position& position);
     // Child of parent reached by move (created if needed); position is the parent's position.
     // A new node whose position already occurs shares its owner's child list; a parent without
-    // children gives the new list to every node holding its position that has none.
+    // children gives the new list to every node holding its position that has none. Returns
+    // -1 (nothing changes) when move is not one of the legal moves of position.
     int AddChild(int move, const Position& position, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
+    // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
+    // below them.
+    IllegalMoves CountIllegalMoves() const;
 
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
     TreeWork Work() const { return {m_nodesVisited.Get(), m_index.EntriesVisited()}; }
@@ -84,7 +95,8 @@ public:
     [[nodiscard]] bool Save(const String& fileName, String& error) const;
 
     // Compressed book. Returns false when the file could not be written (reported on stderr).
-    // recordCount, when given, receives the number of records written.
+    // recordCount, when given, receives the number of records written. Nodes marked illegal
+    // are left out with everything below them (CountIllegalMoves tells how many).
     [[nodiscard]] bool Export(const String& fileName, const String& author, const String& bookName,
                               const String& version, int depth, int* recordCount = nullptr) const;
     // Computes the records of the compressed book (depth 0: whole tree) into records; returns N.

@@ -118,6 +118,9 @@ int MoveTree::Likeliness(int first, int node, bool white) const
 
 bool MoveTree::IsIncluded(int node, bool white) const
 {
+    // A move that is not legal in its position cannot be played: neither it nor anything
+    // below it goes into the compressed book.
+    if (Node(node).illegal) return false;
     if (Weight(node, white) > 0) return true;
     if (!Node(node).owner) return false;
     // Depth first in list order through owners, as the recursive rule reads, but with an
@@ -136,6 +139,7 @@ bool MoveTree::IsIncluded(int node, bool white) const
         const int n = top.next;
         const bool side = top.white;
         top.next = NextSibling(n);
+        if (Node(n).illegal) continue;
         if (Weight(n, side) > 0) return true;
         if (Node(n).owner && FirstChild(n) != -1) stack.push_back({FirstChild(n), !side});
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "chess/Move.h"
 #include "core/Endian.h"
 #include "tests/book/BookFixtures.h"
 #include "tests/book/RandomLines.h"
@@ -237,10 +238,19 @@ TEST(BookFile, DamagedFilesAreRefused)
         {"next sibling below -1", patch32(recordOffset(3) + 8, -2)},
         {"sibling loop", patch32(recordOffset(1) + 8, 1)},
         {"the root inside a list", patch32(recordOffset(1) + 4, 0)},
-        {"a move that does not fit its position", patch32(recordOffset(1), 0x0b003424)},
+        {"a from-file off the board",
+         patch32(recordOffset(1), MakePackedMove(12, 1, 4, 3, 0, 0, 1))},
+        {"a to-rank off the board", patch32(recordOffset(1), MakePackedMove(4, 1, 4, 9, 0, 0, 1))},
+        {"a moving piece code beyond the king",
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 0, 13))},
+        {"a captured piece code beyond the king",
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 14, 1))},
+        {"a promotion piece code beyond the king",
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 15, 0, 1))},
         // node 8 (2... e5 after 1. Nf3 Nc6 2. e4) shares the list of 1. e4 e5 instead
         {"a transposition sharing the list of another position", patch32(recordOffset(8) + 4, 3)},
-        {"trailing bytes", good + std::string("\0", 1)},
+        // node 5 (1. Nf3) is the second node of the root's list, no list's first
+        {"a transposition linking into the middle of a list", patch32(recordOffset(8) + 4, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +261,97 @@ TEST(BookFile, DamagedFilesAreRefused)
         EXPECT_FALSE(tree.Load((dir / "d.book").c_str(), error));
         EXPECT_FALSE(error.IsEmpty());
         EXPECT_EQ(tree.NodeCount(), 2);
+    }
+}
+
+// Regression: books that other writers make were refused, a byte after the last node and a
+// move that is not legal in its position (a writer that reads "1. O-O" without a legality
+// test stores the king's move with the knight still on g1). They load; the move stays and is
+// saved as it was read, but it is marked, no walk makes it, and the compressed book leaves it
+// out with all below it, as if none of those moves had any weight.
+TEST(BookFile, MovesThatAreNotLegalLoadAndStayAsTheyWere)
+{
+    ScratchDir dir;
+    const MoveTree sample = SampleTree();
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    auto recordOffset = [&](int node) {
+        std::size_t at = 64;
+        for (int i = 0; i < node; ++i) {
+            at += 13;
+            while (good[at] != 0) {
+                const int tag = good[at];
+                at += 1 + 4 * (tag == 1 ? 3 : tag == 2 ? 6 : 1);
+            }
+            ++at;
+        }
+        return at;
+    };
+    auto patchMove = [&](int node, int move) {
+        std::string s = good;
+        unsigned char b[4];
+        PutLE32(b, move);
+        s.replace(recordOffset(node), 4, reinterpret_cast<const char*>(b), 4);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> illegal; // the nodes marked
+        std::vector<int> below;   // the nodes below them
+    };
+    // Nodes of the sample: 1 e4, 2 e5, 3 Nf3, 4 Nc6, 9 Bb5 (shared with the transposition
+    // node 8); 5 Nf3, 6 Nc6, 7 e4, 8 e5; 10 d4, 11 d5.
+    const Case cases[] = {
+        {"a byte after the last node", good + std::string("\0", 1), {}, {}},
+        {"e2e4 with a knight as the moving piece",
+         patchMove(1, MakePackedMove(4, 1, 4, 3, 0, 0, WhiteKnight)),
+         {1},
+         {2, 3, 4, 9}},
+        {"O-O read without a legality test",
+         patchMove(10, MakePackedMove(4, 0, 6, 0, 0, 0, WhiteKing)),
+         {10},
+         {11}},
+        {"d7d4 taking a pawn three squares ahead",
+         patchMove(11, MakePackedMove(3, 6, 3, 3, 0, WhitePawn, BlackPawn)),
+         {11},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / "d.book", c.bytes);
+        MoveTree tree;
+        ASSERT_TRUE(tree.Load((dir / "d.book").c_str(), error)) << error.c_str();
+        std::vector<int> marked;
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            if (tree.Node(i).illegal) marked.push_back(i);
+        EXPECT_EQ(marked, c.illegal);
+        const IllegalMoves count = tree.CountIllegalMoves();
+        EXPECT_EQ(count.nodes, static_cast<int>(c.illegal.size()));
+        EXPECT_EQ(count.below, static_cast<int>(c.below.size()));
+
+        // Saved as read (what followed the last node is not kept).
+        ASSERT_TRUE(tree.Save((dir / "again.book").c_str(), error));
+        EXPECT_EQ(ReadBytes(dir / "again.book"), c.bytes.substr(0, good.size()));
+
+        // The compressed book is the sample's with those moves weightless.
+        MoveTree reference = SampleTree();
+        for (const std::vector<int>* nodes : {&c.illegal, &c.below})
+            for (int n : *nodes) {
+                MoveNode& node = reference.Node(n);
+                node.whiteWins = node.draws = node.blackWins = node.manualWeight = 0;
+                node.engineWinsAsWhite = node.engineLossesAsBlack = 0;
+            }
+        std::vector<std::uint16_t> records, expected;
+        tree.WriteRecords(records, 0);
+        reference.WriteRecords(expected, 0);
+        EXPECT_EQ(records, expected);
+
+        // The walks pass them over: the index knows no position below them.
+        Position afterE4;
+        afterE4.DoMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn));
+        EXPECT_EQ(tree.FindNode(afterE4) == 1, c.illegal != std::vector<int>{1});
     }
 }
 
