@@ -380,7 +380,7 @@ bool MoveTree::Load(const String& fileName, String& error)
     m_nodeCount = count;
     options = loaded;
     m_index.Invalidate();
-    m_parent.Assign(m_nodes.size(), -1);
+    ResetLinks();
     return true;
 }
 

@@ -112,18 +112,37 @@ public:
     bool FindFEN(SearchPath& path, const String& fen) const;
 
 private:
+    // Where a node stands in the walks, while the index is valid.
+    struct PathLink {
+        // The owner (or the root) whose child list holds the node, i.e. its parent in the
+        // walks; -1 for the root and for nodes no walk reaches.
+        std::int32_t parent = -1;
+        std::int32_t depth = -1; // moves from the root; -1 when no walk reaches the node
+        // An ancestor farther up (skew-binary jumps: any ancestor is found in a number of
+        // steps that grows with the logarithm of the depth); -1 with depth.
+        std::int32_t jump = -1;
+        // A second hash of the node's position, independent of the index key: the two
+        // together tell positions apart without replaying a node's path from the root.
+        std::uint32_t check = 0;
+    };
+
     void EnsureIndex();
+    // Drops the path links of every node (the index is rebuilt before they are used again).
+    void ResetLinks();
+    // Puts node n into parent's list in the walks (parent -1: no walk reaches it).
+    void SetParent(int n, int parent);
+    // The ancestor of node at the given depth (at most node's depth; node reached by walks).
+    int AncestorAt(int node, int depth) const;
     // FindNode that also tells whether the index holds any entry with the position's key word
     // (true, too, for the start position, which is answered without the index).
     int FindNode(const Position& position, bool& keyIndexed);
-    void LinkFirstChild(const Position& target, int n);
+    int FindNode(const Position& position, std::uint32_t check, bool& keyIndexed);
+    void LinkFirstChild(const Position& target, std::uint32_t check, int n);
     // True when the walk that looks for target would reach node and find it there: node is
-    // linked to the root through owners, no node above it holds target, pawns can still reach
-    // target at every node it descends through, and node's position equals target.
-    bool WalkMeets(int node, const Position& target);
-    // Nodes from the root down to node (root first) through m_parent; false when node is not
-    // reached from the root.
-    bool PathTo(int node, std::vector<std::int32_t>& path);
+    // linked to the root through owners, no node above it holds target, and node's position
+    // equals target (key and check). The walk's pawn pruning never stops it short of a node
+    // of the target, since pawns never go back along a line of legal moves.
+    bool WalkMeets(int node, const Position& target, std::uint32_t check) const;
     // True when a depth-first walk meets a before b.
     bool WalkedBefore(int a, int b);
 
@@ -131,13 +150,10 @@ private:
     BlockArray<MoveNode> m_nodes;
     int m_nodeCount = 0;
     Hash m_index;
-    // Per node, while the index is valid: the owner (or the root) whose child list holds the
-    // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
-    BlockArray<std::int32_t> m_parent;
+    BlockArray<PathLink> m_links;
     // The node inserted last into the index when no other entry had its key word then; -1
     // otherwise. Its key is known to be single without scanning its chain, which saves the
     // count when the next move of a new line is added below it.
     int m_soleEntry = -1;
     WorkCount m_nodesVisited;
-    std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
 };
