@@ -377,7 +377,8 @@ TEST(PGNParser, LongGameGrowsTheMoveList)
     ASSERT_EQ(parser.log.size(), 4u);
     EXPECT_EQ(parser.log[1].substr(0, 14), "accept 300 r1 ");
     EXPECT_EQ(parser.log[2], "commit");
-    EXPECT_EQ(parser.moves.capacity, 300);
+    EXPECT_GE(parser.moves.capacity, 300);
+    EXPECT_EQ(parser.moves.capacity % 100, 0);
     EXPECT_EQ(parser.moves.At(299), parser.moves.At(3));
 }
 
@@ -396,6 +397,20 @@ TEST(GrowingArray, GrowsInStepsAndKeepsElements)
     EXPECT_EQ(b.capacity, 100);
     GrowingArray<std::int32_t> c(101, 100);
     EXPECT_EQ(c.capacity, 200);
+}
+
+// Regression: the array grew by its step of 100 each time and was copied whole, so a game
+// of a million half-moves took 10,000 copies of up to a million entries.
+TEST(GrowingArray, GrowsGeometricallyOneIndexAfterTheOther)
+{
+    GrowingArray<std::int32_t> a(100, 100);
+    for (int i = 0; i < 1000000; ++i) a.SetAt(i, i);
+    EXPECT_EQ(a.size, 1000000);
+    // 100, 200, 400, ... 1,638,400: fourteen times, and never more than twice the size.
+    EXPECT_EQ(a.reallocations, 14);
+    EXPECT_LE(a.capacity, 2 * a.size);
+    EXPECT_EQ(a.capacity % 100, 0);
+    for (int i = 0; i < 1000000; i += 999) ASSERT_EQ(a.At(i), i);
 }
 
 } // namespace
