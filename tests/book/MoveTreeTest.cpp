@@ -519,5 +519,9 @@ TEST(MoveTreeWalks, LineDeeperThanTheCallStackAllows)
     MoveTree loaded;
     ASSERT_TRUE(loaded.Load((dir / "deep.book").c_str(), error)) << error.c_str();
     EXPECT_EQ(loaded.CountIllegalMoves().nodes, 0);
+    // Every fourth node holds that position, all of them owners. Regression: each was
+    // confirmed by replaying its line from the root, 75,000 lines of up to 300,000 moves.
+    const TreeWork before = loaded.Work();
     EXPECT_EQ(loaded.FindNode(After("1. Nf3")), 1);
+    EXPECT_LT(loaded.Work().nodes - before.nodes, 100u * Plies);
 }
