@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "book/MoveTree.h"
@@ -65,4 +67,8 @@ private:
     void Post(std::int32_t message, std::int32_t first, std::int32_t second,
               std::unique_ptr<String> report = nullptr);
     bool m_finishedPosted = false;
+    // How often each name stands among the first playerCount entries of players, counted at
+    // the first game of a run that needs it.
+    std::unordered_map<std::string, int> m_playerEntries;
+    bool m_playersCounted = false;
 };

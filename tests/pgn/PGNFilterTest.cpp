@@ -207,6 +207,24 @@ TEST(PGNFilter, PlayerCountLimitsTheList)
     filter.playerCount = 1; // "A" is not a valid entry
     RunOn(filter, Pgn({}));
     EXPECT_EQ(filter.skipped, 1);
+    // The next run takes the list as it stands then.
+    filter.playerCount = 2;
+    RunOn(filter, Pgn({}));
+    EXPECT_EQ(filter.skipped, 0);
+}
+
+// Each listed entry equal to a side counts: a name listed twice makes both sides.
+TEST(PGNFilter, NameListedTwiceCountsTwice)
+{
+    PGNFilter filter;
+    filter.sidesRequired = 2;
+    filter.players = {"A", "Other", "A"};
+    filter.playerCount = 3;
+    RunOn(filter, Pgn({}));
+    EXPECT_EQ(filter.skipped, 0);
+    filter.playerCount = 2;
+    RunOn(filter, Pgn({}));
+    EXPECT_EQ(filter.skipped, 1);
 }
 
 TEST(PGNFilter, GameLengthAndLoadDepth)
