@@ -28,7 +28,8 @@ public:
     ~PGNFilter() override;
 
     // Worker thread
-    // Asks the run to end after the current game and waits for the worker.
+    // Asks the run to end and waits for the worker: a game being read is dropped, a game
+    // being committed is finished.
     void Stop() override;
     void Run() override;
     // Stores the flag and opens the files (";"-separated) for the next run.

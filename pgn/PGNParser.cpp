@@ -85,7 +85,7 @@ void PGNParser::Parse()
             ReportError(ErrorReport(failure.text));
             Bump(errors);
             // The token that failed is not examined: the search starts with the next one.
-            while (ReadToken() && !Is(token, "[")) {
+            while (ReadToken() && !Is(token, "[") && !Stopping()) {
             }
         }
     }
@@ -198,6 +198,9 @@ void PGNParser::ReadTagPair()
 void PGNParser::ReadMoveText()
 {
     for (;;) {
+        // A stop asked for while a game is read drops the game: a game can be millions of
+        // moves long. One that is being committed is finished.
+        if (Stopping()) return;
         const char first = token[0];
         if (IsDigit(first)) {
             // A digit followed by "-" or "/" is the result ("1-0", "1/2-1/2", also castling
@@ -234,7 +237,7 @@ void PGNParser::ReadMoveText()
 void PGNParser::SkipVariations()
 {
     int depth = 0;
-    while (depth > 0 || token[0] == '(') {
+    while ((depth > 0 || token[0] == '(') && !Stopping()) {
         if (token[0] == '(')
             ++depth;
         else if (token[0] == ')')

@@ -41,7 +41,7 @@ public:
     // Running the parser
     virtual void OpenFiles(const String& fileList);
     // Reads all games; returns when the input is exhausted, gameLimit games were started or
-    // stop is set (tested before each game).
+    // stop is set.
     virtual void Parse();
 
     // The life of one game
@@ -82,7 +82,9 @@ public:
     virtual void ReportInputProblem(const String& report);
 
     std::int32_t gameLimit = 0; // 0: no limit
-    // Set from another thread to ask the run to end before the next game; never cleared here.
+    // Set from another thread to ask the run to end; never cleared here. It is tested before
+    // each game and at every move of the move text: a game being read is dropped (neither
+    // committed nor counted as skipped or failed), a game being committed is finished.
     std::atomic<bool> stop{false};
     // Counters of the run, written by the parsing thread only and readable from any thread.
     std::atomic<std::int32_t> games{0};
@@ -99,6 +101,7 @@ public:
 
 private:
     bool ReadToken() { return scanner.NextToken(token); }
+    bool Stopping() const { return stop.load(std::memory_order_relaxed); }
     // The current game has a FEN tag that sets up another position than the initial one.
     bool m_setUp = false;
     void CollectInputProblems();

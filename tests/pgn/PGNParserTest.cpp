@@ -354,6 +354,39 @@ TEST(PGNParser, StopFinishesTheCurrentGameOnly)
     EXPECT_EQ(early.log, (Log{"end"}));
 }
 
+// Asks for a stop while a move is read, as another thread may at any moment.
+class StopInTheMoveText : public RecordingParser {
+public:
+    int stopAtPly = 0;
+    void ReadMove(const char* san) override
+    {
+        RecordingParser::ReadMove(san);
+        if (plies == stopAtPly) stop = true;
+    }
+};
+
+// Regression: the flag was tested before each game only, so a stop asked for during a game of
+// a million moves took effect once the whole game had been read and committed.
+TEST(PGNParser, StopWithinAGameDropsIt)
+{
+    std::string text = "[Result \"1/2-1/2\"]\n";
+    const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < 4000; ++i) text += std::string(cycle[i % 4]) + " ";
+    text += "(1. e4 e5) 1/2-1/2\n" + Games(3);
+    for (int at : {10, 4000}) {
+        SCOPED_TRACE(at);
+        StopInTheMoveText parser;
+        parser.stopAtPly = at;
+        parser.ParseText(text);
+        EXPECT_EQ(parser.log, (Log{"start", "end"}));
+        EXPECT_EQ(parser.plies, at);
+        EXPECT_EQ(parser.games, 1);
+        EXPECT_EQ(parser.skipped, 0);
+        EXPECT_EQ(parser.errors, 0);
+        EXPECT_TRUE(parser.InputProblems().empty());
+    }
+}
+
 TEST(PGNParser, CountersRestartInEveryRun)
 {
     RecordingParser parser;
