@@ -379,6 +379,9 @@ bool MoveTree::Load(const String& fileName, String& error)
     nodes.Clear();
     m_nodeCount = count;
     options = loaded;
+    m_hasIllegal = false;
+    for (std::int32_t i = 0; i < count && !m_hasIllegal; ++i)
+        m_hasIllegal = m_nodes[static_cast<std::size_t>(i)].illegal;
     m_index.Invalidate();
     ResetLinks();
     return true;

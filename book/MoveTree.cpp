@@ -59,6 +59,7 @@ void MoveTree::Clear()
     m_nodes.Clear();
     m_links.Clear();
     m_nodeCount = 0;
+    m_hasIllegal = false;
     m_index.Invalidate();
     AppendNode();
     m_nodes[0].owner = true;
@@ -78,6 +79,7 @@ void MoveTree::Copy(const MoveTree& other)
     m_nodes = other.m_nodes;
     m_nodeCount = other.m_nodeCount;
     options = other.options;
+    m_hasIllegal = other.m_hasIllegal;
     m_index.Invalidate();
     ResetLinks();
 }

@@ -71,6 +71,8 @@ public:
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
     // below them.
     IllegalMoves CountIllegalMoves() const;
+    // Whether the loader marked any node illegal; false for a tree built by AddChild alone.
+    bool HasIllegalMoves() const { return m_hasIllegal; }
 
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
     TreeWork Work() const { return {m_nodesVisited.Get(), m_index.EntriesVisited()}; }
@@ -151,6 +153,7 @@ private:
     int m_nodeCount = 0;
     Hash m_index;
     BlockArray<PathLink> m_links;
+    bool m_hasIllegal = false;
     // The node inserted last into the index when no other entry had its key word then; -1
     // otherwise. Its key is known to be single without scanning its chain, which saves the
     // count when the next move of a new line is added below it.

@@ -25,6 +25,18 @@ void Append(std::string& s, std::int64_t v) { s += std::to_string(v); }
 // move passes the turn, so the side to move and the move number follow from the depth alone,
 // without replaying the moves (which would make a label cost as much as the line is long).
 int PliesAfter(const SearchPath& path) { return std::max(Count(path) - 1, 0); }
+
+// Whether the item's move goes into the compressed book: the inclusion rule, and no move on
+// its path marked illegal (the export leaves out what lies below such a move).
+bool Included(const MoveTree& tree, const SearchPath& path, bool byWhite)
+{
+    const int node = path[static_cast<std::size_t>(Count(path))];
+    if (!tree.IsIncluded(node, byWhite)) return false;
+    if (!tree.HasIllegalMoves()) return true;
+    for (int i = 2; i < Count(path); ++i)
+        if (tree.Node(path[static_cast<std::size_t>(i)]).illegal) return false;
+    return true;
+}
 bool WhiteToMoveAfter(const SearchPath& path) { return PliesAfter(path) % 2 == 0; }
 
 // Engine score with one colour: half a point per draw, a point per win, in percent.
@@ -121,7 +133,7 @@ String ItemLabel(const MoveTree& tree, const SearchPath& path)
         }
         s += "]";
     }
-    if (tree.IsIncluded(index, byWhite)) s += "[I]";
+    if (Included(tree, path, byWhite)) s += "[I]";
     return String(s.c_str());
 }
 
@@ -158,8 +170,8 @@ String ItemInfoTip(const MoveTree& tree, const SearchPath& path)
     s += " B:";
     Append(s, n.engineLossesAsBlack);
     s += "}";
-    s += tree.IsIncluded(index, !WhiteToMoveAfter(path)) ? "\nIncluded in qcb"
-                                                         : "\nNot included in qcb";
+    s += Included(tree, path, !WhiteToMoveAfter(path)) ? "\nIncluded in qcb"
+                                                       : "\nNot included in qcb";
     return String(s.c_str());
 }
 

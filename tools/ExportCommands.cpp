@@ -103,6 +103,10 @@ int RunExport(const std::vector<std::string>& args)
                      text("--version"), depth, &count))
         return Fail("export", "could not write " + arguments.positional[1]);
     std::printf("%d records written\n", count);
+    const IllegalMoves illegal = tree.CountIllegalMoves();
+    if (illegal.nodes > 0)
+        std::printf("left out: %d moves not legal in their positions, with %d nodes below them\n",
+                    illegal.nodes, illegal.below);
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "book/Presentation.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
 #include "tests/book/BookFixtures.h"
@@ -347,6 +348,16 @@ TEST(BookFile, MovesThatAreNotLegalLoadAndStayAsTheyWere)
         tree.WriteRecords(records, 0);
         reference.WriteRecords(expected, 0);
         EXPECT_EQ(records, expected);
+
+        // The tree view does not call a move below them included, though it has weight.
+        if (!c.illegal.empty() && c.illegal[0] == 1) {
+            tree.Node(3).manualWeight = tree.Node(5).manualWeight = 5;
+            EXPECT_TRUE(tree.IsIncluded(2, false));
+            EXPECT_EQ(std::string(ItemLabel(tree, {3, 0, 1, 2}).c_str()).find("[I]"),
+                      std::string::npos);
+            EXPECT_NE(std::string(ItemLabel(tree, {2, 0, 5}).c_str()).find("[I]"),
+                      std::string::npos);
+        }
 
         // The walks pass them over: the index knows no position below them.
         Position afterE4;
