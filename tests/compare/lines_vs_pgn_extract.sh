@@ -46,9 +46,10 @@ trap 'rm -rf "$work"' EXIT
 printf '%-32s %7s %7s %7s %7s %9s %7s %7s  %s\n' file ours agree ERROR DROPPED only-ours only-pe \
     result "errors by message"
 unexplained=0
-while read -r f; do
-    name="${f#"$corpus"/}"
-    tag="${name//\//_}"
+# Compares what both read of one file: compare FILE NAME
+compare() {
+    local f="$1" name="$2"
+    local tag="${name//\//_}"
     if [[ "$f" == *.xz ]]; then xz -dc "$f" > "$work/in.pgn"; else cp "$f" "$work/in.pgn"; fi
 
     "$qb" lines "$work/in.pgn" > "$work/ours.txt"
@@ -93,6 +94,37 @@ while read -r f; do
         echo "  ^ unexplained differences, see $details/$tag.diff"
         unexplained=1
     fi
+}
+
+while read -r f; do
+    compare "$f" "${f#"$corpus"/}"
 done < <(find "$corpus" -name '*.pgn' -o -name '*.pgn.xz' | sort)
+
+# Generated files for what the corpus lacks: tag strings with escaped quotes and backslashes,
+# which PGN allows and real files use; every game must be read, with its tags intact.
+mkdir -p "$work/generated"
+gen="$work/generated/escaped-tags.pgn"
+: > "$gen"
+values=('Smith, \"Joe\"' 'Back\\slash' 'C:\\' '\"' 'a \"b\" \\ c' '\\\"x\\\"')
+for i in $(seq 0 59); do
+    v="${values[$((i % ${#values[@]}))]}"
+    printf '[Event "game %d %s"]\n[White "%s"]\n[Black "B%d"]\n[Annotator "%s"]\n' \
+        "$i" "$v" "$v" "$i" "$v" >> "$gen"
+    case $((i % 3)) in
+        0) printf '[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n' ;;
+        1) printf '[Result "0-1"]\n\n1. d4 {a "comment"} d5 2. c4 0-1\n\n' ;;
+        2) printf '[Result "1/2-1/2"]\n\n1. c4 e5 1/2-1/2\n\n' ;;
+    esac >> "$gen"
+done
+compare "$gen" "generated/escaped-tags.pgn"
+if [ "$(wc -l < "$work/ours.txt")" -ne 60 ] || grep -q ERROR "$work/ours.txt"; then
+    echo "  ^ the games with escaped quotes were not all read"
+    unexplained=1
+fi
+# The player scan sees each White name without its escapes.
+if ! "$qb" players "$gen" | grep -qx 'Smith, Joe'; then
+    echo "  ^ the player scan lost an escaped name"
+    unexplained=1
+fi
 echo "details: $details"
 exit "$unexplained"
