@@ -4,9 +4,11 @@
 
 #include <climits>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "book/Presentation.h"
+#include "book/QcbReader.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
 #include "tests/book/BookFixtures.h"
@@ -364,6 +366,74 @@ TEST(BookFile, MovesThatAreNotLegalLoadAndStayAsTheyWere)
         afterE4.DoMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn));
         EXPECT_EQ(tree.FindNode(afterE4) == 1, c.illegal != std::vector<int>{1});
     }
+}
+
+// Regression: a book with a changed move loaded, yet its compressed book could not be read
+// back, and a line added to another such book saved a file that no longer loaded. Whatever
+// loads must save a book that loads to the same tree, still load after a line is added, and
+// give a compressed book whose every record decodes.
+TEST(BookFile, WhateverLoadsSavesAndExportsSoundly)
+{
+    MoveTree sample;
+    RandomLines lines(7, 4);
+    Position start;
+    start.SetStart();
+    for (int i = 0; i < 40; ++i) {
+        Position p = start;
+        int current = 0;
+        for (int move : lines.Line(10 + i % 7)) {
+            int child = sample.FindChild(current, move);
+            if (child == -1) child = sample.AddChild(move, p, current);
+            sample.Node(child).whiteWins += 1 + i % 2;
+            sample.Node(child).blackWins += i % 3;
+            p.DoMove(move);
+            current = child;
+        }
+    }
+    ScratchDir dir;
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    std::mt19937 rng(5);
+    int loaded = 0, marked = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = good;
+        // One or two bytes of the records changed (the options are not what is tested).
+        for (int k = 0; k <= round % 2; ++k) {
+            const std::size_t at =
+                std::uniform_int_distribution<std::size_t>(64, bytes.size() - 1)(rng);
+            bytes[at] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteBytes(dir / "d.book", bytes);
+        MoveTree tree;
+        if (!tree.Load((dir / "d.book").c_str(), error)) continue;
+        ++loaded;
+        marked += tree.HasIllegalMoves();
+        // Saved, it loads to the same tree and saves the same bytes again (an owner byte
+        // other than 0 or 1, or an unknown chunk tag, is written in its own form).
+        ASSERT_TRUE(tree.Save((dir / "again.book").c_str(), error));
+        MoveTree reloaded;
+        ASSERT_TRUE(reloaded.Load((dir / "again.book").c_str(), error)) << error.c_str();
+        ExpectSameTree(tree, reloaded);
+        ASSERT_TRUE(reloaded.Save((dir / "third.book").c_str(), error));
+        ASSERT_TRUE(ReadBytes(dir / "third.book") == ReadBytes(dir / "again.book"));
+        std::vector<std::uint16_t> records;
+        tree.WriteRecords(records, 0);
+        QcbBook book;
+        ASSERT_TRUE(DecodeQcbRecords(records, book, error)) << error.c_str();
+        AddLine(tree, "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6", Drawn);
+        AddLine(tree, "1. d4 Nf6 2. c4 e6", WhiteWon);
+        ASSERT_TRUE(tree.Save((dir / "added.book").c_str(), error));
+        MoveTree again;
+        ASSERT_TRUE(again.Load((dir / "added.book").c_str(), error)) << error.c_str();
+        again.WriteRecords(records, 0);
+        ASSERT_TRUE(DecodeQcbRecords(records, book, error)) << error.c_str();
+    }
+    // The changes hit moves, counters and links alike: many load, some of them with a move
+    // marked illegal.
+    EXPECT_GT(loaded, 100);
+    EXPECT_GT(marked, 10);
 }
 
 TEST(BookFile, FailedOpenAndSaveReport)
