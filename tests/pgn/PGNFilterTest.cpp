@@ -1,6 +1,7 @@
 #include "pgn/PGNFilter.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -355,7 +356,8 @@ void Import(PGNFilter& filter, RecordingQueue& queue, const std::string& path)
 
 std::string WriteTemp(const std::string& name, const std::string& text)
 {
-    std::string path = testing::TempDir() + "qb_pgnfilter_" + name;
+    std::string path =
+        testing::TempDir() + "qb_pgnfilter_" + std::to_string(::getpid()) + "_" + name;
     std::FILE* f = std::fopen(path.c_str(), "wb");
     EXPECT_NE(f, nullptr);
     std::fwrite(text.data(), 1, text.size(), f);
