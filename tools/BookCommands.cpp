@@ -61,12 +61,18 @@ int RunNew(const std::vector<std::string>& args)
 int RunInfo(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "info",
-                  "Prints the node count, the ten book options and the root's counters."))
+                  "Prints the node count, the ten book options and the root's counters; and the\n"
+                  "moves that are not legal in their positions, when the book holds any."))
         return 0;
     if (args.size() != 1) return Fail("info", "one book file expected", 2);
     MoveTree tree;
     if (!LoadBook("info", args[0], tree)) return 1;
     std::printf("nodes=%d\n", tree.NodeCount());
+    // Moves that are not legal where they stand (a book from another writer, or a damaged
+    // one) are kept, but no export writes them or anything below them.
+    const IllegalMoves illegal = tree.CountIllegalMoves();
+    if (illegal.nodes > 0)
+        std::printf("illegalMoves=%d (with %d nodes below them)\n", illegal.nodes, illegal.below);
     PrintOptions(tree.options);
     std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
     std::printf("Results: %s\n", ResultsText(tree.Node(0)).c_str());
