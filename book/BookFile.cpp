@@ -391,10 +391,18 @@ bool MoveTree::Save(const String& fileName, String& error) const
 {
     const std::string name = fileName.c_str();
     TextFile file;
-    if (!file.OpenReplacing(fileName, 1)) {
-        error = ("Cannot write the book file " + name).c_str();
+    // The reason is on stderr already; the message says what became of the old file.
+    auto failed = [&] {
+        const TextFile::Previous previous = file.PreviousFile();
+        error = ("Cannot write the book file " + name +
+                 (previous == TextFile::Previous::Unchanged     ? "; the previous file is unchanged"
+                  : previous == TextFile::Previous::Overwritten ? "; it was written in place and "
+                                                                  "may now be incomplete"
+                                                                : ""))
+                    .c_str();
         return false;
-    }
+    };
+    if (!file.OpenReplacing(fileName, 1)) return failed();
     Writer out(file);
     out.I32(1);
     out.I32(options.pgnWin);
@@ -418,9 +426,7 @@ bool MoveTree::Save(const String& fileName, String& error) const
         ok = out.Flush(false);
     }
     ok = ok && out.Flush(true);
-    if (!ok || !file.Commit()) {
-        error = ("Cannot write the book file " + name + "; the previous file is unchanged").c_str();
-        return false;
-    }
+    if (!ok) file.Close();
+    if (!ok || !file.Commit()) return failed();
     return true;
 }

@@ -1,12 +1,17 @@
 #include "core/TextFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "core/FileSystem.h"
 
 namespace {
 void ReportOpenFailure(int error)
@@ -25,6 +30,108 @@ std::string ModeText(int kind, int mode)
     else if (kind == 1) text += "b";
     return text;
 }
+
+// The temporary files of the replacing writes in progress, where a signal handler can find
+// them: a slot is claimed (state 1), filled, then published (state 2); the handler removes
+// the files of published slots. Fixed storage, because the handler may not allocate.
+struct PendingFile {
+    std::atomic<int> state{0};
+    char name[4096];
+};
+PendingFile g_pending[32];
+// Replacing writes open in this process: while there is one, SIGXFSZ makes a write fail
+// (EFBIG) rather than end the process, so that the failed write is cleaned up like any other.
+std::atomic<int> g_openWrites{0};
+
+// The signals whose default action ends the process, and which a handler can catch.
+const int EndingSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+                             SIGUSR1, SIGUSR2, SIGXCPU, SIGABRT, SIGXFSZ};
+
+extern "C" void RemovePendingFiles(int signal)
+{
+    const int savedErrno = errno;
+    if (signal == SIGXFSZ && g_openWrites.load() > 0) {
+        errno = savedErrno;
+        return;  // the write that exceeded the limit now fails with EFBIG
+    }
+    for (PendingFile& pending : g_pending)
+        if (pending.state.load() == 2) ::unlink(pending.name);
+    // Blocked until this handler returns; then the default action ends the process, so the
+    // caller sees the signal as if nothing had caught it.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+    errno = savedErrno;
+}
+
+// Installed once, for the signals that still have their default action: a signal the
+// program ignores or handles itself is left to it.
+void InstallSignalHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : EndingSignals) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
+                (current.sa_flags & SA_SIGINFO) != 0)
+                continue;
+            struct sigaction action {};
+            action.sa_handler = RemovePendingFiles;
+            sigemptyset(&action.sa_mask);
+            sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// Blocks the ending signals on this thread for its lifetime, so that a temporary file is
+// never created without being published.
+class SignalBlock {
+public:
+    SignalBlock()
+    {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int signal : EndingSignals) sigaddset(&set, signal);
+        pthread_sigmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~SignalBlock() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    SignalBlock(const SignalBlock&) = delete;
+    SignalBlock& operator=(const SignalBlock&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+int PublishPending(const std::string& name)
+{
+    std::string absolute = name;
+    if (absolute.empty() || absolute[0] != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) == nullptr) return -1;
+        absolute = std::string(cwd) + "/" + absolute;
+    }
+    if (absolute.size() >= sizeof g_pending[0].name) return -1;
+    for (int i = 0; i < static_cast<int>(std::size(g_pending)); ++i) {
+        PendingFile& pending = g_pending[i];
+        int expected = 0;
+        if (!pending.state.compare_exchange_strong(expected, 1)) continue;
+        std::memcpy(pending.name, absolute.c_str(), absolute.size() + 1);
+        pending.state.store(2);
+        return i;
+    }
+    return -1;  // too many at once: such a file is still removed by its owner, not by a signal
+}
+
+void Unpublish(int slot)
+{
+    if (slot >= 0) g_pending[slot].state.store(0);
+}
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 }  // namespace
 
 TextFile::TextFile() = default;
@@ -35,6 +142,7 @@ bool TextFile::Open(const String& name, int kind, int mode)
 {
     Close();
     m_name = name;
+    m_previous = Previous::None;
     std::string modeText = ModeText(kind, mode);
     // The C library reads no text/binary distinction on this platform; "t" is dropped so that
     // an otherwise valid mode is not refused. An empty mode still fails, as it must.
@@ -51,54 +159,168 @@ bool TextFile::Open(const String& name, int kind, int mode)
     return true;
 }
 
+bool TextFile::OpenRegular(const String& name, String& problem)
+{
+    Close();
+    m_name = name;
+    m_previous = Previous::None;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0) {
+        problem = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        problem = NotRegularFileMode(info.st_mode).c_str();
+        ::close(fd);
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    m_file = ::fdopen(fd, "rb");
+    if (!m_file) {
+        problem = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 bool TextFile::OpenReplacing(const String& name, int kind)
 {
     (void)kind;  // text and binary streams are the same here
     Close();
     m_name = name;
-    std::string pattern = std::string(name.c_str()) + ".XXXXXX";
-    int fd = mkstemp(pattern.data());
-    if (fd < 0) {
+    m_previous = Previous::None;
+    const std::string real = FollowLinks(name.c_str());
+    m_realName = real.c_str();
+
+    struct stat info;
+    const bool exists = ::stat(real.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) {
         ReportOpenFailure(errno);
         return false;
     }
-    // mkstemp creates the file for its owner only; give it the usual permissions.
-    mode_t mask = umask(0);
-    umask(mask);
-    (void)fchmod(fd, 0666 & ~mask);
-    m_file = fdopen(fd, "w+b");
-    if (!m_file) {
-        int error = errno;
-        ::close(fd);
-        ::unlink(pattern.c_str());
+    if (exists && S_ISDIR(info.st_mode)) {
+        ReportOpenFailure(EISDIR);
+        return false;
+    }
+    auto attach = [this](int fd, Target target, const char* mode) {
+        m_file = ::fdopen(fd, mode);
+        if (!m_file) {
+            const int error = errno;
+            ::close(fd);
+            ReportOpenFailure(error);
+            return false;
+        }
+        m_target = target;
+        ++g_openWrites;
+        InstallSignalHandlers();
+        return true;
+    };
+    if (exists && !S_ISREG(info.st_mode)) {
+        // A device or a FIFO: renaming a file over it would replace it with a regular file.
+        const int fd = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            ReportOpenFailure(errno);
+            return false;
+        }
+        return attach(fd, Target::Direct, "wb");
+    }
+    if (exists) {
+        m_previous = Previous::Unchanged;
+        // A file its user may not write is not replaced behind its back.
+        if (::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0) {
+            ReportOpenFailure(errno);
+            return false;
+        }
+    }
+
+    InstallSignalHandlers();
+    std::string pattern = real + ".XXXXXX";
+    int fd;
+    {
+        const SignalBlock block;
+        fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd >= 0) m_tempSlot = PublishPending(pattern);
+    }
+    if (fd < 0) {
+        const int error = errno;
+        // The folder takes no new file, yet the file itself may be written: write it in place.
+        if (exists && (error == EACCES || error == EPERM || error == ENAMETOOLONG)) {
+            const int direct = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            if (direct >= 0) return attach(direct, Target::InPlace, "wb");
+        }
         ReportOpenFailure(error);
         return false;
     }
     m_tempName = pattern.c_str();
+    if (exists) {
+        // The replacement is the same file to its users: owner and group where the system
+        // allows them, and the permission bits.
+        if (::fchown(fd, info.st_uid, info.st_gid) != 0)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), info.st_gid);
+        (void)::fchmod(fd, info.st_mode & 0777);
+    } else {
+        // mkstemp creates the file for its owner only; give it the usual permissions.
+        (void)::fchmod(fd, 0666 & ~CurrentUmask());
+    }
+    if (!attach(fd, Target::Temporary, "w+b")) {
+        ::unlink(pattern.c_str());
+        Unpublish(m_tempSlot);
+        m_tempSlot = -1;
+        m_tempName = "";
+        return false;
+    }
     return true;
+}
+
+void TextFile::WriteFailed(int error)
+{
+    if (m_writeFailed) return;
+    m_writeFailed = true;
+    m_writeError = error != 0 ? error : EIO;
+    if (!m_reported) std::fprintf(stderr, "Failed to write file: %s\n", std::strerror(m_writeError));
+    m_reported = true;
 }
 
 bool TextFile::Commit()
 {
     if (!m_file) return false;
-    bool ok = !m_writeFailed && std::fflush(m_file) == 0 && !std::ferror(m_file);
-    if (ok && !m_tempName.IsEmpty()) ok = fsync(fileno(m_file)) == 0;
-    int error = errno;
-    if (std::fclose(m_file) != 0 && ok) {
-        ok = false;
-        error = errno;
+    const Target target = m_target;
+    if (!m_writeFailed && std::fflush(m_file) != 0) WriteFailed(errno);
+    if (!m_writeFailed && std::ferror(m_file)) WriteFailed(EIO);
+    const int fd = fileno(m_file);
+    if (!m_writeFailed && target == Target::InPlace) {
+        const off_t end = ::ftello(m_file);
+        if (end < 0 || ::ftruncate(fd, end) != 0) WriteFailed(errno);
     }
+    if (!m_writeFailed && (target == Target::Temporary || target == Target::InPlace) &&
+        ::fsync(fd) != 0)
+        WriteFailed(errno);
+    if (std::fclose(m_file) != 0) WriteFailed(errno);
     m_file = nullptr;
-    if (!m_tempName.IsEmpty()) {
-        if (ok && std::rename(m_tempName.c_str(), m_name.c_str()) != 0) {
-            ok = false;
-            error = errno;
-        }
-        if (!ok) ::unlink(m_tempName.c_str());
+    if (target != Target::Plain) --g_openWrites;
+    if (target == Target::Temporary) {
+        if (!m_writeFailed && std::rename(m_tempName.c_str(), m_realName.c_str()) != 0)
+            WriteFailed(errno);
+        if (m_writeFailed) ::unlink(m_tempName.c_str());
+        Unpublish(m_tempSlot);
+        m_tempSlot = -1;
         m_tempName = "";
     }
-    if (!ok) std::fprintf(stderr, "Failed to write file: %s\n", std::strerror(error));
+    const bool ok = !m_writeFailed;
+    if (!ok && target == Target::InPlace) m_previous = Previous::Overwritten;
+    m_target = Target::Plain;
     m_writeFailed = false;
+    m_writeError = 0;
+    m_reported = false;
     return ok;
 }
 
@@ -107,26 +329,33 @@ void TextFile::Close()
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
+        if (m_target != Target::Plain) --g_openWrites;
+        if (m_target == Target::InPlace) m_previous = Previous::Overwritten;
     }
     if (!m_tempName.IsEmpty()) {
         ::unlink(m_tempName.c_str());
+        Unpublish(m_tempSlot);
+        m_tempSlot = -1;
         m_tempName = "";
     }
+    m_target = Target::Plain;
     m_writeFailed = false;
+    m_writeError = 0;
+    m_reported = false;
 }
 
 void TextFile::WriteLine(const String& text)
 {
     if (!m_file) return;
     if (std::fputs(text.c_str(), m_file) == EOF || std::fputc('\n', m_file) == EOF)
-        m_writeFailed = true;
+        WriteFailed(errno);
 }
 
 int TextFile::Write(const void* data, int size, int count)
 {
     if (!m_file || size <= 0 || count <= 0) return 0;
     std::size_t n = std::fwrite(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), m_file);
-    if (n != static_cast<std::size_t>(count)) m_writeFailed = true;
+    if (n != static_cast<std::size_t>(count)) WriteFailed(errno);
     return static_cast<int>(n);
 }
 

@@ -10,11 +10,31 @@
 // kind (0 "t", 1 "b", else nothing). A file that cannot be opened is reported on stderr as
 // "Failed to open file: <reason>"; while no stream is open, writes and reads do nothing.
 //
-// OpenReplacing writes into a temporary file beside the target instead; Commit flushes it to
-// disk and renames it over the target, so a failed or abandoned write never destroys the
-// file that was there before. Closing or destroying an uncommitted replacement removes it.
+// OpenReplacing writes a file so that a failed or abandoned write never destroys the file
+// that was there before, and so that the file keeps what it is:
+// - symbolic links are followed: the file they lead to gets the new content, the links stay;
+// - a regular target is written into a temporary file beside it, which takes the target's
+//   permission bits (and owner and group, where the system allows), and Commit renames it
+//   over the target; closing or destroying an uncommitted replacement removes it, and so does
+//   a terminating signal (SIGINT, SIGTERM, SIGHUP, ...) that arrives while it exists;
+// - a target that is no regular file (a device such as /dev/null, a FIFO) is written into
+//   directly: there is nothing to rename over it;
+// - a directory, and a target the user may not write, are refused, as cp refuses them;
+// - when the folder takes no temporary file but the target may be written, the target is
+//   written in place (and cut to the new length by Commit); only then can a failed write
+//   damage it, and PreviousFile says so.
+// While such a write is open, SIGXFSZ (a file size limit) makes the write fail with "File too
+// large" instead of ending the process.
+// The first failure of a write is reported once on stderr as "Failed to write file: <reason>".
 class TextFile {
 public:
+    // What a failed replacing write did to the file that stood at its target.
+    enum class Previous {
+        None,        // there was none (or no regular file: a device, a FIFO)
+        Unchanged,   // it is as it was
+        Overwritten  // it was being written in place and may now be incomplete
+    };
+
     TextFile();
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
@@ -22,12 +42,17 @@ public:
 
     // Returns false (and reports on stderr) when the file cannot be opened.
     [[nodiscard]] bool Open(const String& name, int kind, int mode);
-    // Opens a temporary file beside name for writing ("w+" and kind). Returns false (and
-    // reports on stderr) when it cannot be created.
+    // Opens name for reading ("rb") only when it is a regular file; never waits on a FIFO.
+    // Returns false, with the reason in problem ("No such file or directory", "Is a
+    // directory", ...), and reports nothing on stderr.
+    [[nodiscard]] bool OpenRegular(const String& name, String& problem);
+    // Opens name for a replacing write ("w+" and kind). Returns false (and reports on stderr)
+    // when it cannot be written; the old target is then untouched.
     [[nodiscard]] bool OpenReplacing(const String& name, int kind);
     // Finishes an OpenReplacing write: flush, sync, close, rename over the target. Returns
-    // false (and reports on stderr) when any step failed; the old target is then untouched.
-    // For a plain Open it closes the file and reports whether everything was written.
+    // false (and reports on stderr) when any step failed; PreviousFile then tells what became
+    // of the old target. For a plain Open it closes the file and reports whether everything
+    // was written.
     [[nodiscard]] bool Commit();
     void Close();
 
@@ -40,10 +65,22 @@ public:
     const String& Name() const { return m_name; }
     // Size in bytes of the open file, or -1.
     long Size() const;
+    // After OpenReplacing, Commit or Close of a replacing write.
+    Previous PreviousFile() const { return m_previous; }
 
 private:
+    enum class Target { Plain, Temporary, InPlace, Direct };
+
+    void WriteFailed(int error);
+
     std::FILE* m_file = nullptr;
     String m_name;
-    String m_tempName;  // non-empty while an OpenReplacing write is in progress
+    Target m_target = Target::Plain;
+    String m_realName;  // the replaced file, links followed
+    String m_tempName;  // non-empty while a temporary file exists
+    int m_tempSlot = -1;
     bool m_writeFailed = false;
+    int m_writeError = 0;
+    bool m_reported = false;
+    Previous m_previous = Previous::None;
 };

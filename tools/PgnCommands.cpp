@@ -357,8 +357,7 @@ int RunImport(const std::vector<std::string>& args)
 
     String error;
     if (!filter.tree.Save(o.book.c_str(), error))
-        return Fail(cmd, std::string("cannot save the book: ") + error.c_str() +
-                             " (the previous file is unchanged)");
+        return Fail(cmd, std::string("cannot save the book: ") + error.c_str());
     return 0;
 }
 

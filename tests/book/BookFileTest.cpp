@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <csignal>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
+
+#include <sys/resource.h>
 
 #include "book/Presentation.h"
 #include "book/QcbReader.h"
@@ -490,5 +494,63 @@ TEST(BookFile, BookLargerThanTheReadBufferRoundTrips)
         WriteBytes(dir / "cut.book", full.substr(0, cut));
         EXPECT_FALSE(small.Load((dir / "cut.book").c_str(), error)) << "cut at " << cut;
         EXPECT_EQ(small.NodeCount(), 3);
+    }
+}
+
+// A save that cannot be written (here: beyond a file size limit, as a full disk refuses it)
+// names the system's reason once, and speaks of the previous file only when there was one.
+// The book is larger than the stream's buffer, so that the first write already fails.
+TEST(BookFile, FailedSaveGivesItsReasonOnceAndTheFateOfTheOldFile)
+{
+    MoveTree tree;
+    RandomLines lines(5, 0);
+    for (int i = 0; i < 12; ++i) {
+        Position p;
+        p.SetStart();
+        int current = 0;
+        for (int move : lines.Line(24)) {
+            int child = tree.FindChild(current, move);
+            if (child == -1) child = tree.AddChild(move, p, current);
+            p.DoMove(move);
+            current = child;
+        }
+    }
+    ASSERT_GT(tree.NodeCount(), 200);  // 27 bytes each at least
+    struct Case {
+        const char* name;
+        bool oldFile;
+        const char* note;  // what the message says of the old file
+    };
+    const Case cases[] = {
+        {"over a book", true, "; the previous file is unchanged"},
+        {"a new book", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const std::string target = dir / "b.book";
+        if (c.oldFile) WriteBytes(target, "the previous book");
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 2048;  // the captured message fits
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        testing::internal::CaptureStderr();
+        String error;
+        const bool saved = tree.Save(target.c_str(), error);
+        const std::string err = testing::internal::GetCapturedStderr();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(err, "Failed to write file: File too large\n");
+        EXPECT_EQ(std::string(error.c_str()), "Cannot write the book file " + target + c.note);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                                std::filesystem::directory_iterator()),
+                  c.oldFile ? 1 : 0);
+        if (c.oldFile) {
+            EXPECT_EQ(ReadBytes(target), "the previous book");
+        }
     }
 }

@@ -72,11 +72,12 @@ TEST(FenList, UnwritableTargetIsReportedAndKeepsTheOldList)
     EXPECT_FALSE(tree.GenerateFEN(1, 0, (dir / "no/such/dir/Start.FEN").c_str()));
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Failed to open file: ", 0), 0u);
 
-    // A directory in the target's place cannot be replaced by the list.
+    // A directory in the target's place cannot be replaced by the list: refused before
+    // anything is written.
     std::filesystem::create_directory(dir / "Start.FEN");
     WriteBytes(dir / "Start.FEN/keep", "kept");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(tree.GenerateFEN(1, 0, (dir / "Start.FEN").c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("Failed to write file: ", 0), 0u);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to open file: Is a directory\n");
     EXPECT_EQ(ReadBytes(dir / "Start.FEN/keep"), "kept");
 }

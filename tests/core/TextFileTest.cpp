@@ -1,10 +1,20 @@
 #include "core/TextFile.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -88,5 +98,252 @@ TEST(TextFile, ReplacementKeepsTheOldFileUntilCommitted)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(f.OpenReplacing((dir / "missing" / "x.qcb").c_str(), 1));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Failed to open file"), std::string::npos);
+    fs::remove_all(dir);
+}
+
+namespace {
+// Runs body in a child process, as the user nobody when the test runs as root (root may
+// write anything, so permission cases need an ordinary user); true when body returned true.
+bool RunAsOrdinaryUser(const std::function<bool()>& body)
+{
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        _exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int EntryCount(const fs::path& dir)
+{
+    return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+bool WriteThrough(const fs::path& target, const std::string& text)
+{
+    TextFile f;
+    if (!f.OpenReplacing(target.c_str(), 1)) return false;
+    f.Write(text.data(), 1, static_cast<int>(text.size()));
+    return f.Commit();
+}
+}  // namespace
+
+// What stands at the target stays what it is: a link stays a link and its file gets the new
+// content, the permission bits and owner survive, a FIFO is written into, a file the user may
+// not write is refused, and a folder that takes no new file has its writable file written in
+// place.
+TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
+{
+    struct Case {
+        const char* name;
+        // Prepares dir and returns the name to write to.
+        std::function<fs::path(const fs::path&)> setUp;
+        bool ordinaryUser;  // write as an ordinary user (permissions apply)
+        bool written;       // Commit succeeds
+        // Checks dir afterwards.
+        std::function<void(const fs::path&)> check;
+    };
+    auto file = [](const fs::path& p, const char* text, fs::perms perms) {
+        { std::ofstream(p) << text; }
+        fs::permissions(p, perms);
+    };
+    const Case cases[] = {
+        {"a link's file gets the content, the link stays",
+         [&](const fs::path& d) {
+             fs::create_directory(d / "sub");
+             file(d / "sub" / "real.book", "old", fs::perms(0644));
+             fs::create_symlink("sub/real.book", d / "one");
+             fs::create_symlink("one", d / "two");
+             return d / "two";
+         },
+         false, true,
+         [](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "two"));
+             EXPECT_TRUE(fs::is_symlink(d / "one"));
+             EXPECT_EQ(ReadAll(d / "sub" / "real.book"), "new");
+             EXPECT_EQ(EntryCount(d / "sub"), 1);
+         }},
+        {"a dangling link creates the file it names",
+         [](const fs::path& d) {
+             fs::create_symlink("made.book", d / "link");
+             return d / "link";
+         },
+         false, true,
+         [](const fs::path& d) {
+             EXPECT_TRUE(fs::is_symlink(d / "link"));
+             EXPECT_EQ(ReadAll(d / "made.book"), "new");
+         }},
+        {"the permission bits of the old file are kept",
+         [&](const fs::path& d) {
+             file(d / "private.book", "old", fs::perms(0600));
+             if (geteuid() == 0) {
+                 EXPECT_EQ(chown((d / "private.book").c_str(), 65534, 65534), 0);
+             }
+             return d / "private.book";
+         },
+         false, true,
+         [](const fs::path& d) {
+             struct stat info;
+             ASSERT_EQ(stat((d / "private.book").c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 07777, 0600u);
+             if (geteuid() == 0) {
+                 EXPECT_EQ(info.st_uid, 65534u);
+                 EXPECT_EQ(info.st_gid, 65534u);
+             }
+             EXPECT_EQ(ReadAll(d / "private.book"), "new");
+         }},
+        {"a read-only file is refused",
+         [&](const fs::path& d) {
+             fs::permissions(d, fs::perms(0777));
+             file(d / "locked.book", "old", fs::perms(0444));
+             return d / "locked.book";
+         },
+         true, false,
+         [](const fs::path& d) {
+             EXPECT_EQ(ReadAll(d / "locked.book"), "old");
+             EXPECT_EQ(EntryCount(d), 1);
+         }},
+        {"a writable file in a closed folder is written in place",
+         [&](const fs::path& d) {
+             file(d / "open.book", "old and longer", fs::perms(0666));
+             fs::permissions(d, fs::perms(0555));
+             return d / "open.book";
+         },
+         true, true,
+         [](const fs::path& d) {
+             fs::permissions(d, fs::perms(0755));
+             EXPECT_EQ(ReadAll(d / "open.book"), "new");
+             EXPECT_EQ(EntryCount(d), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = TempDir();
+        const fs::path target = c.setUp(dir);
+        testing::internal::CaptureStderr();
+        const bool written = c.ordinaryUser ? RunAsOrdinaryUser([&] { return WriteThrough(target, "new"); })
+                                            : WriteThrough(target, "new");
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(written, c.written);
+        c.check(dir);
+        fs::permissions(dir, fs::perms(0755));
+        fs::remove_all(dir);
+    }
+}
+
+TEST(TextFile, ReplacingAFifoWritesIntoIt)
+{
+    const fs::path dir = TempDir();
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading and writing, so that the writer does not wait for a reader; what
+    // went into the FIFO is then read from it here.
+    const int hold = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(hold, 0);
+    EXPECT_TRUE(WriteThrough(fifo, "through the pipe"));
+    char buffer[64] = {};
+    const ssize_t got = read(hold, buffer, sizeof buffer);
+    close(hold);
+    const std::string received(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(EntryCount(dir), 1);
+    fs::remove_all(dir);
+}
+
+// A device is written into, never replaced; a full one reports the system's reason once.
+TEST(TextFile, FullDeviceIsReportedOnceAndStaysADevice)
+{
+    struct stat info;
+    if (stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode)) GTEST_SKIP() << "no /dev/full";
+    TextFile f;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(f.OpenReplacing("/dev/full", 1));
+    const std::string block(1 << 16, 'x');
+    for (int i = 0; i < 4; ++i) f.Write(block.data(), 1, static_cast<int>(block.size()));
+    EXPECT_FALSE(f.Commit());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file: No space left on device\n");
+    EXPECT_EQ(f.PreviousFile(), TextFile::Previous::None);
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+// In a child process: a write of 64 KB under a file size limit of 4 KB; 0 when it failed.
+int WriteBeyondSizeLimit(const fs::path& target)
+{
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    TextFile f;
+    if (!f.OpenReplacing(target.c_str(), 1)) return 1;
+    const std::string block(1 << 16, 'x');
+    f.Write(block.data(), 1, static_cast<int>(block.size()));
+    return f.Commit() ? 1 : 0;
+}
+
+// A signal that ends the process during a write takes the temporary file with it, and a
+// file size limit fails the write instead of ending the process; the old file stays.
+TEST(TextFile, EndingSignalsRemoveTheTemporaryFile)
+{
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const fs::path dir = TempDir();
+        { std::ofstream(dir / "b.book") << "old"; }
+        EXPECT_EXIT(
+            {
+                TextFile f;
+                if (f.OpenReplacing((dir / "b.book").c_str(), 1)) {
+                    f.Write("new", 1, 3);
+                    std::raise(signal);
+                }
+                std::exit(0);
+            },
+            testing::KilledBySignal(signal), "");
+        EXPECT_EQ(ReadAll(dir / "b.book"), "old");
+        EXPECT_EQ(EntryCount(dir), 1);
+        fs::remove_all(dir);
+    }
+
+    const fs::path dir = TempDir();
+    { std::ofstream(dir / "b.book") << "old"; }
+    EXPECT_EXIT(std::exit(WriteBeyondSizeLimit(dir / "b.book")), testing::ExitedWithCode(0),
+                "Failed to write file: File too large");
+    EXPECT_EQ(ReadAll(dir / "b.book"), "old");
+    EXPECT_EQ(EntryCount(dir), 1);
+    fs::remove_all(dir);
+}
+
+// Reading a book or a compressed book: what is no regular file is named, and a FIFO does
+// not make the open wait for a writer.
+TEST(TextFile, OpenRegularNamesWhatIsNoFile)
+{
+    const fs::path dir = TempDir();
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder");
+    { std::ofstream(dir / "plain") << "bytes"; }
+    struct Case {
+        fs::path name;
+        const char* problem;  // "" when it opens
+    };
+    const Case cases[] = {
+        {dir / "plain", ""},
+        {dir / "pipe", "Is a FIFO (named pipe), not a regular file"},
+        {dir / "folder", "Is a directory"},
+        {"/dev/zero", "Is a character device, not a regular file"},
+        {dir / "missing", "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFile f;
+        String problem;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(f.OpenRegular(c.name.c_str(), problem), c.problem[0] == 0);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_STREQ(problem.c_str(), c.problem);
+    }
     fs::remove_all(dir);
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+// Questions about the files behind names, asked before a file is read or replaced. They
+// follow symbolic links, as opening the name would.
+
+// The name of the file that name leads to once its symbolic links are followed, link by
+// link (up to 40); name itself when it is no link. A link whose target does not exist leads
+// to that target, which is where writing through the link creates the file.
+std::string FollowLinks(const char* name);
+
+// True when both names lead to one file (same device and inode); false when either does
+// not exist.
+bool SameFile(const char* a, const char* b);
+
+// What stands at name when it is there but is no regular file, in the system's words:
+// "Is a directory", "Is a FIFO (named pipe), not a regular file", ...; "" for a regular file
+// and for a name where nothing stands (or that cannot be examined).
+std::string NotRegularFile(const char* name);
+// The same for a file type as stat gives it (st_mode).
+std::string NotRegularFileMode(unsigned mode);
+
+// Whether a file can be written at name the way TextFile::OpenReplacing writes it: 0 when
+// it can, else the system's error number (ENOENT for a missing folder, EACCES for a target
+// or folder that may not be written, EISDIR for a directory).
+int ReplaceableError(const char* name);

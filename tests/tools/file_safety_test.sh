@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# What the commands do with the files behind the names they are given: links, devices,
+# FIFOs, permissions, full disks, size limits.
+#   file_safety_test.sh QUARNBOOK
+set -euo pipefail
+qb="$1"
+work="$(mktemp -d)"
+trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+cd "$work"
+chmod 755 "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+# Runs a command as an ordinary user (permissions do not bind root).
+as_user() { if [ "$(id -u)" = 0 ]; then setpriv --reuid=65534 --regid=65534 --clear-groups "$@"; else "$@"; fi; }
+moves="e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7"
+
+"$qb" new base.book
+"$qb" add base.book e4 >/dev/null
+
+# --- Writing: what stands at the name stays what it is ---------------------------------------
+# A link: its file gets the new book, the link stays a link.
+mkdir real
+cp base.book real/b.book
+ln -s real/b.book link.book
+"$qb" add link.book d4 >/dev/null
+[ -L link.book ] || fail "the link was replaced by a file"
+"$qb" show real/b.book | grep -q d2d4 || fail "the link's file did not get the move"
+[ "$(ls real)" = "b.book" ] || fail "files left beside the book: $(ls real)"
+
+# Permission bits survive a save.
+cp base.book private.book
+chmod 600 private.book
+"$qb" add private.book d4 >/dev/null
+[ "$(stat -c %a private.book)" = 600 ] || fail "mode became $(stat -c %a private.book)"
+
+# A FIFO is written into, not replaced by a regular file.
+# (The timeouts only end a reader or writer that would wait forever for the other end.)
+mkfifo out.qcb
+timeout 20 cat out.qcb > received.qcb &
+reader=$!
+timeout 20 "$qb" export base.book out.qcb >/dev/null || true
+wait "$reader" || true
+[ -p out.qcb ] || fail "the FIFO was replaced"
+"$qb" export base.book plain.qcb >/dev/null
+cmp -s received.qcb plain.qcb || fail "the FIFO did not get the compressed book"
+
+# A read-only book is refused, and a writable book in a folder that takes no new file is
+# written in place.
+mkdir shut
+cp base.book shut/locked.book
+cp base.book shut/open.book
+chmod 444 shut/locked.book
+chmod 666 shut/open.book
+chmod 777 shut
+if as_user "$qb" add shut/locked.book d4 >/dev/null 2>msg.txt; then fail "a read-only book was replaced"; fi
+grep -q "Permission denied" msg.txt || fail "no reason for the refusal: $(cat msg.txt)"
+cmp -s shut/locked.book base.book || fail "the read-only book changed"
+chmod 555 shut
+as_user "$qb" add shut/open.book d4 >/dev/null 2>msg.txt || fail "in-place write failed: $(cat msg.txt)"
+"$qb" show shut/open.book | grep -q d2d4 || fail "the in-place write lost the move"
+[ "$(ls shut | tr '\n' ' ')" = "locked.book open.book " ] || fail "files left: $(ls shut)"
+chmod 755 shut
+
+# A file size limit fails the save with its reason; the old book stays, nothing is left.
+# (Each line adds about 550 bytes; the limit is 1024.)
+"$qb" new limited.book
+"$qb" add limited.book $moves >/dev/null
+cp limited.book before.book
+other="d4 d5 c4 e6 Nc3 Nf6 Bg5 Be7 e3 O-O Nf3 h6 Bh4 b6 cxd5 Nxd5 Bxe7 Qxe7 Nxd5 exd5"
+if (ulimit -f 1; "$qb" add limited.book $other >/dev/null 2>msg.txt); then fail "saved beyond the limit"; fi
+grep -q "File too large" msg.txt || fail "no reason for the size limit: $(cat msg.txt)"
+cmp -s limited.book before.book || fail "the limited book changed"
+[ -z "$(ls limited.book.* 2>/dev/null)" ] || fail "a temporary file was left"
+
+# A full disk names its reason once, and speaks of a previous file only when there was one
+# (needs a private mount of a small tmpfs; skipped where the system allows none).
+if unshare -m true 2>/dev/null; then
+  mkdir full
+  cp base.book full/
+  unshare -m bash -c '
+    set -e
+    mount -t tmpfs -o size=64k tmpfs full
+    cp base.book full/
+    dd if=/dev/zero of=full/filler bs=1k count=200 2>/dev/null || true
+    "$1" add full/base.book $2 >/dev/null 2>old.txt && exit 1
+    "$1" new full/fresh.book 2>new.txt && exit 1
+    cmp -s full/base.book base.book
+    [ -z "$(ls full | grep -v "^base.book$\|^filler$")" ]
+  ' - "$qb" "$moves" || fail "a save onto a full disk: $(cat old.txt new.txt 2>/dev/null)"
+  [ "$(grep -c "No space left on device" old.txt)" = 1 ] || fail "reason not given once: $(cat old.txt)"
+  grep -q "the previous file is unchanged" old.txt || fail "no word of the old book: $(cat old.txt)"
+  if grep -q "previous file" new.txt; then fail "a previous file that never was: $(cat new.txt)"; fi
+fi
+
+echo "file safety: all checks passed"
