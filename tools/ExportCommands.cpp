@@ -10,6 +10,7 @@
 #include "book/QcbReader.h"
 #include "chess/Move.h"
 #include "chess/Position.h"
+#include "core/FileSystem.h"
 #include "core/TextError.h"
 #include "tools/Command.h"
 
@@ -77,6 +78,16 @@ bool IntOption(const char* command, const Arguments& arguments, const std::strin
     return true;
 }
 
+// Writing the output over the book it is made from would destroy the book. Returns false
+// after reporting when both names lead to one file.
+bool OutputIsNotBook(const char* command, const std::string& output, const std::string& book)
+{
+    if (!SameFile(output.c_str(), book.c_str())) return true;
+    Fail(command, "the output '" + output + "' is the same file as the book '" + book +
+                      "'; nothing was changed");
+    return false;
+}
+
 int RunExport(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "export",
@@ -96,6 +107,7 @@ int RunExport(const std::vector<std::string>& args)
         return String(value ? value->c_str() : "");
     };
 
+    if (!OutputIsNotBook("export", arguments.positional[1], arguments.positional[0])) return 1;
     MoveTree tree;
     if (!LoadBook("export", arguments.positional[0], tree)) return 1;
     int count = 0;
@@ -123,6 +135,7 @@ int RunFen(const std::vector<std::string>& args)
     if (!IntOption("fen", arguments, "--depth", depth) ||
         !IntOption("fen", arguments, "--min-games", minGames))
         return 2;
+    if (!OutputIsNotBook("fen", arguments.positional[1], arguments.positional[0])) return 1;
     MoveTree tree;
     if (!LoadBook("fen", arguments.positional[0], tree)) return 1;
     if (!tree.GenerateFEN(depth, minGames, arguments.positional[1].c_str()))

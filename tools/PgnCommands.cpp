@@ -16,9 +16,11 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/MoveTree.h"
+#include "core/FileSystem.h"
 #include "core/String.h"
 #include "pgn/ImportQueue.h"
 #include "pgn/PGNFilter.h"
@@ -251,6 +253,67 @@ void PrintCounters(std::FILE* out, const PGNFilter& filter)
                  static_cast<int>(filter.skipped), errors);
 }
 
+// Where the error reports of an import go: stderr, or the --errors file, which is opened
+// only when the first report comes (so a run that fails before it touches nothing) and
+// written empty at the end of a complete run that reported nothing.
+class ReportOutput {
+public:
+    explicit ReportOutput(std::string fileName) : m_fileName(std::move(fileName)) {}
+    ReportOutput(const ReportOutput&) = delete;
+    ReportOutput& operator=(const ReportOutput&) = delete;
+    ~ReportOutput()
+    {
+        if (m_file) std::fclose(m_file);
+    }
+    bool ToStderr() const { return m_fileName.empty() || m_failed; }
+    void Write(const char* report)
+    {
+        if (!ToStderr() && !m_file) Open();
+        std::fputs(report, m_file ? m_file : stderr);
+    }
+    // Ends the output; complete tells that the run was not cut short.
+    void Finish(bool complete)
+    {
+        if (!m_fileName.empty() && !m_failed && !m_file && complete) Open();
+        if (m_file && std::fclose(m_file) != 0)
+            std::fprintf(stderr, "quarnbook import: writing '%s' failed: %s\n", m_fileName.c_str(),
+                         std::strerror(errno));
+        m_file = nullptr;
+    }
+
+private:
+    void Open()
+    {
+        m_file = std::fopen(m_fileName.c_str(), "wb");
+        if (m_file) return;
+        std::fprintf(stderr, "quarnbook import: cannot write '%s': %s; the reports follow here\n",
+                     m_fileName.c_str(), std::strerror(errno));
+        m_failed = true;
+    }
+
+    std::string m_fileName;
+    std::FILE* m_file = nullptr;
+    bool m_failed = false;
+};
+
+// An output that is one of the inputs would be destroyed by writing it. Returns false after
+// reporting when output is the same file as the book or one of the PGN files.
+bool OutputIsNoInput(const char* command, const std::string& output, const char* what,
+                     const ImportOptions& o, int& status)
+{
+    std::vector<std::pair<const std::string*, const char*>> inputs;
+    if (&output != &o.book) inputs.emplace_back(&o.book, "the book");
+    for (const std::string& pgn : o.pgns) inputs.emplace_back(&pgn, "the PGN file");
+    for (const auto& [input, role] : inputs) {
+        if (SameFile(output.c_str(), input->c_str())) {
+            status = Fail(command, std::string(what) + " '" + output + "' is the same file as " +
+                                       role + " '" + *input + "'; nothing was changed");
+            return false;
+        }
+    }
+    return true;
+}
+
 int RunImport(const std::vector<std::string>& args)
 {
     const char* cmd = "import";
@@ -262,6 +325,12 @@ int RunImport(const std::vector<std::string>& args)
     std::int64_t totalBytes = 0;
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, fileList, totalBytes, status)) return status;
+    if (!OutputIsNoInput(cmd, o.book, "the book", o, status)) return status;
+    if (!o.errorsFile.empty()) {
+        if (!OutputIsNoInput(cmd, o.errorsFile, "the errors file", o, status)) return status;
+        if (const int error = ReplaceableError(o.errorsFile.c_str()))
+            return Fail(cmd, "cannot write '" + o.errorsFile + "': " + std::strerror(error));
+    }
 
     // The document's tree goes into the filter before the run, as the dialog copies it in;
     // loading it there directly saves holding a large book twice.
@@ -274,12 +343,7 @@ int RunImport(const std::vector<std::string>& args)
                                  " (the file was left as it is)");
     }
 
-    std::FILE* errorsOut = stderr;
-    if (!o.errorsFile.empty()) {
-        errorsOut = std::fopen(o.errorsFile.c_str(), "wb");
-        if (!errorsOut)
-            return Fail(cmd, "cannot write '" + o.errorsFile + "': " + std::strerror(errno));
-    }
+    ReportOutput reports(o.errorsFile);
 
     // Set up exactly as the dialog does before Start(0).
     filter.window = &queue;
@@ -302,7 +366,6 @@ int RunImport(const std::vector<std::string>& args)
 
     if (!filter.Start(0)) {
         sigaction(SIGINT, &previous, nullptr);
-        if (errorsOut != stderr) std::fclose(errorsOut);
         return Fail(cmd, "could not start the import thread; the book was not changed");
     }
 
@@ -315,8 +378,8 @@ int RunImport(const std::vector<std::string>& args)
     while (!finished) {
         for (ImportNotification& n : queue.Take(std::chrono::milliseconds(250))) {
             if (n.message == ImportError && n.report) {
-                if (progressShown && errorsOut == stderr) std::fputs("\r\033[K", stderr);
-                std::fputs(n.report->c_str(), errorsOut);
+                if (progressShown && reports.ToStderr()) std::fputs("\r\033[K", stderr);
+                reports.Write(n.report->c_str());
             } else if (n.message == ImportFinished) {
                 finished = true;
             }
@@ -346,8 +409,7 @@ int RunImport(const std::vector<std::string>& args)
     filter.Stop(); // joins the worker: the tree is ours again
     sigaction(SIGINT, &previous, nullptr);
     if (progressShown) std::fputs("\r\033[K", stderr);
-    if (errorsOut != stderr && std::fclose(errorsOut) != 0)
-        std::fprintf(stderr, "quarnbook import: writing '%s' failed\n", o.errorsFile.c_str());
+    reports.Finish(!interrupted);
 
     PrintCounters(stdout, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);

@@ -91,4 +91,21 @@ if unshare -m true 2>/dev/null; then
   if grep -q "previous file" new.txt; then fail "a previous file that never was: $(cat new.txt)"; fi
 fi
 
+# --- Outputs that are inputs are refused, whatever name leads to them --------------------------
+printf '[Result "1-0"]\n1. e4 e5 1-0\n\n[Result "0-1"]\n1. e4 e5 2. Ke3 0-1\n' > games.pgn
+cp games.pgn games.before
+cp base.book same.book
+ln -s same.book same-link.book
+ln same.book same-hard.book
+for command in "export same.book same.book" "export same.book same-link.book" \
+               "fen same.book same-hard.book" "import same.book games.pgn --errors games.pgn" \
+               "import same.book games.pgn --errors same-link.book" "import same.book same-hard.book"; do
+  cp base.book same.book  # in place: the hard link stays
+  cp games.before games.pgn
+  if "$qb" $command >/dev/null 2>msg.txt; then fail "$command was accepted"; fi
+  grep -q "is the same file as" msg.txt || fail "$command: $(cat msg.txt)"
+  cmp -s same.book base.book || fail "$command changed the book"
+  cmp -s games.pgn games.before || fail "$command changed the PGN file"
+done
+
 echo "file safety: all checks passed"
