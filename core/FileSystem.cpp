@@ -7,16 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-// The folder part of a path, for access checks: "." when it has none.
-std::string Folder(const std::string& path)
+std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.find_last_of('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
-}  // namespace
 
 std::string FollowLinks(const char* name)
 {
@@ -79,5 +76,5 @@ int ReplaceableError(const char* name)
     }
     if (errno != ENOENT) return errno;
     // Nothing there yet: the folder must take a new file.
-    return ::faccessat(AT_FDCWD, Folder(real).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+    return ::faccessat(AT_FDCWD, FolderOf(real).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }

@@ -10,6 +10,9 @@
 // to that target, which is where writing through the link creates the file.
 std::string FollowLinks(const char* name);
 
+// The folder part of a path: "." when it has none, "/" for a name in the root.
+std::string FolderOf(const std::string& path);
+
 // True when both names lead to one file (same device and inode); false when either does
 // not exist.
 bool SameFile(const char* a, const char* b);

@@ -11,6 +11,7 @@
 #include "book/HandMoves.h"
 #include "book/MoveTree.h"
 #include "book/Presentation.h"
+#include "core/FileLock.h"
 #include "core/String.h"
 #include "tools/Command.h"
 
@@ -36,7 +37,8 @@ int RunNew(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "new",
                   "Writes a book holding the root alone, with the default options. An existing\n"
-                  "file is not replaced unless --force is given."))
+                  "file is not replaced unless --force is given.",
+                  BookLockHelp))
         return 0;
     std::string file;
     bool force = false;
@@ -49,6 +51,8 @@ int RunNew(const std::vector<std::string>& args)
             return Fail("new", "one book file expected, got also " + a, 2);
     }
     if (file.empty()) return Fail("new", "no book file given", 2);
+    FileLock lock;
+    if (!LockBook("new", file, lock)) return 1;
     std::error_code ec;
     if (!force && std::filesystem::exists(file, ec))
         return Fail("new", file + " exists already (use --force to replace it)");
@@ -84,11 +88,14 @@ int RunOptions(const std::vector<std::string>& args)
     if (WantsHelp(args, "options",
                   "Without assignments prints the options. NAME=VALUE sets one (names as\n"
                   "printed); values are checked against the ranges of the Book options dialog,\n"
-                  "and the book is saved only when every assignment is accepted."))
+                  "and the book is saved only when every assignment is accepted.",
+                  BookLockHelp))
         return 0;
     if (args.empty()) return Fail("options", "no book file given", 2);
     MoveTree tree;
     int status = 0;
+    FileLock lock;
+    if (args.size() > 1 && !LockBook("options", args[0], lock)) return 1;
     if (!LoadBook("options", args[0], tree)) return 1;
     if (args.size() == 1) {
         PrintOptions(tree.options);
@@ -118,7 +125,8 @@ int RunAdd(const std::vector<std::string>& args)
     if (WantsHelp(args, "add",
                   "Plays the SAN moves from the start position. Each move not yet in the book is\n"
                   "added with the manual weight W (default 10), as Add Child Move does; moves\n"
-                  "already there keep their weight. Nothing is saved if a move is not legal."))
+                  "already there keep their weight. Nothing is saved if a move is not legal.",
+                  BookLockHelp))
         return 0;
     std::string file;
     int weight = 10;
@@ -137,6 +145,8 @@ int RunAdd(const std::vector<std::string>& args)
     if (file.empty()) return Fail("add", "no book file given", 2);
     MoveTree tree;
     int status = 0;
+    FileLock lock;
+    if (!LockBook("add", file, lock)) return 1;
     if (!LoadBook("add", file, tree)) return 1;
 
     String error;

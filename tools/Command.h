@@ -25,8 +25,10 @@ struct CommandRegistrar {
 
 const std::vector<CommandInfo>& Commands();
 
-// True when args hold --help or -h; then the usage of the command has been printed.
-bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details = "");
+// True when args hold --help or -h; then the usage of the command has been printed, with
+// details and more as paragraphs below it.
+bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details = "",
+               const char* more = "");
 // Prints "quarnbook NAME: message" on stderr and returns 1 (or the given status).
 int Fail(const char* name, const std::string& message, int status = 1);
 // Parses a whole decimal integer; false when text is not one.
@@ -35,3 +37,10 @@ bool ParseInt(const std::string& text, int& value);
 class MoveTree;
 // Loads a book for a command; false after reporting why on stderr (the tree is unchanged).
 bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree);
+
+class FileLock;
+// Locks the book a command changes, from before it is read until the command ends; while
+// another command holds it, says so on stderr and waits. False after reporting why not.
+bool LockBook(const char* command, const std::string& fileName, FileLock& lock);
+// The sentence the help of every command that changes a book ends with.
+extern const char* const BookLockHelp;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "book/MoveTree.h"
+#include "core/FileLock.h"
 #include "core/FileSystem.h"
 #include "core/String.h"
 #include "pgn/ImportQueue.h"
@@ -317,7 +318,7 @@ bool OutputIsNoInput(const char* command, const std::string& output, const char*
 int RunImport(const std::vector<std::string>& args)
 {
     const char* cmd = "import";
-    if (WantsHelp(args, cmd, ImportDetails)) return 0;
+    if (WantsHelp(args, cmd, ImportDetails, BookLockHelp)) return 0;
     ImportOptions o;
     if (int status = ParseImportArgs(args, o)) return status;
 
@@ -326,6 +327,8 @@ int RunImport(const std::vector<std::string>& args)
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, fileList, totalBytes, status)) return status;
     if (!OutputIsNoInput(cmd, o.book, "the book", o, status)) return status;
+    FileLock lock;
+    if (!LockBook(cmd, o.book, lock)) return 1;
     if (!o.errorsFile.empty()) {
         if (!OutputIsNoInput(cmd, o.errorsFile, "the errors file", o, status)) return status;
         if (const int error = ReplaceableError(o.errorsFile.c_str()))

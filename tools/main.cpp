@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "book/MoveTree.h"
+#include "core/FileLock.h"
 
 namespace {
 std::vector<CommandInfo>& Registry()
@@ -34,7 +35,8 @@ CommandRegistrar::CommandRegistrar(const char* name, const char* usage, const ch
 
 const std::vector<CommandInfo>& Commands() { return Registry(); }
 
-bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details)
+bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details,
+               const char* more)
 {
     for (const std::string& a : args) {
         if (a == "--help" || a == "-h") {
@@ -42,6 +44,7 @@ bool WantsHelp(const std::vector<std::string>& args, const char* name, const cha
                 if (std::strcmp(c.name, name) == 0) {
                     std::printf("usage: quarnbook %s %s\n\n%s\n", c.name, c.usage, c.summary);
                     if (details && *details) std::printf("\n%s\n", details);
+                    if (more && *more) std::printf("\n%s\n", more);
                 }
             }
             return true;
@@ -80,6 +83,25 @@ bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
         return false;
     }
     return true;
+}
+
+const char* const BookLockHelp =
+    "While another quarnbook command changes the same book, this one waits for it to\n"
+    "finish (and says so on stderr), so that no change is lost.";
+
+bool LockBook(const char* command, const std::string& fileName, FileLock& lock)
+{
+    std::string error;
+    bool said = false;
+    auto waiting = [&] {
+        if (!said)
+            std::fprintf(stderr, "quarnbook %s: waiting for '%s': another command is changing it\n",
+                         command, fileName.c_str());
+        said = true;
+    };
+    if (lock.Lock(fileName.c_str(), waiting, error)) return true;
+    Fail(command, "cannot lock '" + fileName + "': " + error);
+    return false;
 }
 
 int main(int argc, char** argv)

@@ -5,7 +5,7 @@
 set -euo pipefail
 qb="$1"
 work="$(mktemp -d)"
-trap 'chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+trap 'kill $(jobs -p) 2>/dev/null || true; chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
 cd "$work"
 chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -107,5 +107,32 @@ for command in "export same.book same.book" "export same.book same-link.book" \
   cmp -s same.book base.book || fail "$command changed the book"
   cmp -s games.pgn games.before || fail "$command changed the PGN file"
 done
+
+# --- Commands that change a book take turns -----------------------------------------------------
+# Waits until the file holds the text (a bounded wait for an event, not a measured time).
+wait_for() { for _ in $(seq 300); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+printf '[Result "1-0"]\n1. e4 e5 1-0\n\n[Result "0-1"]\n1. d4 d5 0-1\n' > two.pgn
+"$qb" new shared.book
+cp shared.book shared.before
+exec 4<shared.book
+flock 4                     # this shell holds the book now (4<&-: the commands do not)
+"$qb" import shared.book two.pgn --min-game-depth 0 >/dev/null 2>first.txt 4<&- &
+first=$!
+"$qb" add shared.book c4 >/dev/null 2>second.txt 4<&- &
+second=$!
+wait_for first.txt "waiting for 'shared.book'" || fail "import did not wait: $(cat first.txt)"
+wait_for second.txt "waiting for 'shared.book'" || fail "add did not wait: $(cat second.txt)"
+"$qb" import shared.book two.pgn --min-game-depth 0 >/dev/null 2>third.txt 4<&- &
+third=$!
+wait_for third.txt "waiting for 'shared.book'" || fail "a second import did not wait: $(cat third.txt)"
+cmp -s shared.book shared.before || fail "the book changed while it was locked"
+exec 4<&-                   # let them go: each in turn reads what the one before saved
+wait "$first" || fail "the first import failed: $(cat first.txt)"
+wait "$second" || fail "add failed: $(cat second.txt)"
+wait "$third" || fail "the second import failed: $(cat third.txt)"
+"$qb" info shared.book | grep -q "^Statistic: White:2  Draws:0  Black:2$" \
+  || fail "an import was lost: $("$qb" info shared.book | grep Statistic)"
+"$qb" show shared.book | grep -q c2c4 || fail "the added move was lost"
+"$qb" import --help | grep -q "waits for it" || fail "import --help does not say that it waits"
 
 echo "file safety: all checks passed"
