@@ -327,6 +327,10 @@ int RunImport(const std::vector<std::string>& args)
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, fileList, totalBytes, status)) return status;
     if (!OutputIsNoInput(cmd, o.book, "the book", o, status)) return status;
+    // Found out now rather than after a run of hours.
+    if (const int error = ReplaceableError(o.book.c_str()))
+        return Fail(cmd, "cannot write the book '" + o.book + "': " + std::strerror(error) +
+                             "; nothing was imported");
     FileLock lock;
     if (!LockBook(cmd, o.book, lock)) return 1;
     if (!o.errorsFile.empty()) {

@@ -15,6 +15,7 @@ moves="e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7"
 
 "$qb" new base.book
 "$qb" add base.book e4 >/dev/null
+printf '[Result "1-0"]\n1. e4 e5 1-0\n\n[Result "0-1"]\n1. e4 e5 2. Ke3 0-1\n' > games.pgn
 
 # --- Writing: what stands at the name stays what it is ---------------------------------------
 # A link: its file gets the new book, the link stays a link.
@@ -91,8 +92,17 @@ if unshare -m true 2>/dev/null; then
   if grep -q "previous file" new.txt; then fail "a previous file that never was: $(cat new.txt)"; fi
 fi
 
+# --- import finds out before the run that the book cannot be written --------------------------
+for target in no/such/folder.book shut/locked.book; do
+  chmod 777 shut
+  if as_user "$qb" import "$target" games.pgn >out.txt 2>msg.txt; then fail "import into $target succeeded"; fi
+  grep -q "^quarnbook import: cannot write the book '$target': .*; nothing was imported$" msg.txt \
+    || fail "import into $target: $(cat msg.txt)"
+  [ ! -s out.txt ] || fail "import into $target ran: $(cat out.txt)"
+done
+chmod 755 shut
+
 # --- Outputs that are inputs are refused, whatever name leads to them --------------------------
-printf '[Result "1-0"]\n1. e4 e5 1-0\n\n[Result "0-1"]\n1. e4 e5 2. Ke3 0-1\n' > games.pgn
 cp games.pgn games.before
 cp base.book same.book
 ln -s same.book same-link.book
