@@ -335,8 +335,9 @@ bool MoveTree::Load(const String& fileName, String& error)
 {
     const std::string name = fileName.c_str();
     TextFile file;
-    if (!file.Open(fileName, 1, 1)) {
-        error = ("Cannot open the book file " + name).c_str();
+    String problem;
+    if (!file.OpenRegular(fileName, problem)) {
+        error = ("Cannot open the book file " + name + ": " + problem.c_str()).c_str();
         return false;
     }
     const long size = file.Size();

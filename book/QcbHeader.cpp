@@ -1,12 +1,11 @@
 #include "book/QcbHeader.h"
 
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "book/CompressedBook.h"
 #include "core/Endian.h"
-#include "core/FileFailure.h"
 #include "core/TextFile.h"
 
 namespace {
@@ -64,9 +63,10 @@ bool ReadQcbHeader(const String& fileName, QcbHeader& header)
 bool ReadQcbHeader(const String& fileName, QcbHeader& header, String& error)
 {
     TextFile file;
-    errno = 0;
-    if (!file.Open(fileName, 1, 1)) {
-        error = FileFailure("Cannot open the compressed book ", fileName);
+    String problem;  // what is no regular file is refused: a FIFO would make the open wait
+    if (!file.OpenRegular(fileName, problem)) {
+        std::fprintf(stderr, "Failed to open file: %s\n", problem.c_str());
+        error = String("Cannot open the compressed book ") + fileName + ": " + problem;
         return false;
     }
     long consumed = 0;

@@ -292,8 +292,9 @@ bool ReadQcb(const String& fileName, QcbBook& book, String& error)
 {
     book = QcbBook();
     TextFile file;
-    if (!file.Open(fileName, 1, 1)) {
-        error = String("cannot open ") + fileName;  // the reason is already on stderr
+    String problem;
+    if (!file.OpenRegular(fileName, problem)) {
+        error = String("cannot open ") + fileName + ": " + problem;
         return false;
     }
     long consumed = 0;

@@ -6,8 +6,7 @@
 
 #include "tools/Command.h"
 
-#include <filesystem>
-#include <system_error>
+#include <sys/stat.h>
 
 #include "book/MoveTree.h"
 #include "core/FileLock.h"
@@ -72,8 +71,10 @@ bool ParseInt(const std::string& text, int& value)
 
 bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
 {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(fileName, ec)) {
+    // Anything else that stands there, and any other reason, is named by the loader ("Is a
+    // directory", "Permission denied", ...).
+    struct stat info;
+    if (::stat(fileName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
         Fail(command, "cannot open " + fileName + ": no such book file");
         return false;
     }

@@ -92,6 +92,25 @@ if unshare -m true 2>/dev/null; then
   if grep -q "previous file" new.txt; then fail "a previous file that never was: $(cat new.txt)"; fi
 fi
 
+# --- Reading: what is no book file is named, and a FIFO does not make a command wait ----------
+# (timeout only ends a command that would wait forever for a writer.)
+mkdir folder.book
+mkfifo pipe.book
+for name in "folder.book:Is a directory" "pipe.book:Is a FIFO (named pipe), not a regular file" \
+            "/dev/zero:Is a character device, not a regular file"; do
+  file="${name%%:*}" what="${name#*:}"
+  for command in "show $file" "probe $file" "import $file games.pgn"; do
+    status=0
+    timeout 20 "$qb" $command >/dev/null 2>msg.txt || status=$?
+    [ "$status" != 124 ] || fail "$command waited"
+    [ "$status" != 0 ] || fail "$command succeeded"
+    grep -q "$what" msg.txt || fail "$command: $(cat msg.txt)"
+  done
+done
+[ -p pipe.book ] && [ -d folder.book ] || fail "a refused book was replaced"
+if "$qb" show missing.book 2>msg.txt; then fail "a missing book was shown"; fi
+grep -q "missing.book: no such book file" msg.txt || fail "missing book: $(cat msg.txt)"
+
 # --- import finds out before the run that the book cannot be written --------------------------
 for target in no/such/folder.book shut/locked.book; do
   chmod 777 shut
