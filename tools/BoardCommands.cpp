@@ -16,7 +16,11 @@ namespace {
 
 const char* const Name = "board";
 
-// "a,b,c,d" into four integers.
+// The largest picture side: a surface of MaxSide x MaxSide pixels takes 1 GB.
+constexpr int MaxSide = 16384;
+
+// "a,b,c,d" into four integers, each within -MaxSide..MaxSide, so that no sum of them
+// overflows and the board they place can be measured.
 bool ParseRect(const std::string& text, Rect& out)
 {
     int values[4];
@@ -25,7 +29,8 @@ bool ParseRect(const std::string& text, Rect& out)
         const std::size_t comma = text.find(',', start);
         if ((i < 3) != (comma != std::string::npos)) return false;
         const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
-        if (!ParseInt(part, values[i])) return false;
+        if (!ParseInt(part, values[i]) || values[i] < -MaxSide || values[i] > MaxSide)
+            return false;
         start = comma + 1;
     }
     out = Rect{values[0], values[1], values[2], values[3]};
@@ -39,7 +44,7 @@ bool ParseSize(const std::string& text, Size& out)
     if (x == std::string::npos) return false;
     int w = 0, h = 0;
     if (!ParseInt(text.substr(0, x), w) || !ParseInt(text.substr(x + 1), h)) return false;
-    if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;
+    if (w <= 0 || h <= 0 || w > MaxSide || h > MaxSide) return false;
     out = Size{w, h};
     return true;
 }
@@ -92,9 +97,12 @@ int RunBoard(const std::vector<std::string>& args)
         if (a == "--font") font = value;
         if (a == "-o") output = value;
         if (a == "--place" && !ParseRect(value, place))
-            return Fail(Name, "--place wants L,T,R,B, not " + value);
+            return Fail(Name, "--place wants L,T,R,B, each from -" + std::to_string(MaxSide) +
+                                  " to " + std::to_string(MaxSide) + ", not " + value);
         if (a == "--size") {
-            if (!ParseSize(value, size)) return Fail(Name, "--size wants WxH, not " + value);
+            if (!ParseSize(value, size))
+                return Fail(Name, "--size wants WxH, each from 1 to " + std::to_string(MaxSide) +
+                                      ", not " + value);
             haveSize = true;
         }
     }
@@ -113,7 +121,10 @@ int RunBoard(const std::vector<std::string>& args)
     board.Place(place.left, place.top, place.right, place.bottom);
 
     // The board settles at its preferred size on its first paint; a paint into a scratch
-    // surface finds that size before the picture is made.
+    // surface finds that size before the picture is made, and a board that would not fit
+    // the picture is refused before the picture takes any memory. (The scratch paint itself
+    // takes little: the board has no image of its own, its pieces have one of a square's
+    // size, and the bounds on --place keep squares small.)
     DC scratch;
     Bitmap scratchPixels;
     if (!scratchPixels.Create(1, 1)) return Fail(Name, "out of memory");
@@ -123,6 +134,16 @@ int RunBoard(const std::vector<std::string>& args)
         board.Paint(guard.GetDC());
     }
     const Rect settled = board.GetBounds();
+    const Size surface = haveSize ? size : Size{MaxSide, MaxSide};
+    if (settled.left < 0 || settled.top < 0 || settled.right > surface.cx ||
+        settled.bottom > surface.cy) {
+        const auto text = [](int v) { return std::to_string(v); };
+        return Fail(Name, "the board settles at " + text(settled.left) + "," + text(settled.top) +
+                              "," + text(settled.right) + "," + text(settled.bottom) +
+                              ", which does not fit a picture of " +
+                              (haveSize ? "" : "at most ") + text(surface.cx) + "x" +
+                              text(surface.cy));
+    }
     if (!haveSize) size = Size{std::max(1, settled.right), std::max(1, settled.bottom)};
 
     Bitmap picture;
