@@ -146,7 +146,7 @@ const char* const ImportDetails =
     "  --errors FILE        write the error reports to FILE instead of stderr\n"
     "\n"
     "Player names are compared as `quarnbook players` prints them. Ctrl+C stops after the\n"
-    "current game and leaves the book file unchanged.";
+    "current game and leaves the book file unchanged; a second Ctrl+C stops at once.";
 
 bool ReadPlayersFile(const std::string& name, std::vector<std::string>& out)
 {
@@ -352,6 +352,18 @@ int RunImport(const std::vector<std::string>& args)
 
     ReportOutput reports(o.errorsFile);
 
+    // Installed before the inputs are opened: opening a FIFO may wait for its writer.
+    struct sigaction action {};
+    struct sigaction previous {};
+    action.sa_handler = OnInterrupt;
+    // The first Ctrl+C asks the worker to stop after its game; the handler then gives way to
+    // the default action, so a second one ends the process at once. Nothing is being saved
+    // while the worker runs, so the book stays as it was either way.
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    g_interrupted = 0;
+    sigaction(SIGINT, &action, &previous);
+
     // Set up exactly as the dialog does before Start(0).
     filter.window = &queue;
     filter.gameLimit = o.games;
@@ -363,13 +375,6 @@ int RunImport(const std::vector<std::string>& args)
     filter.playerCount = static_cast<std::int32_t>(filter.players.size());
     filter.sidesRequired = o.sides;
     filter.stop = false;
-
-    struct sigaction action {};
-    struct sigaction previous {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    g_interrupted = 0;
-    sigaction(SIGINT, &action, &previous);
 
     if (!filter.Start(0)) {
         sigaction(SIGINT, &previous, nullptr);
@@ -394,6 +399,9 @@ int RunImport(const std::vector<std::string>& args)
         }
         if (g_interrupted && !interrupted) {
             interrupted = true;
+            if (progressShown) std::fputs("\r\033[K", stderr);
+            std::fprintf(stderr, "quarnbook %s: stopping after the current game (Ctrl+C again "
+                                 "stops at once; the book stays as it is)\n", cmd);
             filter.Stop(); // the worker finishes its game and posts ImportFinished
         }
         const auto now = std::chrono::steady_clock::now();

@@ -164,4 +164,27 @@ wait "$third" || fail "the second import failed: $(cat third.txt)"
 "$qb" show shared.book | grep -q c2c4 || fail "the added move was lost"
 "$qb" import --help | grep -q "waits for it" || fail "import --help does not say that it waits"
 
+# --- Ctrl+C during an import: the first stops after the game, the second at once --------------
+# A FIFO as the PGN input holds the import inside a game for as long as the test likes; the
+# errors file, opened only when a report comes, keeps what it held.
+"$qb" new stop.book
+cp stop.book stop.before
+echo "the reports of an earlier run" > reports.txt
+mkfifo games.fifo
+"$qb" import stop.book games.fifo --errors reports.txt >/dev/null 2>stop.txt &
+importer=$!
+exec 5>games.fifo           # returns once the import reads the FIFO
+printf '[Result "1-0"]\n1. e4 ' >&5
+kill -INT "$importer"
+wait_for stop.txt "stopping after the current game" || fail "no word of stopping: $(cat stop.txt)"
+kill -INT "$importer"       # the game never ends: only the second Ctrl+C can stop it
+for _ in $(seq 300); do kill -0 "$importer" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$importer" 2>/dev/null; then exec 5>&-; fail "a second Ctrl+C did not stop the import"; fi
+exec 5>&-
+status=0
+wait "$importer" || status=$?
+[ "$status" = 130 ] || fail "the import ended with status $status"
+cmp -s stop.book stop.before || fail "the interrupted import changed the book"
+[ "$(cat reports.txt)" = "the reports of an earlier run" ] || fail "the errors file was emptied"
+
 echo "file safety: all checks passed"
