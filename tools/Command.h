@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,13 @@ bool WantsHelp(const std::vector<std::string>& args, const char* name, const cha
 int Fail(const char* name, const std::string& message, int status = 1);
 // Parses a whole decimal integer; false when text is not one.
 bool ParseInt(const std::string& text, int& value);
+
+// Text from the user's files made harmless for a terminal: control characters (except line
+// ends and tabs), DEL, the C1 controls and bytes that are not UTF-8 are shown as \xNN, so
+// that no escape sequence in a PGN tag reaches the terminal. Everything else is kept.
+std::string TerminalText(const std::string& text);
+// The text as it should go to the stream: escaped when the stream is a terminal.
+std::string ForStream(std::FILE* stream, const std::string& text);
 
 class MoveTree;
 // Loads a book for a command; false after reporting why on stderr (the tree is unchanged).

@@ -267,10 +267,14 @@ public:
         if (m_file) std::fclose(m_file);
     }
     bool ToStderr() const { return m_fileName.empty() || m_failed; }
+    // A file gets the report's bytes as they are; a terminal gets them escaped.
     void Write(const char* report)
     {
         if (!ToStderr() && !m_file) Open();
-        std::fputs(report, m_file ? m_file : stderr);
+        if (m_file)
+            std::fputs(report, m_file);
+        else
+            std::fputs(ForStream(stderr, report).c_str(), stderr);
     }
     // Ends the output; complete tells that the run was not cut short.
     void Finish(bool complete)
@@ -462,7 +466,7 @@ int RunPlayers(const std::vector<std::string>& args)
         return la != lb ? la < lb : a < b;
     });
     for (const std::string& n : names) {
-        std::fputs(n.c_str(), stdout);
+        std::fputs(ForStream(stdout, n).c_str(), stdout);
         std::fputc('\n', stdout);
     }
     if (std::fflush(stdout) != 0) return Fail(cmd, "writing the list failed");
@@ -485,7 +489,8 @@ int RunLines(const std::vector<std::string>& args)
     if (!BuildFileList(cmd, args, fileList, totalBytes, status)) return status;
     PGNLines lister;
     lister.output = [](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        const std::string shown = ForStream(stdout, line);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     };
     lister.OpenFiles(fileList);

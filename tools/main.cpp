@@ -7,6 +7,9 @@
 #include "tools/Command.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "book/MoveTree.h"
 #include "core/FileLock.h"
@@ -84,6 +87,58 @@ bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
         return false;
     }
     return true;
+}
+
+std::string TerminalText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](unsigned char byte) {
+        char hex[5];
+        std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+        out += hex;
+    };
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n');
+            if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7f)
+                escape(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence: its length from the lead byte, then continuation bytes.
+        const std::size_t length = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
+        std::uint32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0fu : c & 0x1fu;
+        bool valid = length != 0 && c < 0xf5 && i + length <= n;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xc0) == 0x80;
+            code = code << 6 | (next & 0x3fu);
+        }
+        const std::uint32_t least = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0x80;
+        valid = valid && code >= least && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
+        if (!valid) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        if (code <= 0x9f) {  // the C1 controls: a terminal may take them as escape sequences
+            for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+        } else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string ForStream(std::FILE* stream, const std::string& text)
+{
+    return ::isatty(fileno(stream)) ? TerminalText(text) : text;
 }
 
 const char* const BookLockHelp =

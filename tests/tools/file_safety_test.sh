@@ -164,6 +164,26 @@ wait "$third" || fail "the second import failed: $(cat third.txt)"
 "$qb" show shared.book | grep -q c2c4 || fail "the added move was lost"
 "$qb" import --help | grep -q "waits for it" || fail "import --help does not say that it waits"
 
+# --- Reports: escaped on a terminal, byte for byte in a file ------------------------------------
+# A tag value with an escape sequence, BEL, DEL, a C1 control (U+009B), a byte that is no
+# UTF-8, then a u-umlaut and a tab, which are kept.
+tag='1\033[2J2\0073\1774\302\2335\3776\303\2747\t8'
+printf "[White \"$tag\"]\n[Result \"1-0\"]\n1. e4 e5 2. Ke3 1-0\n" > escapes.pgn
+"$qb" import escapes.book escapes.pgn --errors escapes.txt >/dev/null
+[ "$(grep -a '^White' escapes.txt)" = "$(printf "White: \"$tag\"  Black: \r")" ] \
+  || fail "the errors file does not hold the tag's bytes: $(grep -a '^White' escapes.txt | od -c)"
+if command -v script >/dev/null; then
+  rm escapes.book
+  script -qec "'$qb' import escapes.book escapes.pgn" /dev/null > terminal.txt
+  shown="$(grep -a '^White' terminal.txt)"
+  expected="$(printf 'White: "1\\x1b[2J2\\x073\\x7f4\\xc2\\x9b5\\xff6\303\2747\t8"  Black: ')"
+  [ "${shown%%$'\r'*}" = "$expected" ] || fail "the terminal was shown: $(printf %s "$shown" | od -c)"
+  printf '[White "Ab\033]0;X\007c"]\n[Black "B"]\n[Result "1-0"]\n1. e4 e5 1-0\n' > title.pgn
+  [ "$("$qb" players title.pgn | head -1)" = "$(printf 'Ab\033]0;X\007c')" ] || fail "players changed the name"
+  shown="$(script -qec "'$qb' players title.pgn" /dev/null | head -1)"
+  [ "${shown%$'\r'}" = 'Ab\x1b]0;X\x07c' ] || fail "players showed the terminal: $(printf %s "$shown" | od -c)"
+fi
+
 # --- Ctrl+C during an import: the first stops after the game, the second at once --------------
 # A FIFO as the PGN input holds the import inside a game for as long as the test likes; the
 # errors file, opened only when a report comes, keeps what it held.
