@@ -63,7 +63,7 @@ bool ReadQcbHeader(const String& fileName, QcbHeader& header)
 bool ReadQcbHeader(const String& fileName, QcbHeader& header, String& error)
 {
     TextFile file;
-    String problem;  // what is no regular file is refused: a FIFO would make the open wait
+    String problem; // what is no regular file is refused: a FIFO would make the open wait
     if (!file.OpenRegular(fileName, problem)) {
         std::fprintf(stderr, "Failed to open file: %s\n", problem.c_str());
         error = String("Cannot open the compressed book ") + fileName + ": " + problem;

@@ -104,11 +104,20 @@ void Position::SetStart()
 
 bool Position::SetFEN(const String& fen)
 {
-    return SetFEN(fen.c_str());
+    return SetFEN(fen.c_str(), nullptr);
 }
 
 bool Position::SetFEN(const char* fen)
 {
+    return SetFEN(fen, nullptr);
+}
+
+bool Position::SetFEN(const char* fen, const char** why)
+{
+    auto refused = [why](const char* reason) {
+        if (why) *why = reason;
+        return false;
+    };
     ply = 0;
     epFile = -1;
     castling = 0;
@@ -118,13 +127,14 @@ bool Position::SetFEN(const char* fen)
     // Board field. Squares the text does not reach keep their codes; `reached` lets a
     // refused text still leave a key that matches the board.
     std::uint64_t reached = 0;
-    auto refuse = [&]() {
+    auto refuse = [&](const char* reason) {
         for (int sq = 0; sq < 64; ++sq)
             if (!(reached >> sq & 1) && board[sq] != Empty) key.Toggle(sq, board[sq]);
-        return false;
+        return refused(reason);
     };
+    const char* const EightSquares = "a rank of the board does not describe exactly eight squares";
 
-    if (fen == nullptr || fen[0] == 0) return refuse();
+    if (fen == nullptr || fen[0] == 0) return refuse("the text is empty");
 
     const char* p = fen;
     int rank = 7;
@@ -135,19 +145,19 @@ bool Position::SetFEN(const char* fen)
         if (c == '/') {
             // A rank must describe all eight squares; a short one would leave squares of
             // the previous position on the board of an accepted text.
-            if (file != 8) return refuse();
+            if (file != 8) return refuse(EightSquares);
             file = 0;
             --rank;
         } else if (IsDigit1To8(c)) {
             int count = c - '0';
-            if (file + count > 8) return refuse();
+            if (file + count > 8) return refuse(EightSquares);
             for (int i = 0; i < count; ++i) {
                 board[Square(file, rank)] = Empty;
                 reached |= std::uint64_t{1} << Square(file, rank);
                 ++file;
             }
         } else {
-            if (file >= 8) return refuse();
+            if (file >= 8) return refuse(EightSquares);
             // A character that is no piece letter stores an empty square, yet its code-0
             // entry still enters the key.
             int code = PieceFromLetter(c);
@@ -158,7 +168,10 @@ bool Position::SetFEN(const char* fen)
         }
         ++p;
     }
-    if (rank != 0 || file != 8 || *p != ' ') return refuse();
+    if (rank != 0 || file != 8 || *p != ' ')
+        return refuse(rank != 0 || *p == '/' ? "the board does not have exactly eight ranks"
+                      : file != 8            ? EightSquares
+                                             : "no side to move follows the board");
     ++p;
 
     // Side to move
@@ -167,9 +180,12 @@ bool Position::SetFEN(const char* fen)
     else if (*p == 'b')
         whiteToMove = 0;
     else
-        return false;
+        return refused(*p == 0 ? "the text ends after the board"
+                               : "the side to move is neither w nor b");
     ++p;
-    if (*p != ' ') return false;
+    if (*p != ' ')
+        return refused(*p == 0 ? "the text ends after the side to move"
+                               : "the side to move is neither w nor b");
     ++p;
 
     // Castling rights, in the order K Q k q only, then masked by the board.
@@ -186,7 +202,7 @@ bool Position::SetFEN(const char* fen)
     if (*p == '-') ++p;
     // A text that ends right after the castling field is complete.
     if (*p == 0) return true;
-    if (*p != ' ') return false;
+    if (*p != ' ') return refused("the castling rights are not - or some of KQkq, in that order");
     ++p;
     if (*p == 0) return true;
 
@@ -194,9 +210,11 @@ bool Position::SetFEN(const char* fen)
     if (*p >= 'a' && *p <= 'h') {
         epFile = *p - 'a';
         ++p;
-        if (*p != (whiteToMove ? '6' : '3')) return false;
+        if (*p != (whiteToMove ? '6' : '3'))
+            return refused("the en-passant square is not on the rank the side to move "
+                           "captures on (6 for white, 3 for black)");
     } else if (*p != '-') {
-        return false;
+        return refused("the en-passant field is neither - nor a square");
     }
     ++p;
     if (*p == 0 || *p != ' ') return true;
@@ -205,14 +223,14 @@ bool Position::SetFEN(const char* fen)
 
     // Half-move clock: checked, not kept.
     int halfMoves = 0;
-    if (!ReadBoundedNumber(p, 100, halfMoves)) return false;
+    if (!ReadBoundedNumber(p, 100, halfMoves)) return refused("the half-move clock is above 100");
     if (*p == 0) return true;
-    if (*p != ' ') return false;
+    if (*p != ' ') return refused("the half-move clock is not a number");
     ++p;
     if (*p == 0) return true;
 
     int moveNumber = 0;
-    if (!ReadBoundedNumber(p, 10000, moveNumber)) return false;
+    if (!ReadBoundedNumber(p, 10000, moveNumber)) return refused("the move number is above 10000");
     if (moveNumber == 0) moveNumber = 1;
     ply = whiteToMove ? 2 * moveNumber - 2 : 2 * moveNumber - 1;
     return true;

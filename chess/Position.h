@@ -29,6 +29,8 @@ public:
     // field; a castling right whose king or rook is not at home is dropped.
     [[nodiscard]] bool SetFEN(const String& fen);
     [[nodiscard]] bool SetFEN(const char* fen);
+    // The same; a refused text sets why (when not null) to the reason, in words for the user.
+    [[nodiscard]] bool SetFEN(const char* fen, const char** why);
     String ToFEN() const;
 
     // Doing and undoing moves (no legality test: the moves come from ReadSAN, PackMove or

@@ -10,11 +10,14 @@
 
 #include "core/FileSystem.h"
 
-FileLock::~FileLock() { Unlock(); }
+FileLock::~FileLock()
+{
+    Unlock();
+}
 
 void FileLock::Unlock()
 {
-    if (m_fd >= 0) ::close(m_fd);  // closing the last descriptor releases the lock
+    if (m_fd >= 0) ::close(m_fd); // closing the last descriptor releases the lock
     m_fd = -1;
 }
 

@@ -21,7 +21,8 @@ std::string FollowLinks(const char* name)
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info;
         if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
-        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
+        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) +
+                                 1);
         ssize_t length;
         // A link can change between lstat and readlink; grow until the whole target fits.
         while ((length = ::readlink(path.c_str(), target.data(), target.size())) ==
@@ -36,7 +37,7 @@ std::string FollowLinks(const char* name)
         }
         path = next;
     }
-    return path;  // a loop of links: opening it fails with ELOOP, as it should
+    return path; // a loop of links: opening it fails with ELOOP, as it should
 }
 
 bool SameFile(const char* a, const char* b)

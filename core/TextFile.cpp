@@ -44,7 +44,7 @@ PendingFile g_pending[32];
 std::atomic<int> g_openWrites{0};
 
 // The signals whose default action ends the process, and which a handler can catch.
-const int EndingSignals[] = {SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
+const int EndingSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM, SIGPIPE, SIGALRM,
                              SIGUSR1, SIGUSR2, SIGXCPU, SIGABRT, SIGXFSZ};
 
 extern "C" void RemovePendingFiles(int signal)
@@ -52,7 +52,7 @@ extern "C" void RemovePendingFiles(int signal)
     const int savedErrno = errno;
     if (signal == SIGXFSZ && g_openWrites.load() > 0) {
         errno = savedErrno;
-        return;  // the write that exceeded the limit now fails with EFBIG
+        return; // the write that exceeded the limit now fails with EFBIG
     }
     for (PendingFile& pending : g_pending)
         if (pending.state.load() == 2) ::unlink(pending.name);
@@ -118,7 +118,7 @@ int PublishPending(const std::string& name)
         pending.state.store(2);
         return i;
     }
-    return -1;  // too many at once: such a file is still removed by its owner, not by a signal
+    return -1; // too many at once: such a file is still removed by its owner, not by a signal
 }
 
 void Unpublish(int slot)
@@ -194,7 +194,7 @@ bool TextFile::OpenRegular(const String& name, String& problem)
 
 bool TextFile::OpenReplacing(const String& name, int kind)
 {
-    (void)kind;  // text and binary streams are the same here
+    (void)kind; // text and binary streams are the same here
     Close();
     m_name = name;
     m_previous = Previous::None;
@@ -286,7 +286,8 @@ void TextFile::WriteFailed(int error)
     if (m_writeFailed) return;
     m_writeFailed = true;
     m_writeError = error != 0 ? error : EIO;
-    if (!m_reported) std::fprintf(stderr, "Failed to write file: %s\n", std::strerror(m_writeError));
+    if (!m_reported)
+        std::fprintf(stderr, "Failed to write file: %s\n", std::strerror(m_writeError));
     m_reported = true;
 }
 

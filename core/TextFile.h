@@ -30,9 +30,9 @@ class TextFile {
 public:
     // What a failed replacing write did to the file that stood at its target.
     enum class Previous {
-        None,        // there was none (or no regular file: a device, a FIFO)
-        Unchanged,   // it is as it was
-        Overwritten  // it was being written in place and may now be incomplete
+        None,       // there was none (or no regular file: a device, a FIFO)
+        Unchanged,  // it is as it was
+        Overwritten // it was being written in place and may now be incomplete
     };
 
     TextFile();
@@ -76,8 +76,8 @@ private:
     std::FILE* m_file = nullptr;
     String m_name;
     Target m_target = Target::Plain;
-    String m_realName;  // the replaced file, links followed
-    String m_tempName;  // non-empty while a temporary file exists
+    String m_realName; // the replaced file, links followed
+    String m_tempName; // non-empty while a temporary file exists
     int m_tempSlot = -1;
     bool m_writeFailed = false;
     int m_writeError = 0;

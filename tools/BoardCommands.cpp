@@ -29,8 +29,7 @@ bool ParseRect(const std::string& text, Rect& out)
         const std::size_t comma = text.find(',', start);
         if ((i < 3) != (comma != std::string::npos)) return false;
         const std::string part = text.substr(start, i < 3 ? comma - start : std::string::npos);
-        if (!ParseInt(part, values[i]) || values[i] < -MaxSide || values[i] > MaxSide)
-            return false;
+        if (!ParseInt(part, values[i]) || values[i] < -MaxSide || values[i] > MaxSide) return false;
         start = comma + 1;
     }
     out = Rect{values[0], values[1], values[2], values[3]};
@@ -140,9 +139,8 @@ int RunBoard(const std::vector<std::string>& args)
         const auto text = [](int v) { return std::to_string(v); };
         return Fail(Name, "the board settles at " + text(settled.left) + "," + text(settled.top) +
                               "," + text(settled.right) + "," + text(settled.bottom) +
-                              ", which does not fit a picture of " +
-                              (haveSize ? "" : "at most ") + text(surface.cx) + "x" +
-                              text(surface.cy));
+                              ", which does not fit a picture of " + (haveSize ? "" : "at most ") +
+                              text(surface.cx) + "x" + text(surface.cy));
     }
     if (!haveSize) size = Size{std::max(1, settled.right), std::max(1, settled.bottom)};
 

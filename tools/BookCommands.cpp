@@ -106,9 +106,13 @@ int RunOptions(const std::vector<std::string>& args)
         const std::string& a = args[i];
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
-        const BookOptionField* field =
-            eq == std::string::npos ? nullptr : FindBookOption(name.c_str());
-        if (field == nullptr)
+        const BookOptionField* field = FindBookOption(name.c_str());
+        if (eq == std::string::npos && field != nullptr)
+            return Fail("options",
+                        name + " needs =VALUE (as in " + name + "=" +
+                            std::to_string(options.*field->field) + ")",
+                        2);
+        if (eq == std::string::npos || field == nullptr)
             return Fail("options",
                         "unknown option '" + name + "' (quarnbook options BOOK lists them)", 2);
         if (const auto refused = SetBookOption(options, *field, a.substr(eq + 1).c_str()))

@@ -67,14 +67,16 @@ const std::string* Option(const Arguments& arguments, const std::string& name)
     return value;
 }
 
-// Reads an integer option into value (left as it is when the option is absent).
+// Reads an integer option of 0 or more into value (left as it is when the option is absent).
 bool IntOption(const char* command, const Arguments& arguments, const std::string& name, int& value)
 {
     const std::string* text = Option(arguments, name);
-    if (text && !ParseInt(*text, value)) {
-        Fail(command, name + " needs a whole number, not '" + *text + "'");
+    int read = 0;
+    if (text && (!ParseInt(*text, read) || read < 0)) {
+        Fail(command, name + " needs a whole number of 0 or more, not '" + *text + "'");
         return false;
     }
+    if (text) value = read;
     return true;
 }
 
@@ -164,9 +166,16 @@ int RunFind(const std::vector<std::string>& args)
     MoveTree::InitPath(path);
     int found = 0;
     if (fen) {
+        // As Find FEN does, a text the board refuses is still searched for (as far as it was
+        // read); when nothing is found, the refusal is the likely reason and is told.
+        Position target;
+        const char* why = "";
+        const bool accepted = target.SetFEN(fen->c_str(), &why);
         if (tree.FindFEN(path, fen->c_str())) {
             std::printf("%s\n", MovesText(tree, path).c_str());
             ++found;
+        } else if (!accepted) {
+            return Fail("find", "'" + *fen + "' is not a position in FEN: " + why);
         }
     } else {
         const bool lost = arguments.flags[0] == "--lost";

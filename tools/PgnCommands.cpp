@@ -150,6 +150,11 @@ const char* const ImportDetails =
 
 bool ReadPlayersFile(const std::string& name, std::vector<std::string>& out)
 {
+    // A directory opens for reading here, and reads as no names at all.
+    if (NotRegularFile(name.c_str()) == "Is a directory") {
+        errno = EISDIR;
+        return false;
+    }
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return false;
     std::string line;
@@ -404,8 +409,10 @@ int RunImport(const std::vector<std::string>& args)
         if (g_interrupted && !interrupted) {
             interrupted = true;
             if (progressShown) std::fputs("\r\033[K", stderr);
-            std::fprintf(stderr, "quarnbook %s: stopping after the current game (Ctrl+C again "
-                                 "stops at once; the book stays as it is)\n", cmd);
+            std::fprintf(stderr,
+                         "quarnbook %s: stopping after the current game (Ctrl+C again "
+                         "stops at once; the book stays as it is)\n",
+                         cmd);
             filter.Stop(); // the worker finishes its game and posts ImportFinished
         }
         const auto now = std::chrono::steady_clock::now();

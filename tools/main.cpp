@@ -126,8 +126,9 @@ std::string TerminalText(const std::string& text)
             ++i;
             continue;
         }
-        if (code <= 0x9f) {  // the C1 controls: a terminal may take them as escape sequences
-            for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+        if (code <= 0x9f) { // the C1 controls: a terminal may take them as escape sequences
+            for (std::size_t k = 0; k < length; ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
         } else {
             out.append(text, i, length);
         }

@@ -515,11 +515,11 @@ TEST(BookFile, FailedSaveGivesItsReasonOnceAndTheFateOfTheOldFile)
             current = child;
         }
     }
-    ASSERT_GT(tree.NodeCount(), 200);  // 27 bytes each at least
+    ASSERT_GT(tree.NodeCount(), 200); // 27 bytes each at least
     struct Case {
         const char* name;
         bool oldFile;
-        const char* note;  // what the message says of the old file
+        const char* note; // what the message says of the old file
     };
     const Case cases[] = {
         {"over a book", true, "; the previous file is unchanged"},
@@ -534,7 +534,7 @@ TEST(BookFile, FailedSaveGivesItsReasonOnceAndTheFateOfTheOldFile)
         ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
         auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit small = old;
-        small.rlim_cur = 2048;  // the captured message fits
+        small.rlim_cur = 2048; // the captured message fits
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         testing::internal::CaptureStderr();
         String error;

@@ -98,6 +98,48 @@ TEST(Position, ReadsAndWritesFEN)
     }
 }
 
+// A refused text says why, in words a user can act on; an accepted one says nothing.
+TEST(Position, RefusedFENSaysWhy)
+{
+    struct Case {
+        const char* fen;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", "the text is empty"},
+        {"garbage", "the board does not have exactly eight ranks"},
+        {"8/8/8/8/8/8/8 w - - 0 1", "the board does not have exactly eight ranks"},
+        {"8/8/8/8/8/8/8/8/8 w - - 0 1", "the board does not have exactly eight ranks"},
+        {"4/8/8/8/8/8/8/8 w - - 0 1",
+         "a rank of the board does not describe exactly eight squares"},
+        {"p8/8/8/8/8/8/8/8 w - - 0 1",
+         "a rank of the board does not describe exactly eight squares"},
+        {"8/8/8/8/8/8/8/ppppppppp w - - 0 1",
+         "a rank of the board does not describe exactly eight squares"},
+        {"8/8/8/8/8/8/8/8", "no side to move follows the board"},
+        {"8/8/8/8/8/8/8/8 ", "the text ends after the board"},
+        {"8/8/8/8/8/8/8/8 x - - 0 1", "the side to move is neither w nor b"},
+        {"8/8/8/8/8/8/8/8 w", "the text ends after the side to move"},
+        {"8/8/8/8/8/8/8/8 white", "the side to move is neither w nor b"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w QK - 0 1",
+         "the castling rights are not - or some of KQkq, in that order"},
+        {"8/8/8/8/8/8/8/8 w - e3 0 1", "the en-passant square is not on the rank the side to move "
+                                       "captures on (6 for white, 3 for black)"},
+        {"8/8/8/8/8/8/8/8 w - i6 0 1", "the en-passant field is neither - nor a square"},
+        {"8/8/8/8/8/8/8/8 w - - 101 1", "the half-move clock is above 100"},
+        {"8/8/8/8/8/8/8/8 w - - x", "the half-move clock is not a number"},
+        {"8/8/8/8/8/8/8/8 w - - 0 10001", "the move number is above 10000"},
+        {Position::StartFEN, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Position p;
+        const char* why = nullptr;
+        EXPECT_EQ(p.SetFEN(c.fen, &why), c.why == nullptr);
+        EXPECT_STREQ(why, c.why);
+    }
+}
+
 TEST(Position, NonPieceCharacterInFENLeavesItsKeyEntry)
 {
     Position p;

@@ -39,8 +39,8 @@ pid_t StartLocker(const fs::path& name, int pipeOut)
             if (fd != pipeOut) close(fd);
         FileLock lock;
         std::string error;
-        const bool locked =
-            lock.Lock(name.c_str(), [&] { (void)!write(pipeOut, "w", 1); }, error);
+        const bool locked = lock.Lock(
+            name.c_str(), [&] { (void)!write(pipeOut, "w", 1); }, error);
         (void)!write(pipeOut, locked ? "l" : "e", 1);
         _exit(0);
     }
@@ -60,7 +60,7 @@ int HoldRaw(const fs::path& path)
     EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
     return fd;
 }
-}  // namespace
+} // namespace
 
 // A waiting command that gets the lock after the holder saved (a new file renamed over the
 // old one, or a book created where there was none) locks the file that stands there now:
@@ -84,14 +84,16 @@ TEST(FileLock, AfterTheWaitTheLockFollowsTheFileNowAtTheName)
         int pipes[2];
         ASSERT_EQ(pipe(pipes), 0);
         const pid_t child = StartLocker(book, pipes[1]);
-        EXPECT_EQ(Next(pipes[0]), 'w');  // waits for the holder
+        EXPECT_EQ(Next(pipes[0]), 'w'); // waits for the holder
 
         // The holder saves; a third command locks the new file before the waiter wakes.
-        { std::ofstream(dir / "b.book.new") << "new"; }
+        {
+            std::ofstream(dir / "b.book.new") << "new";
+        }
         fs::rename(dir / "b.book.new", book);
         const int third = HoldRaw(book);
         holder.Unlock();
-        EXPECT_EQ(Next(pipes[0]), 'w');  // waits again, now for the third
+        EXPECT_EQ(Next(pipes[0]), 'w'); // waits again, now for the third
         close(third);
         EXPECT_EQ(Next(pipes[0]), 'l');
         waitpid(child, nullptr, 0);

@@ -109,7 +109,8 @@ bool RunAsOrdinaryUser(const std::function<bool()>& body)
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+        if (geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(2);
         _exit(body() ? 0 : 1);
     }
@@ -130,7 +131,7 @@ bool WriteThrough(const fs::path& target, const std::string& text)
     f.Write(text.data(), 1, static_cast<int>(text.size()));
     return f.Commit();
 }
-}  // namespace
+} // namespace
 
 // What stands at the target stays what it is: a link stays a link and its file gets the new
 // content, the permission bits and owner survive, a FIFO is written into, a file the user may
@@ -142,13 +143,15 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
         const char* name;
         // Prepares dir and returns the name to write to.
         std::function<fs::path(const fs::path&)> setUp;
-        bool ordinaryUser;  // write as an ordinary user (permissions apply)
-        bool written;       // Commit succeeds
+        bool ordinaryUser; // write as an ordinary user (permissions apply)
+        bool written;      // Commit succeeds
         // Checks dir afterwards.
         std::function<void(const fs::path&)> check;
     };
     auto file = [](const fs::path& p, const char* text, fs::perms perms) {
-        { std::ofstream(p) << text; }
+        {
+            std::ofstream(p) << text;
+        }
         fs::permissions(p, perms);
     };
     const Case cases[] = {
@@ -225,8 +228,9 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
         const fs::path dir = TempDir();
         const fs::path target = c.setUp(dir);
         testing::internal::CaptureStderr();
-        const bool written = c.ordinaryUser ? RunAsOrdinaryUser([&] { return WriteThrough(target, "new"); })
-                                            : WriteThrough(target, "new");
+        const bool written = c.ordinaryUser
+                                 ? RunAsOrdinaryUser([&] { return WriteThrough(target, "new"); })
+                                 : WriteThrough(target, "new");
         testing::internal::GetCapturedStderr();
         EXPECT_EQ(written, c.written);
         c.check(dir);
@@ -266,7 +270,8 @@ TEST(TextFile, FullDeviceIsReportedOnceAndStaysADevice)
     const std::string block(1 << 16, 'x');
     for (int i = 0; i < 4; ++i) f.Write(block.data(), 1, static_cast<int>(block.size()));
     EXPECT_FALSE(f.Commit());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Failed to write file: No space left on device\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Failed to write file: No space left on device\n");
     EXPECT_EQ(f.PreviousFile(), TextFile::Previous::None);
     ASSERT_EQ(stat("/dev/full", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
@@ -292,7 +297,9 @@ TEST(TextFile, EndingSignalsRemoveTheTemporaryFile)
     for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signal);
         const fs::path dir = TempDir();
-        { std::ofstream(dir / "b.book") << "old"; }
+        {
+            std::ofstream(dir / "b.book") << "old";
+        }
         EXPECT_EXIT(
             {
                 TextFile f;
@@ -309,7 +316,9 @@ TEST(TextFile, EndingSignalsRemoveTheTemporaryFile)
     }
 
     const fs::path dir = TempDir();
-    { std::ofstream(dir / "b.book") << "old"; }
+    {
+        std::ofstream(dir / "b.book") << "old";
+    }
     EXPECT_EXIT(std::exit(WriteBeyondSizeLimit(dir / "b.book")), testing::ExitedWithCode(0),
                 "Failed to write file: File too large");
     EXPECT_EQ(ReadAll(dir / "b.book"), "old");
@@ -324,10 +333,12 @@ TEST(TextFile, OpenRegularNamesWhatIsNoFile)
     const fs::path dir = TempDir();
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     fs::create_directory(dir / "folder");
-    { std::ofstream(dir / "plain") << "bytes"; }
+    {
+        std::ofstream(dir / "plain") << "bytes";
+    }
     struct Case {
         fs::path name;
-        const char* problem;  // "" when it opens
+        const char* problem; // "" when it opens
     };
     const Case cases[] = {
         {dir / "plain", ""},
