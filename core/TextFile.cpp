@@ -14,9 +14,11 @@
 #include "core/FileSystem.h"
 
 namespace {
+// Callers read the reason from errno after a failure (core/FileFailure.h): it is left set.
 void ReportOpenFailure(int error)
 {
     std::fprintf(stderr, "Failed to open file: %s\n", std::strerror(error));
+    errno = error;
 }
 
 std::string ModeText(int kind, int mode)
@@ -272,7 +274,9 @@ bool TextFile::OpenReplacing(const String& name, int kind)
         (void)::fchmod(fd, 0666 & ~CurrentUmask());
     }
     if (!attach(fd, Target::Temporary, "w+b")) {
+        const int error = errno;
         ::unlink(pattern.c_str());
+        errno = error;
         Unpublish(m_tempSlot);
         m_tempSlot = -1;
         m_tempName = "";
@@ -317,11 +321,13 @@ bool TextFile::Commit()
         m_tempName = "";
     }
     const bool ok = !m_writeFailed;
+    const int error = m_writeError;
     if (!ok && target == Target::InPlace) m_previous = Previous::Overwritten;
     m_target = Target::Plain;
     m_writeFailed = false;
     m_writeError = 0;
     m_reported = false;
+    if (!ok) errno = error;
     return ok;
 }
 
