@@ -144,6 +144,8 @@ const char* KindName(unsigned kind)
 // kinds to the kinds of piece that could travel that way.
 int OriginOf(const Position& position, int code, unsigned& kinds)
 {
+    kinds = 0;
+    if (code < 0 || code > 1023) return -1;  // bit 15 set: no direction of the sixteen
     const int toFile = code & 7, toRank = (code >> 3) & 7, direction = code >> 6;
     if (direction < 8) {
         kinds = AsKnight;

@@ -113,6 +113,9 @@ TEST(QcbReader, DamagedStreamsNameTheRecord)
         {"records after the end of the book",
          {21404, 21404},
          "damaged at record 1: it follows the end of the book"},
+        {"a direction beyond the sixteen (bit 15 set)",
+         {static_cast<std::uint16_t>((28 + 64 * 20) << 5)},
+         "damaged at record 0: no piece can make its move here"},
     };
     for (const DamageCase& c : cases) {
         SCOPED_TRACE(c.name);
