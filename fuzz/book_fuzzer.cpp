@@ -1,0 +1,92 @@
+// libFuzzer target: a book document from arbitrary bytes, through everything the commands
+// do with one: load -> add a line -> save -> load -> export -> read the compressed book back.
+// Invariants (a violation traps):
+// - a load that fails leaves the tree as it was;
+// - a book that loads saves, and the saved file loads again, to the same bytes when saved
+//   once more;
+// - its compressed book is written, and reads back with the record count written.
+// The files live in a scratch folder of this process (on /dev/shm where there is one).
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "book/HandMoves.h"
+#include "book/MoveTree.h"
+#include "book/QcbReader.h"
+
+namespace {
+void Check(bool condition)
+{
+    if (!condition) __builtin_trap();
+}
+
+std::string g_folder;
+
+void RemoveFolder()
+{
+    for (const char* name : {"in.book", "saved.book", "again.book", "out.qcb"})
+        std::remove((g_folder + "/" + name).c_str());
+    ::rmdir(g_folder.c_str());
+}
+
+const std::string& Folder()
+{
+    if (g_folder.empty()) {
+        std::string pattern =
+            std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/bookfuzz.XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        g_folder = pattern;
+        std::atexit(RemoveFolder);
+    }
+    return g_folder;
+}
+
+std::string File(const char* name) { return Folder() + "/" + name; }
+
+std::string ReadAll(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    {
+        std::ofstream out(File("in.book"), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        Check(out.good());
+    }
+    MoveTree tree;
+    String error;
+    if (!tree.Load(File("in.book").c_str(), error)) {
+        Check(!error.IsEmpty());
+        Check(tree.NodeCount() == 1 && tree.Node(0).firstChild == -1);
+        return 0;
+    }
+
+    // A line as the add command plays it; a book whose positions do not take it refuses it.
+    (void)AddSanLine(tree, {"e4", "e5", "Nf3", "Nc6", "Bb5"}, 10, error);
+
+    Check(tree.Save(File("saved.book").c_str(), error));
+    MoveTree loaded;
+    Check(loaded.Load(File("saved.book").c_str(), error));
+    Check(loaded.NodeCount() == tree.NodeCount());
+    Check(loaded.Save(File("again.book").c_str(), error));
+    Check(ReadAll(File("again.book")) == ReadAll(File("saved.book")));
+
+    int records = -1;
+    Check(loaded.Export(File("out.qcb").c_str(), "author", "name", "version", 0, &records));
+    QcbBook book;
+    Check(ReadQcb(File("out.qcb").c_str(), book, error));
+    Check(static_cast<int>(book.entries.size()) == records);
+    return 0;
+}
