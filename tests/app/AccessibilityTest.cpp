@@ -128,7 +128,8 @@ private slots:
             QStringList inputs; // the names its inputs must carry, in tree order
         };
         const Window windows[] = {
-            {&frame, {QStringLiteral("Book tree")}},
+            {&frame,
+             {"Book tree", "Moves", "Fen", "Statistic", "Results", "Likelyn.", "Weight"}},
             {&import, {}},
             {&weights,
              {"Min Games (PGN weight settings)", "Win (PGN weight settings)",
