@@ -194,5 +194,8 @@ void BoardWidget::mouseReleaseEvent(QMouseEvent* event)
     m_dragging = false;
     m_dragFrom = -1;
     m_dragPiece = 0;
-    update();
+    // The marked move's outline straddles the edges of its squares, so the squares just
+    // redrawn have cut into it (the destination's own outline, a neighbour's edge): a whole
+    // paint, from the caches, shows it complete again.
+    PaintBoard();
 }

@@ -267,7 +267,10 @@ private slots:
         tree.Node(d4).manualWeight = 1;
         b.view.OnOrderByLikeliness();
         const QPersistentModelIndex e5 = ItemOf(b.model, e4e5);
+        const QPersistentModelIndex e4 = e5.parent();
         const QModelIndex root = b.model.RootIndex();
+        b.view.TreeCtrl()->expand(root);
+        b.view.TreeCtrl()->expand(e4);
         QCOMPARE(ChildNodes(b.model, root), (std::vector<int>{e4e5[0], d4}));
         QSignalSpy reset(&b.model, &QAbstractItemModel::modelAboutToBeReset);
         QSignalSpy layout(&b.model, &QAbstractItemModel::layoutChanged);
@@ -276,6 +279,10 @@ private slots:
         QCOMPARE(ChildNodes(b.model, root), (std::vector<int>{c4, e4e5[0], d4}));
         QCOMPARE(layout.count(), 1);
         QCOMPARE(reset.count(), 0);
+        // The item and the view's open branch moved with it.
+        QCOMPARE(e4.row(), 1);
+        QCOMPARE(b.model.NodeOf(e4), e4e5[0]);
+        QVERIFY(b.view.TreeCtrl()->isExpanded(e4));
         QVERIFY(e5.isValid());
         QCOMPARE(b.model.NodeOf(e5), e4e5[1]);
         QCOMPARE(b.model.NodeOf(e5.parent()), e4e5[0]);
