@@ -50,6 +50,10 @@ const Position& BoardWidget::Shown() const
 
 void BoardWidget::PlaceBoard(int side)
 {
+    // The same side settles at the same size: nothing to redo (a resize of the window that
+    // keeps the board's side, say in height only, would render every piece image again).
+    if (side == m_side && m_surface.IsValid()) return;
+    m_side = side;
     m_pBoard->Place(0, 0, side, side);
     // The board settles at its preferred size on its first paint: a paint into a scratch
     // surface finds that size before the surface is made.

@@ -114,6 +114,11 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
                 if (current.isValid() && !s->isSelected(current))
                     s->select(current, QItemSelectionModel::ClearAndSelect);
             });
+    // An item opened or closed is scrolled into view.
+    connect(m_treeCtrl, &QTreeView::expanded, m_treeCtrl,
+            [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
+    connect(m_treeCtrl, &QTreeView::collapsed, m_treeCtrl,
+            [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
     connect(m_weightEdit, &QLineEdit::textChanged, this, &QuarnBibView::OnWeightEdited);
     connect(m_board, &BoardWidget::MovePlayed, this,
             [this](int move, const Position& position) { AddMoveAndSelect(move, 10, position); });
