@@ -68,7 +68,7 @@ void BoardWidget::PlaceBoard(int side)
     const int width = std::max(1, settled.right);
     const int height = std::max(1, settled.bottom);
     if (m_surface.Width() != width || m_surface.Height() != height)
-        (void)m_surface.Create(width, height);  // a failure leaves nothing to show
+        (void)m_surface.Create(width, height); // a failure leaves nothing to show
     resize(width, height);
     PaintBoard();
 }
@@ -110,8 +110,8 @@ std::size_t BoardWidget::MemoryBytes() const
     std::size_t bytes = sizeof *this + sizeof(GDIChessBoard) + Bytes(m_surface);
     for (const auto& piece : m_pBoard->pieces)
         if (piece)
-            bytes += Bytes(piece->cache) + Bytes(piece->savedBackground) +
-                     Bytes(piece->composeBuffer);
+            bytes +=
+                Bytes(piece->cache) + Bytes(piece->savedBackground) + Bytes(piece->composeBuffer);
     return bytes;
 }
 
@@ -136,7 +136,7 @@ void BoardWidget::mousePressEvent(QMouseEvent* event)
     if (m_dragPiece == 0) return;
     m_dragging = true;
     ClientDC dc(m_surface);
-    m_pBoard->SetSquare(dc, m_dragFrom, m_dragPiece, 0);  // the origin shows empty
+    m_pBoard->SetSquare(dc, m_dragFrom, m_dragPiece, 0); // the origin shows empty
     m_pBoard->BeginPieceDrag(dc, m_dragFrom, m_dragPiece);
     update();
 }
@@ -174,7 +174,7 @@ void BoardWidget::mouseReleaseEvent(QMouseEvent* event)
         try {
             legal = position.IsLegal(piece, from % 8, from / 8, to % 8, to / 8, promotion);
         } catch (const TextError&) {
-            legal = false;  // a side without its king plays nothing
+            legal = false; // a side without its king plays nothing
         }
         if (legal && promotion != 0) {
             SelectPromote choice(this);
@@ -193,7 +193,7 @@ void BoardWidget::mouseReleaseEvent(QMouseEvent* event)
             emit MovePlayed(move, position);
         }
     }
-    if (!played) m_pBoard->SetSquare(dc, from, piece, 1);  // the piece goes back
+    if (!played) m_pBoard->SetSquare(dc, from, piece, 1); // the piece goes back
     m_pBoard->FlushSquares(dc);
     m_dragging = false;
     m_dragFrom = -1;

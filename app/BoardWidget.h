@@ -67,7 +67,7 @@ private:
 
     std::unique_ptr<GDIChessBoard> m_pBoard;
     Bitmap m_surface;
-    int m_side = -1;  // the side the board was placed at
+    int m_side = -1; // the side the board was placed at
     bool m_dragging = false;
     int m_dragFrom = -1;
     int m_dragPiece = 0;

@@ -46,8 +46,9 @@ int BookTreeModel::rowCount(const QModelIndex& parent) const
     if (!parent.isValid()) return 1;
     if (parent.column() != 0) return 0;
     const Item& p = m_items[static_cast<std::size_t>(ItemOf(parent))];
-    return p.children < 0 ? 0
-                          : static_cast<int>(m_children[static_cast<std::size_t>(p.children)].size());
+    return p.children < 0
+               ? 0
+               : static_cast<int>(m_children[static_cast<std::size_t>(p.children)].size());
 }
 
 int BookTreeModel::columnCount(const QModelIndex& parent) const
@@ -231,7 +232,8 @@ void BookTreeModel::LabelsChanged()
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Item& it = m_items[i];
         if (it.children < 0) continue;
-        const auto rows = static_cast<int>(m_children[static_cast<std::size_t>(it.children)].size());
+        const auto rows =
+            static_cast<int>(m_children[static_cast<std::size_t>(it.children)].size());
         if (rows == 0) continue;
         const QModelIndex parentIndex = IndexOf(static_cast<int>(i));
         emit dataChanged(index(0, 0, parentIndex), index(rows - 1, 0, parentIndex), roles);

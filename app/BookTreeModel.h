@@ -79,9 +79,9 @@ public:
 private:
     struct Item {
         std::int32_t node;
-        std::int32_t parent;    // item number; -1 for the root item
-        std::int32_t row;       // place among the parent's children
-        std::int32_t children;  // index into m_children; -1 until fetched
+        std::int32_t parent;   // item number; -1 for the root item
+        std::int32_t row;      // place among the parent's children
+        std::int32_t children; // index into m_children; -1 until fetched
     };
 
     int ItemOf(const QModelIndex& index) const { return static_cast<int>(index.internalId()); }
@@ -95,5 +95,5 @@ private:
     const MoveTree& m_tree;
     bool m_orderByGames = true;
     std::vector<Item> m_items;
-    std::vector<std::vector<std::int32_t>> m_children;  // item numbers, in display order
+    std::vector<std::vector<std::int32_t>> m_children; // item numbers, in display order
 };

@@ -58,9 +58,8 @@ std::int32_t ParseWeight(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
     const long long value = std::strtoll(bytes.constData(), nullptr, 10);
-    return static_cast<std::int32_t>(
-        std::clamp<long long>(value, std::numeric_limits<std::int32_t>::min(),
-                              std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<long long>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 int LastNode(const SearchPath& path)
@@ -236,7 +235,7 @@ void QuarnBibView::UpdateControls()
     const QString* texts[4] = {&m_strMoves, &m_strFen, &m_strStatistic, &m_strResults};
     for (int i = 0; i < 4; ++i) {
         m_edits[i]->setText(*texts[i]);
-        m_edits[i]->setCursorPosition(0);  // long texts show their start
+        m_edits[i]->setCursorPosition(0); // long texts show their start
     }
     m_likelinessEdit->setText(QString::number(m_likeliness));
     const QString weight = QString::number(m_weight);
@@ -316,7 +315,7 @@ void QuarnBibView::AddMoveAndSelect(int move, std::int32_t weight, const Positio
             RedrawTree();
         }
     }
-    m_treeCtrl->expand(item);  // an item that had no children has one now
+    m_treeCtrl->expand(item); // an item that had no children has one now
     const QModelIndex target = m_model->ChildOf(item, child);
     if (target.isValid())
         m_treeCtrl->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
@@ -339,7 +338,7 @@ void QuarnBibView::OnAddChildMove()
     try {
         move = position.ReadSAN(FromQs(dialog.m_move));
     } catch (const TextError&) {
-        return;  // the dialog refused such a text already
+        return; // the dialog refused such a text already
     }
     if (move != 0) AddMoveAndSelect(move, dialog.m_weight, position);
 }
@@ -369,7 +368,7 @@ void QuarnBibView::FindNextOn(SearchPath& path, FindNext search)
     if (first) MoveTree::InitPath(path);
     if (!(tree.*search)(path)) {
         if (first) return;
-        MoveTree::InitPath(path);  // once round from the root
+        MoveTree::InitPath(path); // once round from the root
         if (!(tree.*search)(path)) return;
     }
     SelectPath(path);

@@ -114,7 +114,7 @@ private:
     BookTreeModel* m_model = nullptr;
     BoardWidget* m_board = nullptr;
     QGroupBox* m_infoGroup = nullptr;
-    QLabel* m_labels[4] = {};  // "Moves", "Fen", "Statistic", "Results"
+    QLabel* m_labels[4] = {}; // "Moves", "Fen", "Statistic", "Results"
     QLineEdit* m_edits[4] = {};
     QLabel* m_likelinessLabel = nullptr;
     QLineEdit* m_likelinessEdit = nullptr;

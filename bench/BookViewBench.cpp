@@ -39,8 +39,8 @@
 namespace {
 struct Game {
     std::vector<std::int32_t> moves;
-    int result = 0;  // 0 White won, 1 drawn, 2 Black won
-    int engine = 0;  // 0 none, 1 the engine as White, 2 as Black
+    int result = 0; // 0 White won, 1 drawn, 2 Black won
+    int engine = 0; // 0 none, 1 the engine as White, 2 as Black
 };
 
 Game RandomGame(std::mt19937_64& rng)
@@ -70,11 +70,13 @@ void Count(MoveNode& n, const Game& g)
     if (g.engine == 0) {
         (g.result == 0 ? n.whiteWins : g.result == 1 ? n.draws : n.blackWins) += 1;
     } else if (g.engine == 1) {
-        (g.result == 0 ? n.engineWinsAsWhite : g.result == 1 ? n.engineDrawsAsWhite
-                                                            : n.engineLossesAsWhite) += 1;
+        (g.result == 0   ? n.engineWinsAsWhite
+         : g.result == 1 ? n.engineDrawsAsWhite
+                         : n.engineLossesAsWhite) += 1;
     } else {
-        (g.result == 2 ? n.engineWinsAsBlack : g.result == 1 ? n.engineDrawsAsBlack
-                                                            : n.engineLossesAsBlack) += 1;
+        (g.result == 2   ? n.engineWinsAsBlack
+         : g.result == 1 ? n.engineDrawsAsBlack
+                         : n.engineLossesAsBlack) += 1;
     }
 }
 
@@ -82,7 +84,7 @@ void Count(MoveNode& n, const Game& g)
 Game BuildBook(MoveTree& tree, int nodes)
 {
     constexpr int Threads = 4;
-    constexpr int Batch = 2000;  // games per thread and round
+    constexpr int Batch = 2000; // games per thread and round
     Game first;
     for (std::uint64_t round = 0; tree.NodeCount() < nodes; ++round) {
         std::vector<std::vector<Game>> drawn(Threads);
@@ -90,7 +92,8 @@ Game BuildBook(MoveTree& tree, int nodes)
         for (int t = 0; t < Threads; ++t)
             workers.emplace_back([&drawn, t, round] {
                 std::mt19937_64 rng(round * Threads + static_cast<std::uint64_t>(t) + 1);
-                for (int i = 0; i < Batch; ++i) drawn[static_cast<std::size_t>(t)].push_back(RandomGame(rng));
+                for (int i = 0; i < Batch; ++i)
+                    drawn[static_cast<std::size_t>(t)].push_back(RandomGame(rng));
             });
         for (std::thread& w : workers) w.join();
         for (const auto& games : drawn)
@@ -115,8 +118,8 @@ Game BuildBook(MoveTree& tree, int nodes)
 struct Fixture {
     QuarnBibDoc doc;
     QuarnBibView view{doc};
-    SearchPath deep;  // 30 plies
-    SearchPath wide;  // the item with the most children
+    SearchPath deep; // 30 plies
+    SearchPath wide; // the item with the most children
     int wideChildren = 0;
     double buildSeconds = 0;
 };
@@ -198,9 +201,10 @@ void BM_ExpandRoot(benchmark::State& state)
         Fresh();
         state.ResumeTiming();
         Tree()->expand(fixture->view.Model()->RootIndex());
-        QApplication::processEvents();  // layout and paint
+        QApplication::processEvents(); // layout and paint
     }
-    state.counters["children"] = fixture->view.Model()->rowCount(fixture->view.Model()->RootIndex());
+    state.counters["children"] =
+        fixture->view.Model()->rowCount(fixture->view.Model()->RootIndex());
 }
 
 void BM_ExpandWideItem(benchmark::State& state)
@@ -271,7 +275,7 @@ void BM_WeightChange(benchmark::State& state)
     int value = 7;
     for (auto _ : state) {
         value = value == 7 ? 8 : 7;
-        weight->setText(QString::number(value));  // stores it and redraws the tree at once
+        weight->setText(QString::number(value)); // stores it and redraws the tree at once
         QApplication::processEvents();
     }
     fixture->doc.SetModifiedFlag(false);
@@ -294,7 +298,8 @@ void BM_RebuildKeepingTheDeepSelection(benchmark::State& state)
     Position selected, deep;
     ReplayTo(fixture->doc.m_tree, fixture->view.SelectedPath(), selected);
     ReplayTo(fixture->doc.m_tree, fixture->deep, deep);
-    state.counters["reselected"] = !fixture->view.SelectedPath().empty() && selected.SamePosition(deep);
+    state.counters["reselected"] =
+        !fixture->view.SelectedPath().empty() && selected.SamePosition(deep);
 }
 
 void BM_Memory(benchmark::State& state)
@@ -313,15 +318,15 @@ void BM_Memory(benchmark::State& state)
 
 void Register()
 {
-    for (auto* b : {benchmark::RegisterBenchmark("ExpandRoot", BM_ExpandRoot),
-                    benchmark::RegisterBenchmark("ExpandWideItem", BM_ExpandWideItem),
-                    benchmark::RegisterBenchmark("SelectDeepItem", BM_SelectDeepItem),
-                    benchmark::RegisterBenchmark("LabelAndTipOfVisibleRows",
-                                                 BM_LabelAndTipOfVisibleRows),
-                    benchmark::RegisterBenchmark("WeightChange", BM_WeightChange),
-                    benchmark::RegisterBenchmark("RepaintView", BM_RepaintView),
-                    benchmark::RegisterBenchmark("RebuildKeepingTheDeepSelection",
-                                                 BM_RebuildKeepingTheDeepSelection)})
+    for (auto* b :
+         {benchmark::RegisterBenchmark("ExpandRoot", BM_ExpandRoot),
+          benchmark::RegisterBenchmark("ExpandWideItem", BM_ExpandWideItem),
+          benchmark::RegisterBenchmark("SelectDeepItem", BM_SelectDeepItem),
+          benchmark::RegisterBenchmark("LabelAndTipOfVisibleRows", BM_LabelAndTipOfVisibleRows),
+          benchmark::RegisterBenchmark("WeightChange", BM_WeightChange),
+          benchmark::RegisterBenchmark("RepaintView", BM_RepaintView),
+          benchmark::RegisterBenchmark("RebuildKeepingTheDeepSelection",
+                                       BM_RebuildKeepingTheDeepSelection)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
     benchmark::RegisterBenchmark("Memory", BM_Memory)->Iterations(1);
 }
@@ -345,7 +350,8 @@ int main(int argc, char** argv)
     Fixture f;
     fixture = &f;
     Prepare(f);
-    std::fprintf(stderr, "book: %d nodes built in %.1f s; deep item %d plies, widest item %d children\n",
+    std::fprintf(stderr,
+                 "book: %d nodes built in %.1f s; deep item %d plies, widest item %d children\n",
                  f.doc.m_tree.NodeCount(), f.buildSeconds, f.deep[0] - 1, f.wideChildren);
     Register();
     benchmark::RunSpecifiedBenchmarks();

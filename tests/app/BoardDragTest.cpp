@@ -115,12 +115,26 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("san");
-        QTest::newRow("knight") << "" << "g1" << "f3" << "Nf3";
-        QTest::newRow("black reply") << "1. e4" << "c7" << "c5" << "c5";
-        QTest::newRow("capture") << "1. e4 d5" << "e4" << "d5" << "exd5";
-        QTest::newRow("castling: the king two squares")
-            << "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5" << "e1" << "g1" << "O-O";
-        QTest::newRow("en passant") << "1. e4 a6 2. e5 d5" << "e5" << "d6" << "exd6";
+        QTest::newRow("knight") << ""
+                                << "g1"
+                                << "f3"
+                                << "Nf3";
+        QTest::newRow("black reply") << "1. e4"
+                                     << "c7"
+                                     << "c5"
+                                     << "c5";
+        QTest::newRow("capture") << "1. e4 d5"
+                                 << "e4"
+                                 << "d5"
+                                 << "exd5";
+        QTest::newRow("castling: the king two squares") << "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5"
+                                                        << "e1"
+                                                        << "g1"
+                                                        << "O-O";
+        QTest::newRow("en passant") << "1. e4 a6 2. e5 d5"
+                                    << "e5"
+                                    << "d6"
+                                    << "exd6";
     }
 
     void LegalDragsAddTheReadersMove()
@@ -150,8 +164,7 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QPoint>("offset"); // from the centre of to, or from the board
         QTest::addColumn<QString>("to");
-        QTest::newRow("off the board, outside the window's widget")
-            << "e2" << QPoint(-40, 0) << "";
+        QTest::newRow("off the board, outside the window's widget") << "e2" << QPoint(-40, 0) << "";
         QTest::newRow("off the squares, on the labels") << "e2" << QPoint(0, 30) << "e1";
         QTest::newRow("not a pawn move") << "e2" << QPoint() << "e5";
         QTest::newRow("a piece of the side not to move") << "e7" << QPoint() << "e5";
@@ -169,9 +182,8 @@ private slots:
         s.Click({});
         BoardWidget* board = s.view.Board();
         const Bitmap before = board->Surface();
-        const QPoint target = to.isEmpty() ? offset
-                                           : board->SquareCentre(Square(to.toLatin1().constData())) +
-                                                 offset;
+        const QPoint target =
+            to.isEmpty() ? offset : board->SquareCentre(Square(to.toLatin1().constData())) + offset;
         const QPoint start = board->SquareCentre(Square(from.toLatin1().constData()));
         Drag(board, Square(from.toLatin1().constData()), (start + target) / 2, target);
         QVERIFY(!board->Dragging());

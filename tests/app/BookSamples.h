@@ -67,7 +67,7 @@ inline void Import(MoveTree& into, const std::string& pgn)
     filter.minGameDepth = 0;
     filter.SetEngineName("Quarn");
     filter.Prepare(file.c_str(), false);
-    filter.Run();  // on this thread: nothing else runs meanwhile
+    filter.Run(); // on this thread: nothing else runs meanwhile
     into.Copy(filter.tree);
 }
 

@@ -4,10 +4,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
-#include <memory>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
+#include <memory>
 
 #include "app/BookTreeModel.h"
 #include "app/QuarnBibDoc.h"

@@ -50,17 +50,15 @@ private slots:
         // a = cx / 2, b = min(cx - a, cy - 150), x = a + 8, y = cy - 130. The board placed at
         // b by b settles at 8 * (s + 1) + 60 with s = (b - 60) / 8 + 1: 516 for 500, 460 for
         // 450.
-        QTest::newRow("1000 x 700") << QSize(1000, 700) << QRect(0, 0, 500, 700)
-                                    << QRect(501, 550, 499, 150) << QRect(563, 570, 437, 20)
-                                    << QRect(693, 670, 60, 20) << QRect(508, 0, 516, 516);
+        QTest::newRow("1000 x 700")
+            << QSize(1000, 700) << QRect(0, 0, 500, 700) << QRect(501, 550, 499, 150)
+            << QRect(563, 570, 437, 20) << QRect(693, 670, 60, 20) << QRect(508, 0, 516, 516);
         QTest::newRow("height-limited 1200 x 600")
             << QSize(1200, 600) << QRect(0, 0, 600, 600) << QRect(601, 450, 599, 150)
             << QRect(663, 470, 537, 20) << QRect(793, 570, 60, 20) << QRect(608, 0, 460, 460);
-        QTest::newRow("narrow edits keep 200") << QSize(640, 480) << QRect(0, 0, 320, 480)
-                                               << QRect(321, 330, 319, 150)
-                                               << QRect(383, 350, 257, 20)
-                                               << QRect(513, 450, 60, 20)
-                                               << QRect(328, 0, 332, 332);
+        QTest::newRow("narrow edits keep 200")
+            << QSize(640, 480) << QRect(0, 0, 320, 480) << QRect(321, 330, 319, 150)
+            << QRect(383, 350, 257, 20) << QRect(513, 450, 60, 20) << QRect(328, 0, 332, 332);
     }
 
     void LayoutFollowsTheClientSize()
@@ -78,7 +76,8 @@ private slots:
         QCOMPARE(s.view.InfoGroup()->geometry(), group);
         QCOMPARE(s.view.MovesEdit()->geometry(), firstEdit);
         QCOMPARE(s.view.WeightEdit()->geometry(), weightEdit);
-        QCOMPARE(s.view.WeightSpin()->geometry(), QRect(weightEdit.right() + 1, weightEdit.y(), 15, 20));
+        QCOMPARE(s.view.WeightSpin()->geometry(),
+                 QRect(weightEdit.right() + 1, weightEdit.y(), 15, 20));
         QCOMPARE(s.view.Board()->geometry(), board);
     }
 
@@ -93,17 +92,18 @@ private slots:
         s.Show();
         const std::vector<int> nf3 = Line(s.Tree(), "1. e4 e5 2. Nf3");
         s.Click(nf3);
-        QCOMPARE(s.Panel(), (QStringList{"1. e2e4 e7e5 2. g1f3",
-                                         "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2",
-                                         "White:1  Draws:0  Black:0",
-                                         "White: {W:1 D:0 L:0}  Black: {W:0 D:0 L:0}", "100", "3"}));
+        QCOMPARE(s.Panel(),
+                 (QStringList{"1. e2e4 e7e5 2. g1f3",
+                              "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2",
+                              "White:1  Draws:0  Black:0",
+                              "White: {W:1 D:0 L:0}  Black: {W:0 D:0 L:0}", "100", "3"}));
         QVERIFY(s.BoardPosition().SamePosition(After("1. e4 e5 2. Nf3")));
         QCOMPARE(s.view.Board()->Board().markedMove, s.Tree().Node(nf3[2]).move);
         s.Click({});
-        QCOMPARE(s.Panel(), (QStringList{"", QString::fromLatin1(Position::StartFEN),
-                                         "White:1  Draws:1  Black:0",
-                                         "White: {W:1 D:0 L:0}  Black: {W:1 D:0 L:0}", "100",
-                                         "4"}));
+        QCOMPARE(
+            s.Panel(),
+            (QStringList{"", QString::fromLatin1(Position::StartFEN), "White:1  Draws:1  Black:0",
+                         "White: {W:1 D:0 L:0}  Black: {W:1 D:0 L:0}", "100", "4"}));
         QCOMPARE(s.view.Board()->Board().markedMove, 0);
         QVERIFY(!s.doc.IsModified());
     }

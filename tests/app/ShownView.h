@@ -69,8 +69,8 @@ struct Shown {
     }
     QStringList Panel() const
     {
-        return {view.MovesEdit()->text(),     view.FenEdit()->text(),
-                view.StatisticEdit()->text(), view.ResultsEdit()->text(),
+        return {view.MovesEdit()->text(),      view.FenEdit()->text(),
+                view.StatisticEdit()->text(),  view.ResultsEdit()->text(),
                 view.LikelinessEdit()->text(), view.WeightEdit()->text()};
     }
     const Position& BoardPosition() const
