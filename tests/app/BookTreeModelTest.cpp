@@ -2,12 +2,13 @@
 // labels and tips computed from the tree, the order of siblings, and moves added under every
 // item that shows a shared list of transpositions.
 
+#include <memory>
+
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
-#include <memory>
 
 #include "app/BookTreeModel.h"
 #include "app/QuarnBibDoc.h"
