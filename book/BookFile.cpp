@@ -11,8 +11,10 @@
 //             5 aux1 (not 2147483646). Unknown tags carry no values.
 // Little-endian throughout; no signature, version or checksum.
 //
-// Loading reads into a fresh node array and replaces this tree only when the whole file was
+// Loading reads into a fresh node array and replaces this tree only when every record was
 // read and the nodes form a tree the walks can follow safely; otherwise the tree is untouched.
+// Bytes after the last record are ignored. A node whose move is not legal in its position is
+// loaded, marked illegal (see MoveNode) and saved again as it was read.
 #include "book/MoveTree.h"
 
 #include <algorithm>
@@ -217,30 +219,12 @@ void WriteNode(Writer& out, const MoveNode& n)
     out.Byte(0);
 }
 
-// True when the move can be made at the position without leaving the board: its squares are
-// on the board, its moving and captured fields are what stands on its squares, a promotion
-// is a pawn of that colour reaching its last rank into a piece of its colour, and a pawn
-// taking en passant has the victim's square on the board.
-bool MoveFits(int move, const Position& pos)
+// True when every field of the packed move is a square on the board or a piece code (or 0).
+bool FieldsInRange(int move)
 {
-    const int ff = MoveFromFile(move), fr = MoveFromRank(move);
-    const int tf = MoveToFile(move), tr = MoveToRank(move);
-    if (ff > 7 || fr > 7 || tf > 7 || tr > 7) return false;
-    const int moving = MoveMoving(move);
-    if (moving < WhitePawn || moving > BlackKing || moving != pos.PieceAt(ff, fr)) return false;
-    if (MoveCaptured(move) != pos.PieceAt(tf, tr)) return false;
-    const int promotion = MovePromotion(move);
-    if (promotion != 0) {
-        const bool white = moving == WhitePawn;
-        if ((moving != WhitePawn && moving != BlackPawn) || promotion < WhiteKnight ||
-            promotion > BlackQueen || ((promotion & 1) != 0) != white || tr != (white ? 7 : 0))
-            return false;
-    }
-    if (MoveCaptured(move) == Empty && tf != ff) {
-        if (moving == WhitePawn && tr < 1) return false;
-        if (moving == BlackPawn && tr > 6) return false;
-    }
-    return true;
+    return MoveFromFile(move) < 8 && MoveFromRank(move) < 8 && MoveToFile(move) < 8 &&
+           MoveToRank(move) < 8 && MovePromotion(move) <= BlackKing &&
+           MoveCaptured(move) <= BlackKing && MoveMoving(move) <= BlackKing;
 }
 
 std::uint64_t FullKey(const Position& p)
@@ -248,77 +232,98 @@ std::uint64_t FullKey(const Position& p)
     return (static_cast<std::uint64_t>(p.KeyHigh()) << 32) | p.KeyLow();
 }
 
-// Checks what the walks rely on. Every link is -1 or a node index; descending from the root
-// through owners meets every node at most once and never the root (no loops, no list owned
-// twice); every move met fits the position it is made in; and a transposition node's list is
-// the list of an owner of the same position. Returns an empty text or what is wrong.
-std::string CheckNodes(const BlockArray<MoveNode>& nodes)
+// Checks what the walks rely on and marks the nodes whose move is not legal where the walks
+// reach them. Refused, as unsafe to use: a link that is neither -1 nor a node index, a move
+// field off the board or beyond the piece codes, a node reached twice when descending from
+// the root through owners (a loop, or a list owned twice) or the root reached again, and a
+// transposition node whose list is no owner's list, or the list of an owner of another
+// position. Loaded as they are: a move whose moving or captured field does not match its
+// board, or that is not legal there; such a node is marked illegal, and below it positions
+// are unknown, so only the links are checked there. Returns an empty text or what is wrong.
+std::string CheckNodes(BlockArray<MoveNode>& nodes)
 {
     const auto count = static_cast<std::int32_t>(nodes.size());
     for (std::int32_t i = 0; i < count; ++i) {
-        for (std::int32_t link : {nodes[static_cast<std::size_t>(i)].firstChild,
-                                  nodes[static_cast<std::size_t>(i)].nextSibling}) {
+        const MoveNode& n = nodes[static_cast<std::size_t>(i)];
+        for (std::int32_t link : {n.firstChild, n.nextSibling}) {
             if (link < -1 || link >= count)
                 return Format("node %ld links to node %ld, but the file holds nodes 0..%ld", i,
                               link, count - 1);
         }
+        // The root's move is never made.
+        if (i != 0 && !FieldsInRange(n.move))
+            return Format("node %ld holds a move with a square or piece code out of range", i);
     }
 
     struct Frame {
         int node;
         int oldCastling;
         int oldEpFile;
+        bool known; // the position of the list holding node is known
+        bool made;  // node's move was made on the position
     };
     struct Shared {
         int node;
         std::uint64_t key;
+        bool keyKnown; // the transposition node's move was made: key is its position's
     };
+    constexpr std::uint8_t Head = 1, KnownKey = 2;
     std::vector<std::uint8_t> met(nodes.size(), 0);
-    std::vector<std::uint64_t> ownerKey(nodes.size(), 0);  // per list head: its owner's key
-    std::vector<std::uint8_t> isHead(nodes.size(), 0);
+    std::vector<std::uint64_t> ownerKey(nodes.size(), 0); // per list head: its owner's key
+    std::vector<std::uint8_t> head(nodes.size(), 0);      // Head, and KnownKey when known
     std::vector<Shared> shared;
     std::vector<Frame> stack;
     Position pos;
     pos.SetStart();
     met[0] = 1;
+    bool known = true;
     int cur = nodes[0].firstChild;
     if (cur != -1) {
-        isHead[static_cast<std::size_t>(cur)] = 1;
+        head[static_cast<std::size_t>(cur)] = Head | KnownKey;
         ownerKey[static_cast<std::size_t>(cur)] = FullKey(pos);
     }
     for (;;) {
         while (cur != -1) {
-            const MoveNode& n = nodes[static_cast<std::size_t>(cur)];
+            MoveNode& n = nodes[static_cast<std::size_t>(cur)];
             if (met[static_cast<std::size_t>(cur)])
                 return Format("the links reach node %ld twice", cur);
             met[static_cast<std::size_t>(cur)] = 1;
-            if (!MoveFits(n.move, pos))
-                return Format("node %ld holds a move that does not fit its position", cur);
-            Frame f{cur, pos.castling, pos.epFile};
-            pos.DoMove(n.move);
+            const bool legal = known && pos.IsLegalMove(n.move);
+            n.illegal = known && !legal;
+            const Frame f{cur, pos.castling, pos.epFile, known, legal};
+            if (legal) pos.DoMove(n.move);
             if (n.firstChild != -1) {
                 if (n.owner) {
-                    isHead[static_cast<std::size_t>(n.firstChild)] = 1;
-                    ownerKey[static_cast<std::size_t>(n.firstChild)] = FullKey(pos);
+                    const auto first = static_cast<std::size_t>(n.firstChild);
+                    head[first] = legal ? Head | KnownKey : Head;
+                    if (legal) ownerKey[first] = FullKey(pos);
                     stack.push_back(f);
+                    known = legal;
                     cur = n.firstChild;
                     continue;
                 }
-                shared.push_back({cur, FullKey(pos)});
+                shared.push_back({cur, legal ? FullKey(pos) : 0, legal});
             }
-            pos.UndoMove(n.move, f.oldCastling, f.oldEpFile);
+            if (legal) pos.UndoMove(n.move, f.oldCastling, f.oldEpFile);
             cur = n.nextSibling;
         }
         if (stack.empty()) break;
         const Frame f = stack.back();
         stack.pop_back();
-        pos.UndoMove(nodes[static_cast<std::size_t>(f.node)].move, f.oldCastling, f.oldEpFile);
+        if (f.made)
+            pos.UndoMove(nodes[static_cast<std::size_t>(f.node)].move, f.oldCastling, f.oldEpFile);
+        known = f.known;
         cur = nodes[static_cast<std::size_t>(f.node)].nextSibling;
     }
     for (const Shared& s : shared) {
         const MoveNode& n = nodes[static_cast<std::size_t>(s.node)];
-        const auto head = static_cast<std::size_t>(n.firstChild);
-        if (!isHead[head] || ownerKey[head] != s.key)
+        const auto first = static_cast<std::size_t>(n.firstChild);
+        // The list's nodes are walked (and checked) only through an owner.
+        if (!(head[first] & Head))
+            return Format("transposition node %ld links to a list that no owner holds", s.node);
+        // Where both positions are known they must be the same; an unknown one (below an
+        // illegal move) is taken as it is.
+        if (s.keyKnown && (head[first] & KnownKey) && ownerKey[first] != s.key)
             return Format("transposition node %ld shares a list that no node of its position owns",
                           s.node);
     }
@@ -365,8 +370,7 @@ bool MoveTree::Load(const String& fileName, String& error)
         if (!ReadNode(*in, n)) return fail(Format("it ends inside node %ld of %ld", i, count));
         nodes.PushBack(n);
     }
-    if (in->Left() != 0)
-        return fail(Format("data follows the last node (%ld bytes)", in->Left()));
+    // Bytes after the last node are left unread, as every reader of the format does.
     file.Close();
     const std::string damage = CheckNodes(nodes);
     if (!damage.empty()) return fail(damage);
@@ -375,8 +379,11 @@ bool MoveTree::Load(const String& fileName, String& error)
     nodes.Clear();
     m_nodeCount = count;
     options = loaded;
+    m_hasIllegal = false;
+    for (std::int32_t i = 0; i < count && !m_hasIllegal; ++i)
+        m_hasIllegal = m_nodes[static_cast<std::size_t>(i)].illegal;
     m_index.Invalidate();
-    m_parent.Assign(m_nodes.size(), -1);
+    ResetLinks();
     return true;
 }
 

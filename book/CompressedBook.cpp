@@ -1,5 +1,6 @@
 #include "book/CompressedBook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
@@ -35,44 +36,50 @@ int QcbMoveCode(int packedMove)
 }
 
 namespace {
-// The records keep no promotion piece, and the engine makes every promotion a queen. After an
-// under-promotion its board is no longer the book's, and the reply codes would be read on the
-// wrong board (as no move, or as another move of the queen), so such a move gets no replies.
-bool UnderPromotes(int packedMove)
-{
-    const int promotion = MovePromotion(packedMove);
-    return promotion != 0 && promotion != WhiteQueen && promotion != BlackQueen;
-}
-
 // Writes the kept moves of the tree in pre-order. Only the packed moves are needed for the
-// codes, so no board is carried along.
+// codes, so no board is carried along. The lists being written are held on an explicit
+// stack: a book can be deeper than the call stack allows.
 class RecordWriter {
 public:
     RecordWriter(const MoveTree& tree, std::vector<std::uint16_t>& out) : m_tree(tree), m_out(out)
     {
     }
 
-    // The list starting at first, whose moves the side white plays; max is the largest weight
-    // in that list, depth the number of reply levels still allowed below it.
-    void WriteList(int first, bool white, int max, int depth)
+    // The list starting at first, whose moves the side white plays, with depth the number of
+    // reply levels still allowed below it.
+    void Write(int first, bool white, int depth)
     {
-        int node = NextIncluded(first, white);
-        while (node != -1) {
-            const int next = NextIncluded(m_tree.NextSibling(node), white);
+        struct Frame {
+            int node; // the next node of the list to write, -1 when the list is done
+            bool white;
+            int max; // the largest weight in the list
+            int depth;
+        };
+        std::vector<Frame> stack{{NextIncluded(first, white), white, Max(first, white), depth}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.node == -1) {
+                stack.pop_back();
+                continue;
+            }
+            const int node = top.node;
+            const bool side = top.white;
+            const int max = top.max;
+            const int left = top.depth;
+            const int next = NextIncluded(m_tree.NextSibling(node), side);
+            top.node = next;
             const MoveNode& n = m_tree.Node(node);
             // A transposition node never gets replies: its continuation is written once, under
-            // the owner of the position.
-            const int firstReply = n.owner && depth > 0 && !UnderPromotes(n.move)
-                                       ? NextIncluded(n.firstChild, !white)
-                                       : -1;
+            // the owner of the position. An under-promotion gets its replies like every other
+            // move, as they are played on the book's board; a reader tells the piece by them.
+            const int firstReply = n.owner && left > 0 ? NextIncluded(n.firstChild, !side) : -1;
             std::uint16_t flags = 0;
             if (firstReply != -1) flags |= QcbHasReplies;
             if (next != -1) flags |= QcbHasSibling;
-            const int level = m_tree.WeightLevel(max, m_tree.Weight(node, white));
+            const int level = m_tree.WeightLevel(max, m_tree.Weight(node, side));
             m_out.push_back(QcbMakeRecord(QcbMoveCode(n.move), level, flags));
             if (firstReply != -1)
-                WriteList(firstReply, !white, m_tree.MaxWeight(n.firstChild, !white), depth - 1);
-            node = next;
+                stack.push_back({firstReply, !side, Max(n.firstChild, !side), left - 1});
         }
     }
 
@@ -81,6 +88,15 @@ private:
     {
         while (node != -1 && !m_tree.IsIncluded(node, white)) node = m_tree.NextSibling(node);
         return node;
+    }
+    // MaxWeight of the list, over the moves that can be written: an illegal move, left out,
+    // sets no level.
+    int Max(int first, bool white) const
+    {
+        std::int32_t max = 0;
+        for (int n = first; n != -1; n = m_tree.NextSibling(n))
+            if (!m_tree.Node(n).illegal) max = std::max(max, m_tree.Weight(n, white));
+        return max;
     }
 
     const MoveTree& m_tree;
@@ -101,7 +117,7 @@ void AppendText(std::vector<unsigned char>& bytes, std::int32_t tag, const Strin
     const char* p = text.c_str();
     bytes.insert(bytes.end(), p, p + text.Length() + 1);  // with the terminating zero
 }
-}  // namespace
+} // namespace
 
 int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
 {
@@ -110,7 +126,7 @@ int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
     // The root's list has the full depth, so depth D keeps the moves of half-moves 1..D + 1.
     const int limit = depth == 0 ? 2147483647 : depth;
     RecordWriter writer(*this, records);
-    writer.WriteList(FirstChild(0), true, MaxWeight(FirstChild(0), true), limit);
+    writer.Write(FirstChild(0), true, limit);
     return static_cast<int>(records.size());
 }
 

@@ -1,13 +1,15 @@
 #include "book/MoveTree.h"
 
 #include <cerrno>
+#include <vector>
 
 #include "core/FileFailure.h"
 #include "core/TextFile.h"
 
 namespace {
-// Depth-first walk writing the positions that lie exactly `remaining` half-moves below the
-// visited node and were reached by at least minGames games.
+// Depth-first walk writing the positions that lie exactly depth half-moves below the root and
+// were reached by at least minGames games. The lists being walked are held on an explicit
+// stack: a book can be deeper than the call stack allows.
 class FenWriter {
 public:
     FenWriter(const MoveTree& tree, int minGames, TextFile& file)
@@ -15,20 +17,47 @@ public:
     {
     }
 
-    void Visit(int node, int remaining)
+    void Write(int depth)
     {
-        const MoveNode& n = m_tree.Node(node);
-        const int oldCastling = m_position.castling, oldEpFile = m_position.epFile;
-        if (node != 0) m_position.DoMove(n.move);
-        if (remaining > 0) {
-            // A transposition node shares its owner's list; the owner's walk writes it.
-            if (n.owner)
-                for (int child = n.firstChild; child != -1; child = m_tree.NextSibling(child))
-                    Visit(child, remaining - 1);
-        } else if (remaining == 0 && n.Games() >= m_minGames) {
-            m_file.WriteLine(m_position.ToFEN());
+        if (depth < 0) return;
+        if (depth == 0) {
+            if (m_tree.Node(0).Games() >= m_minGames) m_file.WriteLine(m_position.ToFEN());
+            return;
         }
-        if (node != 0) m_position.UndoMove(n.move, oldCastling, oldEpFile);
+        struct Frame {
+            int next;       // the next node of the list, -1 when the list is done
+            int remaining;  // half-moves still to go below the list's moves
+            int made;       // the node whose move leads to the list, -1 for the root
+            int oldCastling, oldEpFile;
+        };
+        std::vector<Frame> stack{{m_tree.FirstChild(0), depth - 1, -1, 0, 0}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.next == -1) {
+                if (top.made != -1)
+                    m_position.UndoMove(m_tree.Node(top.made).move, top.oldCastling,
+                                        top.oldEpFile);
+                stack.pop_back();
+                continue;
+            }
+            const int node = top.next;
+            const int remaining = top.remaining;
+            top.next = m_tree.NextSibling(node);
+            const MoveNode& n = m_tree.Node(node);
+            // A move that is not legal in its position has no position, nor anything below it.
+            if (n.illegal) continue;
+            const int oldCastling = m_position.castling, oldEpFile = m_position.epFile;
+            if (remaining > 0) {
+                // A transposition node shares its owner's list; the owner's walk writes it.
+                if (!n.owner) continue;
+                m_position.DoMove(n.move);
+                stack.push_back({n.firstChild, remaining - 1, node, oldCastling, oldEpFile});
+            } else if (n.Games() >= m_minGames) {
+                m_position.DoMove(n.move);
+                m_file.WriteLine(m_position.ToFEN());
+                m_position.UndoMove(n.move, oldCastling, oldEpFile);
+            }
+        }
     }
 
 private:
@@ -55,7 +84,7 @@ bool MoveTree::GenerateFEN(int depth, int minGames, const String& fileName, Stri
         return false;
     }
     FenWriter writer(*this, minGames, file);
-    writer.Visit(0, depth);
+    writer.Write(depth);
     errno = 0;
     if (!file.Commit()) {
         error = FileFailure("Cannot write the FEN file ", fileName);

@@ -10,7 +10,7 @@
 // played (a game with the engine on both sides counts in both engine columns).
 //
 // Nodes live by value in the tree's array, millions of them, so the struct has no virtual
-// functions (no vtable pointer per node) and the two flags sit side by side: 64 bytes a node.
+// functions (no vtable pointer per node) and the three flags sit side by side: 64 bytes a node.
 // The book file has its own explicit record layout, so member order is free.
 struct MoveNode {
     // Sum of the three plain counters; the engine counters are not included. Counters come
@@ -25,6 +25,11 @@ struct MoveNode {
 
     bool owner = false;  // walks the child list of its position; false for a transposition
     bool marked = false; // not kept in the book file; set by no operation of the model
+    // The move is not one of the legal moves of the position the walks reach the node in (a
+    // book made by a writer that did not test legality, or a damaged one). Set by the book
+    // loader, not kept in the file. The node stays and is saved as it was read, but no walk
+    // makes its move or goes below it, and the compressed book leaves it out.
+    bool illegal = false;
     std::int32_t firstChild = -1;
     std::int32_t nextSibling = -1;
     std::int32_t move = 0;  // packed move from the parent's position; 0 at the root

@@ -15,6 +15,40 @@ const Position& StartPosition()
     static const Position start = MakeStart();
     return start;
 }
+
+// The check hash of a position: XOR of random words per square and piece code, side to
+// move, castling rights and en-passant file, from tables of their own (not the index key's).
+struct CheckTables {
+    std::uint32_t piece[64][16] = {};
+    std::uint32_t black = 0;
+    std::uint32_t castling[16] = {};
+    std::uint32_t epFile[9] = {};
+    constexpr CheckTables()
+    {
+        std::uint64_t state = 0x243F6A8885A308D3u; // splitmix64 from a fixed seed
+        auto next = [&state] {
+            std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+            return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
+        };
+        for (auto& square : piece)
+            for (std::uint32_t& word : square) word = next();
+        black = next();
+        for (std::uint32_t& word : castling) word = next();
+        for (std::uint32_t& word : epFile) word = next();
+    }
+};
+constexpr CheckTables Checks;
+
+std::uint32_t CheckOf(const Position& p)
+{
+    std::uint32_t h = p.whiteToMove ? 0 : Checks.black;
+    for (int sq = 0; sq < 64; ++sq)
+        if (p.board[sq] != Empty) h ^= Checks.piece[sq][p.board[sq] & 15];
+    return h ^ Checks.castling[p.castling & 15] ^
+           Checks.epFile[static_cast<unsigned>(p.epFile + 1) % 9];
+}
 }  // namespace
 
 MoveTree::MoveTree() { Clear(); }
@@ -23,17 +57,19 @@ void MoveTree::Clear()
 {
     // Back to a small tree: the memory of a large one is given back.
     m_nodes.Clear();
-    m_parent.Clear();
+    m_links.Clear();
     m_nodeCount = 0;
+    m_hasIllegal = false;
     m_index.Invalidate();
     AppendNode();
     m_nodes[0].owner = true;
+    m_links[0].depth = m_links[0].jump = 0;
 }
 
 int MoveTree::AppendNode()
 {
     m_nodes.PushBack(MoveNode{});
-    m_parent.PushBack(-1);
+    m_links.PushBack(PathLink{});
     return m_nodeCount++;
 }
 
@@ -43,8 +79,42 @@ void MoveTree::Copy(const MoveTree& other)
     m_nodes = other.m_nodes;
     m_nodeCount = other.m_nodeCount;
     options = other.options;
+    m_hasIllegal = other.m_hasIllegal;
     m_index.Invalidate();
-    m_parent.Assign(m_nodes.size(), -1);
+    ResetLinks();
+}
+
+void MoveTree::ResetLinks()
+{
+    m_links.Assign(m_nodes.size(), PathLink{});
+    m_links[0].depth = 0;
+    m_links[0].jump = 0;
+}
+
+void MoveTree::SetParent(int n, int parent)
+{
+    PathLink& link = m_links[static_cast<std::size_t>(n)];
+    link.parent = parent;
+    const PathLink* up = parent < 0 ? nullptr : &m_links[static_cast<std::size_t>(parent)];
+    if (!up || up->depth < 0) {
+        link.depth = link.jump = -1;
+        return;
+    }
+    link.depth = up->depth + 1;
+    // The skew-binary rule: jump two of the parent's jumps ahead when they are equally long.
+    const PathLink& j = m_links[static_cast<std::size_t>(up->jump)];
+    const PathLink& jj = m_links[static_cast<std::size_t>(j.jump)];
+    link.jump = up->depth - j.depth == j.depth - jj.depth ? j.jump : parent;
+}
+
+int MoveTree::AncestorAt(int node, int depth) const
+{
+    while (m_links[static_cast<std::size_t>(node)].depth > depth) {
+        const PathLink& link = m_links[static_cast<std::size_t>(node)];
+        node =
+            m_links[static_cast<std::size_t>(link.jump)].depth >= depth ? link.jump : link.parent;
+    }
+    return node;
 }
 
 int MoveTree::FindInList(int first, int move) const
@@ -87,11 +157,12 @@ void MoveTree::RebuildIndex()
 {
     m_index.Reset(m_nodeCount);
     m_soleEntry = -1;
-    m_parent.Assign(static_cast<std::size_t>(m_nodeCount), -1);
+    ResetLinks();
 
     // Depth first from the root, descending through the root and owner nodes only; every
     // node met gets the key of its position. A node met a second time (only a damaged tree
-    // links one list from two places) is not followed again, so the walk always ends.
+    // links one list from two places) is not followed again, so the walk always ends. A node
+    // whose move is illegal has no position: it is passed over with all below it.
     struct Frame {
         int node;
         int oldCastling;
@@ -106,10 +177,15 @@ void MoveTree::RebuildIndex()
         while (cur != -1 && !m_index.HasEntry(cur) && cur != 0) {
             ++visited;
             MoveNode& node = m_nodes[static_cast<std::size_t>(cur)];
-            m_parent[static_cast<std::size_t>(cur)] = listOwner;
+            if (node.illegal) {
+                cur = node.nextSibling;
+                continue;
+            }
+            SetParent(cur, listOwner);
             Frame f{cur, pos.castling, pos.epFile};
             pos.DoMove(node.move);
             m_index.Insert(pos.KeyLow(), pos.KeyHigh(), cur);
+            m_links[static_cast<std::size_t>(cur)].check = CheckOf(pos);
             if (node.owner && node.firstChild != -1) {
                 stack.push_back(f);
                 listOwner = cur;
@@ -129,51 +205,58 @@ void MoveTree::RebuildIndex()
     m_nodesVisited.Add(visited);
 }
 
-bool MoveTree::PathTo(int node, std::vector<std::int32_t>& path)
+bool MoveTree::WalkMeets(int node, const Position& target, std::uint32_t check) const
 {
-    path.clear();
-    for (int n = node; n != 0; n = m_parent[static_cast<std::size_t>(n)]) {
-        if (n < 0 || path.size() > static_cast<std::size_t>(m_nodeCount)) return false;
-        path.push_back(n);
+    const PathLink& link = m_links[static_cast<std::size_t>(node)];
+    if (link.depth < 0 || link.check != check) return false;
+    // A node above it that holds the target is an entry of the same chain, at a smaller depth
+    // on node's path.
+    for (int e = m_index.First(target.KeyLow(), target.KeyHigh()); e != Hash::NoEntry;
+         e = m_index.Next(e)) {
+        const PathLink& other = m_links[static_cast<std::size_t>(e)];
+        if (e == node || other.depth < 1 || other.depth >= link.depth || other.check != check)
+            continue;
+        if (AncestorAt(node, other.depth) == e) return false;
     }
-    path.push_back(0);
-    std::reverse(path.begin(), path.end());
+    m_nodesVisited.Add(1);
     return true;
-}
-
-bool MoveTree::WalkMeets(int node, const Position& target)
-{
-    if (!PathTo(node, m_pathA)) return false;
-    m_nodesVisited.Add(m_pathA.size());
-    const std::uint32_t high = target.KeyHigh();
-    Position pos = StartPosition();
-    for (std::size_t i = 0; i + 1 < m_pathA.size(); ++i) {
-        // At m_pathA[i]: the walk stops at a node holding the target and descends only where
-        // the target's pawns can still be reached.
-        if (i > 0 && pos.KeyHigh() == high && pos.SamePosition(target)) return false;
-        if (!pos.PawnsCanReach(target)) return false;
-        pos.DoMove(m_nodes[static_cast<std::size_t>(m_pathA[i + 1])].move);
-    }
-    return pos.SamePosition(target);
 }
 
 bool MoveTree::WalkedBefore(int a, int b)
 {
-    if (!PathTo(a, m_pathA) || !PathTo(b, m_pathB)) return false;
-    std::size_t i = 0;
-    while (i < m_pathA.size() && i < m_pathB.size() && m_pathA[i] == m_pathB[i]) ++i;
-    if (i == m_pathA.size()) return i < m_pathB.size();  // a is above b
-    if (i == m_pathB.size()) return false;                // b is above a
-    // Both lie in the child list of m_pathA[i - 1]: the one earlier in that list comes first.
-    const int first = m_nodes[static_cast<std::size_t>(m_pathA[i - 1])].firstChild;
+    const PathLink& la = m_links[static_cast<std::size_t>(a)];
+    const PathLink& lb = m_links[static_cast<std::size_t>(b)];
+    if (a == b || la.depth < 0 || lb.depth < 0) return false;
+    const int depth = std::min(la.depth, lb.depth);
+    int x = AncestorAt(a, depth);
+    int y = AncestorAt(b, depth);
+    if (x == y) return la.depth < lb.depth; // one lies above the other
+    // Up to the two children of the deepest common ancestor. Nodes of one depth have their
+    // jumps at one depth too, so both can jump as long as the jumps differ.
     std::uint64_t visited = 0;
+    while (m_links[static_cast<std::size_t>(x)].parent !=
+           m_links[static_cast<std::size_t>(y)].parent) {
+        ++visited;
+        const PathLink& lx = m_links[static_cast<std::size_t>(x)];
+        const PathLink& ly = m_links[static_cast<std::size_t>(y)];
+        if (lx.jump != ly.jump) {
+            x = lx.jump;
+            y = ly.jump;
+        } else {
+            x = lx.parent;
+            y = ly.parent;
+        }
+    }
+    // Both lie in the child list of that ancestor: the one earlier in that list comes first.
+    const int first =
+        m_nodes[static_cast<std::size_t>(m_links[static_cast<std::size_t>(x)].parent)].firstChild;
     int n = first;
     for (; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
         ++visited;
-        if (n == m_pathA[i] || n == m_pathB[i]) break;
+        if (n == x || n == y) break;
     }
     m_nodesVisited.Add(visited);
-    return n != -1 && n == m_pathA[i];
+    return n != -1 && n == x;
 }
 
 int MoveTree::FindNode(const Position& position)
@@ -183,6 +266,11 @@ int MoveTree::FindNode(const Position& position)
 }
 
 int MoveTree::FindNode(const Position& position, bool& keyIndexed)
+{
+    return FindNode(position, CheckOf(position), keyIndexed);
+}
+
+int MoveTree::FindNode(const Position& position, std::uint32_t check, bool& keyIndexed)
 {
     EnsureIndex();
     keyIndexed = true;
@@ -194,9 +282,11 @@ int MoveTree::FindNode(const Position& position, bool& keyIndexed)
     keyIndexed = first != Hash::NoEntry;
     for (int n = first; n != Hash::NoEntry; n = m_index.Next(n)) {
         if (!m_nodes[static_cast<std::size_t>(n)].owner) continue;  // the walk skips these
-        if (!WalkMeets(n, position)) continue;
-        // Normally a position has one owner; should several qualify, the walk meets the
-        // first of them.
+        const PathLink& link = m_links[static_cast<std::size_t>(n)];
+        if (link.depth < 0 || link.check != check) continue;
+        // Normally a position has one owner; should several hold it, the walk meets the
+        // first of them. That one has no node of the position above it (such a node would
+        // be an owner holding it, met before), so it is the one the walk finds.
         if (best == -1 || WalkedBefore(n, best)) best = n;
     }
     return best;
@@ -207,17 +297,21 @@ int MoveTree::AddChild(int move, const Position& position, int parent)
     EnsureIndex();
     int found = FindChild(parent, move);
     if (found != -1) return found;
+    // Only a legal move is made and kept: everything below it is walked by making it.
+    if (!position.IsLegalMove(move)) return -1;
 
     int n = AppendNode();
     m_nodes[static_cast<std::size_t>(n)].move = move;
     Position after = position;
     after.DoMove(move);
+    const std::uint32_t afterCheck = CheckOf(after);
     bool afterIndexed;
-    int holder = FindNode(after, afterIndexed);
+    int holder = FindNode(after, afterCheck, afterIndexed);
     // Whether the parent's key was the only one of its kind when it went in, with nothing
     // inserted since: then it still is, unless n itself carries the same key word.
     const bool parentSole = parent == m_soleEntry && after.KeyHigh() != position.KeyHigh();
     m_index.Insert(after.KeyLow(), after.KeyHigh(), n);
+    m_links[static_cast<std::size_t>(n)].check = afterCheck;
     m_soleEntry = afterIndexed ? -1 : n;
     MoveNode& node = m_nodes[static_cast<std::size_t>(n)];
     if (holder == -1)
@@ -235,25 +329,25 @@ int MoveTree::AddChild(int move, const Position& position, int parent)
         }
         m_nodesVisited.Add(visited);
         m_nodes[static_cast<std::size_t>(last)].nextSibling = n;
-        m_parent[static_cast<std::size_t>(n)] = m_parent[static_cast<std::size_t>(last)];
+        SetParent(n, m_links[static_cast<std::size_t>(last)].parent);
     } else if (parentSole || m_index.CountKey(position.KeyLow(), position.KeyHigh()) == 1) {
         // The parent is the only node holding its position.
         p.firstChild = n;
-        m_parent[static_cast<std::size_t>(n)] = (parent == 0 || p.owner) ? parent : -1;
+        SetParent(n, (parent == 0 || p.owner) ? parent : -1);
     } else {
-        LinkFirstChild(position, n);
+        LinkFirstChild(position, CheckOf(position), n);
     }
     return n;
 }
 
-void MoveTree::LinkFirstChild(const Position& target, int n)
+void MoveTree::LinkFirstChild(const Position& target, std::uint32_t check, int n)
 {
     // The walk starts at the root, which holds the start position: for that target the root
     // matches at once and nothing else is looked at.
     if (target.SamePosition(StartPosition())) {
         if (m_nodes[0].firstChild == -1) {
             m_nodes[0].firstChild = n;
-            m_parent[static_cast<std::size_t>(n)] = 0;
+            SetParent(n, 0);
         }
         return;
     }
@@ -264,15 +358,47 @@ void MoveTree::LinkFirstChild(const Position& target, int n)
          c = m_index.Next(c)) {
         MoveNode& cand = m_nodes[static_cast<std::size_t>(c)];
         if (c == n || cand.firstChild != -1) continue;
-        if (!WalkMeets(c, target)) continue;
+        if (!WalkMeets(c, target, check)) continue;
         cand.firstChild = n;
         if (cand.owner && (receivingOwner == -1 || WalkedBefore(c, receivingOwner)))
             receivingOwner = c;
     }
-    m_parent[static_cast<std::size_t>(n)] = receivingOwner;
+    SetParent(n, receivingOwner);
+}
+
+IllegalMoves MoveTree::CountIllegalMoves() const
+{
+    // Depth first from the root through owners, as the walks go, but without positions: the
+    // marks of the loader tell the illegal nodes.
+    IllegalMoves count;
+    struct Frame {
+        int next;
+        bool below; // the list lies below an illegal node
+    };
+    std::vector<Frame> stack{{m_nodes[0].firstChild, false}};
+    std::vector<std::uint8_t> met(static_cast<std::size_t>(m_nodeCount), 0);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const int n = top.next;
+        if (n == -1 || met[static_cast<std::size_t>(n)]) {
+            stack.pop_back();
+            continue;
+        }
+        met[static_cast<std::size_t>(n)] = 1;
+        const bool below = top.below;
+        const MoveNode& node = m_nodes[static_cast<std::size_t>(n)];
+        top.next = node.nextSibling;
+        if (below)
+            ++count.below;
+        else if (node.illegal)
+            ++count.nodes;
+        if (node.owner && node.firstChild != -1)
+            stack.push_back({node.firstChild, below || node.illegal});
+    }
+    return count;
 }
 
 std::size_t MoveTree::MemoryBytes() const
 {
-    return m_nodes.Bytes() + m_parent.Bytes() + m_index.Bytes();
+    return m_nodes.Bytes() + m_links.Bytes() + m_index.Bytes();
 }

@@ -20,6 +20,13 @@ struct TreeWork {
     std::uint64_t entries = 0;
 };
 
+// Nodes whose move is not legal where the walks reach it (see MoveNode::illegal), and the
+// nodes that lie only below them, which no walk reaches.
+struct IllegalMoves {
+    int nodes = 0;
+    int below = 0;
+};
+
 // The opening book: every move of every imported game as one tree of MoveNodes rooted at the
 // start position (node 0). A position reached by several move orders is held by several
 // nodes; the first one (its owner) owns the child list, later ones (transposition nodes) share
@@ -56,10 +63,16 @@ public:
     int FindNode(const Position& position);
     // Child of parent reached by move (created if needed); position is the parent's position.
     // A new node whose position already occurs shares its owner's child list; a parent without
-    // children gives the new list to every node holding its position that has none.
+    // children gives the new list to every node holding its position that has none. Returns
+    // -1 (nothing changes) when move is not one of the legal moves of position.
     int AddChild(int move, const Position& position, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
+    // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
+    // below them.
+    IllegalMoves CountIllegalMoves() const;
+    // Whether the loader marked any node illegal; false for a tree built by AddChild alone.
+    bool HasIllegalMoves() const { return m_hasIllegal; }
 
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
     TreeWork Work() const { return {m_nodesVisited.Get(), m_index.EntriesVisited()}; }
@@ -86,6 +99,8 @@ public:
     // Compressed book. Returns false when the file could not be written (reported on stderr;
     // error, when given, receives the sentence a window shows: "Cannot write the compressed
     // book NAME: REASON"). recordCount, when given, receives the number of records written.
+    // Nodes marked illegal are left out with everything below them (CountIllegalMoves tells
+    // how many).
     [[nodiscard]] bool Export(const String& fileName, const String& author, const String& bookName,
                               const String& version, int depth, int* recordCount = nullptr) const;
     [[nodiscard]] bool Export(const String& fileName, const String& author, const String& bookName,
@@ -107,18 +122,37 @@ public:
     bool FindFEN(SearchPath& path, const String& fen) const;
 
 private:
+    // Where a node stands in the walks, while the index is valid.
+    struct PathLink {
+        // The owner (or the root) whose child list holds the node, i.e. its parent in the
+        // walks; -1 for the root and for nodes no walk reaches.
+        std::int32_t parent = -1;
+        std::int32_t depth = -1; // moves from the root; -1 when no walk reaches the node
+        // An ancestor farther up (skew-binary jumps: any ancestor is found in a number of
+        // steps that grows with the logarithm of the depth); -1 with depth.
+        std::int32_t jump = -1;
+        // A second hash of the node's position, independent of the index key: the two
+        // together tell positions apart without replaying a node's path from the root.
+        std::uint32_t check = 0;
+    };
+
     void EnsureIndex();
+    // Drops the path links of every node (the index is rebuilt before they are used again).
+    void ResetLinks();
+    // Puts node n into parent's list in the walks (parent -1: no walk reaches it).
+    void SetParent(int n, int parent);
+    // The ancestor of node at the given depth (at most node's depth; node reached by walks).
+    int AncestorAt(int node, int depth) const;
     // FindNode that also tells whether the index holds any entry with the position's key word
     // (true, too, for the start position, which is answered without the index).
     int FindNode(const Position& position, bool& keyIndexed);
-    void LinkFirstChild(const Position& target, int n);
+    int FindNode(const Position& position, std::uint32_t check, bool& keyIndexed);
+    void LinkFirstChild(const Position& target, std::uint32_t check, int n);
     // True when the walk that looks for target would reach node and find it there: node is
-    // linked to the root through owners, no node above it holds target, pawns can still reach
-    // target at every node it descends through, and node's position equals target.
-    bool WalkMeets(int node, const Position& target);
-    // Nodes from the root down to node (root first) through m_parent; false when node is not
-    // reached from the root.
-    bool PathTo(int node, std::vector<std::int32_t>& path);
+    // linked to the root through owners, no node above it holds target, and node's position
+    // equals target (key and check). The walk's pawn pruning never stops it short of a node
+    // of the target, since pawns never go back along a line of legal moves.
+    bool WalkMeets(int node, const Position& target, std::uint32_t check) const;
     // True when a depth-first walk meets a before b.
     bool WalkedBefore(int a, int b);
 
@@ -126,13 +160,11 @@ private:
     BlockArray<MoveNode> m_nodes;
     int m_nodeCount = 0;
     Hash m_index;
-    // Per node, while the index is valid: the owner (or the root) whose child list holds the
-    // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
-    BlockArray<std::int32_t> m_parent;
+    BlockArray<PathLink> m_links;
+    bool m_hasIllegal = false;
     // The node inserted last into the index when no other entry had its key word then; -1
     // otherwise. Its key is known to be single without scanning its chain, which saves the
     // count when the next move of a new line is added below it.
     int m_soleEntry = -1;
     WorkCount m_nodesVisited;
-    std::vector<std::int32_t> m_pathA, m_pathB;  // scratch for path replays
 };

@@ -21,6 +21,24 @@ SearchPath ParentPath(const SearchPath& path)
 
 void Append(std::string& s, std::int64_t v) { s += std::to_string(v); }
 
+// Half-moves played once the item's move is made: the root item is the start position. Every
+// move passes the turn, so the side to move and the move number follow from the depth alone,
+// without replaying the moves (which would make a label cost as much as the line is long).
+int PliesAfter(const SearchPath& path) { return std::max(Count(path) - 1, 0); }
+
+// Whether the item's move goes into the compressed book: the inclusion rule, and no move on
+// its path marked illegal (the export leaves out what lies below such a move).
+bool Included(const MoveTree& tree, const SearchPath& path, bool byWhite)
+{
+    const int node = path[static_cast<std::size_t>(Count(path))];
+    if (!tree.IsIncluded(node, byWhite)) return false;
+    if (!tree.HasIllegalMoves()) return true;
+    for (int i = 2; i < Count(path); ++i)
+        if (tree.Node(path[static_cast<std::size_t>(i)]).illegal) return false;
+    return true;
+}
+bool WhiteToMoveAfter(const SearchPath& path) { return PliesAfter(path) % 2 == 0; }
+
 // Engine score with one colour: half a point per draw, a point per win, in percent.
 void AppendScore(std::string& s, std::int32_t wins, std::int32_t draws, std::int64_t games)
 {
@@ -35,44 +53,51 @@ std::int64_t Sum3(std::int32_t a, std::int32_t b, std::int32_t c)
 }
 }  // namespace
 
-void ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position)
+bool ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position)
 {
     position.SetStart();
-    for (int i = 2; i <= Count(path); ++i)
-        position.DoMove(tree.Node(path[static_cast<std::size_t>(i)]).move);
+    bool legal = true;
+    for (int i = 2; i <= Count(path); ++i) {
+        const int move = tree.Node(path[static_cast<std::size_t>(i)]).move;
+        // A move from a file is made only when it is legal here; from the first one that is
+        // not, the board stays and only the turn passes.
+        legal = legal && position.IsLegalMove(move);
+        if (legal) {
+            position.DoMove(move);
+        } else {
+            position.whiteToMove ^= 1;
+            ++position.ply;
+        }
+    }
+    return legal;
 }
 
 std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path)
 {
     if (Count(path) == 0) return 0;
-    Position parent;
-    ReplayTo(tree, ParentPath(path), parent);
-    return tree.Weight(ItemNode(path), parent.whiteToMove != 0);
+    return tree.Weight(ItemNode(path), WhiteToMoveAfter(ParentPath(path)));
 }
 
 int ItemLikeliness(const MoveTree& tree, const SearchPath& path)
 {
     if (Count(path) == 0) return 0;
-    Position parent;
-    ReplayTo(tree, ParentPath(path), parent);
     const int parentNode = Count(path) >= 2 ? path[static_cast<std::size_t>(Count(path) - 1)] : 0;
-    return tree.Likeliness(tree.FirstChild(parentNode), ItemNode(path), parent.whiteToMove != 0);
+    return tree.Likeliness(tree.FirstChild(parentNode), ItemNode(path),
+                           WhiteToMoveAfter(ParentPath(path)));
 }
 
 String ItemLabel(const MoveTree& tree, const SearchPath& path)
 {
     const int index = ItemNode(path);
     const MoveNode& n = tree.Node(index);
-    Position position;
-    ReplayTo(tree, path, position);
-    const bool byWhite = position.whiteToMove == 0;  // Black to move: the move was White's
+    const bool byWhite = !WhiteToMoveAfter(path);  // Black to move: the move was White's
 
     std::string s;
     if (index == 0) {
         s += "Start ";
     } else {
         if (byWhite) {
-            Append(s, position.ply / 2 + 1);
+            Append(s, PliesAfter(path) / 2 + 1);
             s += ".";
         }
         s += n.MoveText().c_str();
@@ -108,7 +133,7 @@ String ItemLabel(const MoveTree& tree, const SearchPath& path)
         }
         s += "]";
     }
-    if (tree.IsIncluded(index, byWhite)) s += "[I]";
+    if (Included(tree, path, byWhite)) s += "[I]";
     return String(s.c_str());
 }
 
@@ -145,10 +170,8 @@ String ItemInfoTip(const MoveTree& tree, const SearchPath& path)
     s += " B:";
     Append(s, n.engineLossesAsBlack);
     s += "}";
-    Position position;
-    ReplayTo(tree, path, position);
-    s += tree.IsIncluded(index, position.whiteToMove == 0) ? "\nIncluded in qcb"
-                                                           : "\nNot included in qcb";
+    s += Included(tree, path, !WhiteToMoveAfter(path)) ? "\nIncluded in qcb"
+                                                       : "\nNot included in qcb";
     return String(s.c_str());
 }
 

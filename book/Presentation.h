@@ -18,7 +18,10 @@
 #include "core/String.h"
 
 // Position after the item's move: the start position for no item and for the root item.
-void ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position);
+// Returns false when a move on the path is not one of the legal moves of its position (a
+// node the book loader marked illegal, or a path that does not fit the tree): that move and
+// those after it are not made, the board stays before it and only the turn passes.
+bool ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position);
 
 // Weight of the item's node seen from the side that made its move; 0 for no item.
 std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path);

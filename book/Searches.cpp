@@ -1,6 +1,7 @@
 #include "book/MoveTree.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace {
 // A path can outlive the tree it was made for (a book loaded since, an unused path): only a
@@ -49,33 +50,63 @@ bool Step(const MoveTree& tree, SearchPath& path, bool skipSubtree)
     return false;
 }
 
-// Depth-first search for the owner node of target below (and including) node; position
-// stands at node's parent, differences holds its CountDifferences against target. On success
-// the path ends at the found node and position stands there.
-bool SearchFEN(const MoveTree& tree, int node, const Position& target, Position& position,
+// Depth-first search for the owner node of target below (and including) start; position
+// stands at start's parent, differences holds its CountDifferences against target, and the
+// path ends at start. On success the path ends at the found node and position stands there.
+// The nodes being searched are held on an explicit stack: a book can be deeper than the call
+// stack allows.
+bool SearchFEN(const MoveTree& tree, int start, const Position& target, Position& position,
                int differences, SearchPath& path)
 {
-    const MoveNode& n = tree.Node(node);
-    const int oldCastling = position.castling, oldEpFile = position.epFile;
-    if (node != 0) {
-        if (!n.owner) return false;
-        differences += position.DifferenceChange(n.move, target);
-        position.DoMove(n.move);
-    }
-    if (differences == 0 && position.whiteToMove == target.whiteToMove &&
-        position.castling == target.castling && position.epFile == target.epFile)
-        return true;
-    if (position.PawnsCanReach(target)) {
+    struct Frame {
+        int node;
+        int oldCastling, oldEpFile;
+        int differences;  // CountDifferences of the node's position against target
+        int nextChild;    // the next child to search, -1 when done
+    };
+    std::vector<Frame> stack;
+    enum Outcome { Found, Entered, Passed };
+    // Makes node's move (the root has none) and tells whether its position is target;
+    // otherwise the node goes on the stack for its children, or is passed over.
+    auto enter = [&](int node, int before) {
+        const MoveNode& n = tree.Node(node);
+        Frame f{node, position.castling, position.epFile, before, -1};
+        if (node != 0) {
+            // Only owners walk their lists; a move not legal in its position is not made.
+            if (!n.owner || n.illegal) return Passed;
+            f.differences += position.DifferenceChange(n.move, target);
+            position.DoMove(n.move);
+        }
+        if (f.differences == 0 && position.whiteToMove == target.whiteToMove &&
+            position.castling == target.castling && position.epFile == target.epFile)
+            return Found;
+        if (position.PawnsCanReach(target)) f.nextChild = n.firstChild;
+        stack.push_back(f);
+        return Entered;
+    };
+
+    const Outcome first = enter(start, differences);
+    if (first != Entered) return first == Found;
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.nextChild == -1) {
+            if (top.node != 0)
+                position.UndoMove(tree.Node(top.node).move, top.oldCastling, top.oldEpFile);
+            stack.pop_back();
+            if (!stack.empty()) --path[0];  // the start stays on the path
+            continue;
+        }
+        const int child = top.nextChild;
+        top.nextChild = tree.NextSibling(child);
+        const int before = top.differences;
         const std::size_t slot = static_cast<std::size_t>(path[0]) + 1;
         if (path.size() <= slot) path.resize(slot + 1);
-        for (int child = n.firstChild; child != -1; child = tree.NextSibling(child)) {
-            path[slot] = child;
-            ++path[0];
-            if (SearchFEN(tree, child, target, position, differences, path)) return true;
-            --path[0];
-        }
+        path[slot] = child;
+        ++path[0];
+        const Outcome outcome = enter(child, before);
+        if (outcome == Found) return true;
+        if (outcome == Passed) --path[0];
     }
-    if (node != 0) position.UndoMove(n.move, oldCastling, oldEpFile);
     return false;
 }
 }  // namespace
@@ -137,7 +168,12 @@ bool MoveTree::FindFEN(SearchPath& path, const String& fen) const
     // The search starts at the path's node; replay the moves down to its parent.
     Position position;
     const auto depth = static_cast<std::size_t>(path[0]);
-    for (std::size_t i = 2; i < depth; ++i) position.DoMove(Node(path[i]).move);
+    for (std::size_t i = 2; i < depth; ++i) {
+        // A path through a move that is not legal in its position leads to no position.
+        const int move = Node(path[i]).move;
+        if (!position.IsLegalMove(move)) return false;
+        position.DoMove(move);
+    }
     SearchPath walk(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(depth) + 1);
     if (!SearchFEN(*this, walk[depth], target, position, position.CountDifferences(target), walk))
         return false;

@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 
-// An array that grows in steps of growBy elements as indices past its end are written; the
-// parser's list of the current game's packed moves. Elements beyond size are unspecified.
+// An array that grows as indices past its end are written; the parser's list of the current
+// game's packed moves. Its capacity is always a multiple of growBy, and at least doubles when
+// it grows: growing by a fixed step alone would copy the whole array every step elements, so
+// reading a game would cost the square of its length. Elements beyond size are unspecified.
 template <typename T> class GrowingArray {
 public:
     // capacity is the smallest multiple of step that holds initialSize elements.
@@ -34,6 +36,7 @@ public:
     std::int32_t capacity;
     std::unique_ptr<T[]> data;
     std::int32_t growBy;
+    std::int32_t reallocations = 0; // times the array grew, for measuring
 
 private:
     static std::int32_t RoundUp(std::int32_t n, std::int32_t step)
@@ -44,7 +47,10 @@ private:
     }
     void Grow(std::int32_t needed)
     {
-        std::int32_t newCapacity = RoundUp(needed, growBy);
+        // Doubling stops short of the 32-bit limit; beyond it the array grows as needed.
+        const std::int32_t doubled = capacity < (1 << 29) ? 2 * capacity : needed;
+        std::int32_t newCapacity = RoundUp(needed > doubled ? needed : doubled, growBy);
+        ++reallocations;
         std::unique_ptr<T[]> grown(new T[static_cast<std::size_t>(newCapacity)]());
         std::memcpy(grown.get(), data.get(), static_cast<std::size_t>(capacity) * sizeof(T));
         data = std::move(grown);

@@ -67,16 +67,22 @@ bool PGNFilter::AcceptGame(int gamePlies)
     if (onlyEngineGames && !engineInGame) return false;
 
     if (sidesRequired <= 0) return true;
-    const String w = NormaliseName(white);
-    const String b = NormaliseName(black);
+    // Each of the first playerCount entries equal to a side's name counts once, so a name
+    // listed twice counts twice. The entries are counted by name once per run, instead of
+    // going through the list for every game.
+    if (!m_playersCounted) {
+        m_playerEntries.clear();
+        const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
+                                   ? playerCount
+                                   : static_cast<std::int32_t>(players.size());
+        for (std::int32_t i = 0; i < n; ++i)
+            ++m_playerEntries[players[static_cast<std::size_t>(i)].c_str()];
+        m_playersCounted = true;
+    }
     int count = 0;
-    const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
-                               ? playerCount
-                               : static_cast<std::int32_t>(players.size());
-    for (std::int32_t i = 0; i < n; ++i) {
-        const String& p = players[static_cast<std::size_t>(i)];
-        if (p == w) ++count;
-        if (p == b) ++count;
+    for (const String* side : {&white, &black}) {
+        const auto found = m_playerEntries.find(NormaliseName(*side).c_str());
+        if (found != m_playerEntries.end()) count += found->second;
     }
     return count >= sidesRequired;
 }
@@ -127,11 +133,17 @@ void PGNFilter::CommitGame()
 
 void PGNFilter::EndParse()
 {
+    m_playersCounted = false; // the next run may come with another list
     Post(ImportFinished, 0, 0);
     m_finishedPosted = true;
 }
 
 void PGNFilter::ReportError(const String& report)
+{
+    Post(ImportError, 0, 0, std::make_unique<String>(report));
+}
+
+void PGNFilter::ReportInputProblem(const String& report)
 {
     Post(ImportError, 0, 0, std::make_unique<String>(report));
 }

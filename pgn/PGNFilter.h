@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "book/MoveTree.h"
@@ -26,7 +28,8 @@ public:
     ~PGNFilter() override;
 
     // Worker thread
-    // Asks the run to end after the current game and waits for the worker.
+    // Asks the run to end and waits for the worker: a game being read is dropped, a game
+    // being committed is finished.
     void Stop() override;
     void Run() override;
     // Stores the flag and opens the files (";"-separated) for the next run.
@@ -41,6 +44,8 @@ public:
     void CommitGame() override;
     void EndParse() override;
     void ReportError(const String& report) override;
+    // Posted as an ImportError too; InputIncomplete() tells the owner the run fell short.
+    void ReportInputProblem(const String& report) override;
 
     IImportQueue* window = nullptr; // none: nothing is posted
     MoveTree tree;
@@ -63,4 +68,8 @@ private:
     void Post(std::int32_t message, std::int32_t first, std::int32_t second,
               std::unique_ptr<String> report = nullptr);
     bool m_finishedPosted = false;
+    // How often each name stands among the first playerCount entries of players, counted at
+    // the first game of a run that needs it.
+    std::unordered_map<std::string, int> m_playerEntries;
+    bool m_playersCounted = false;
 };

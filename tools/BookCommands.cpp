@@ -61,12 +61,18 @@ int RunNew(const std::vector<std::string>& args)
 int RunInfo(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "info",
-                  "Prints the node count, the ten book options and the root's counters."))
+                  "Prints the node count, the ten book options and the root's counters; and the\n"
+                  "moves that are not legal in their positions, when the book holds any."))
         return 0;
     if (args.size() != 1) return Fail("info", "one book file expected", 2);
     MoveTree tree;
     if (!LoadBook("info", args[0], tree)) return 1;
     std::printf("nodes=%d\n", tree.NodeCount());
+    // Moves that are not legal where they stand (a book from another writer, or a damaged
+    // one) are kept, but no export writes them or anything below them.
+    const IllegalMoves illegal = tree.CountIllegalMoves();
+    if (illegal.nodes > 0)
+        std::printf("illegalMoves=%d (with %d nodes below them)\n", illegal.nodes, illegal.below);
     PrintOptions(tree.options);
     std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
     std::printf("Results: %s\n", ResultsText(tree.Node(0)).c_str());
@@ -143,28 +149,53 @@ int RunAdd(const std::vector<std::string>& args)
     return 0;
 }
 
-void ShowItem(const MoveTree& tree, SearchPath& path, int level, int depth, bool byGames,
-              bool tips)
+void PrintItem(const MoveTree& tree, const SearchPath& path, int level, bool tips)
 {
     const std::string indent(static_cast<std::size_t>(2 * level), ' ');
     std::printf("%s%s\n", indent.c_str(), ItemLabel(tree, path).c_str());
-    if (tips) {
-        const std::string tip = ItemInfoTip(tree, path).c_str();
-        std::size_t start = 0;
-        while (start <= tip.size()) {
-            std::size_t end = tip.find('\n', start);
-            if (end == std::string::npos) end = tip.size();
-            std::printf("%s    %s\n", indent.c_str(), tip.substr(start, end - start).c_str());
-            start = end + 1;
-        }
+    if (!tips) return;
+    const std::string tip = ItemInfoTip(tree, path).c_str();
+    std::size_t start = 0;
+    while (start <= tip.size()) {
+        std::size_t end = tip.find('\n', start);
+        if (end == std::string::npos) end = tip.size();
+        std::printf("%s    %s\n", indent.c_str(), tip.substr(start, end - start).c_str());
+        start = end + 1;
     }
-    if (level >= depth) return;
-    for (int child : ChildItems(tree, path, byGames)) {
+}
+
+// Prints the item of path and, depth levels deep, everything below it in display order. The
+// levels being walked are held on an explicit stack: a book can be deeper than the call stack.
+void ShowItem(const MoveTree& tree, SearchPath& path, int depth, bool byGames, bool tips)
+{
+    struct Level {
+        std::vector<int> children;
+        std::size_t next = 0;
+    };
+    std::vector<Level> open;
+    PrintItem(tree, path, 0, tips);
+    if (depth > 0) open.push_back({ChildItems(tree, path, byGames)});
+    while (!open.empty()) {
+        Level& level = open.back();
+        if (level.next == level.children.size()) {
+            open.pop_back();
+            if (!open.empty()) {
+                path.pop_back();
+                --path[0];
+            }
+            continue;
+        }
+        const int child = level.children[level.next++];
         path.push_back(child);
         ++path[0];
-        ShowItem(tree, path, level + 1, depth, byGames, tips);
-        path.pop_back();
-        --path[0];
+        const int shown = static_cast<int>(open.size());
+        PrintItem(tree, path, shown, tips);
+        if (shown < depth) {
+            open.push_back({ChildItems(tree, path, byGames)});
+        } else {
+            path.pop_back();
+            --path[0];
+        }
     }
 }
 
@@ -201,7 +232,7 @@ int RunShow(const std::vector<std::string>& args)
     MoveTree tree;
     if (!LoadBook("show", file, tree)) return 1;
     SearchPath path{1, 0};
-    ShowItem(tree, path, 0, depth, byGames, tips);
+    ShowItem(tree, path, depth, byGames, tips);
     return 0;
 }
 

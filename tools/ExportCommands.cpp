@@ -103,6 +103,10 @@ int RunExport(const std::vector<std::string>& args)
                      text("--version"), depth, &count))
         return Fail("export", "could not write " + arguments.positional[1]);
     std::printf("%d records written\n", count);
+    const IllegalMoves illegal = tree.CountIllegalMoves();
+    if (illegal.nodes > 0)
+        std::printf("left out: %d moves not legal in their positions, with %d nodes below them\n",
+                    illegal.nodes, illegal.below);
     return 0;
 }
 
@@ -174,6 +178,8 @@ int RunProbe(const std::vector<std::string>& args)
     String error;
     if (!ReadQcb(args[0].c_str(), book, error))
         return Fail("probe", args[0] + ": " + error.c_str());
+    for (const String& note : book.notes)
+        std::fprintf(stderr, "quarnbook probe: note: %s\n", note.c_str());
     Position position;
     int list = book.entries.empty() ? -1 : 0;
     for (std::size_t i = 1; i < args.size(); ++i) {

@@ -4,8 +4,12 @@
 
 #include <climits>
 #include <functional>
+#include <random>
 #include <string>
 
+#include "book/Presentation.h"
+#include "book/QcbReader.h"
+#include "chess/Move.h"
 #include "core/Endian.h"
 #include "tests/book/BookFixtures.h"
 #include "tests/book/RandomLines.h"
@@ -237,10 +241,19 @@ TEST(BookFile, DamagedFilesAreRefused)
         {"next sibling below -1", patch32(recordOffset(3) + 8, -2)},
         {"sibling loop", patch32(recordOffset(1) + 8, 1)},
         {"the root inside a list", patch32(recordOffset(1) + 4, 0)},
-        {"a move that does not fit its position", patch32(recordOffset(1), 0x0b003424)},
+        {"a from-file off the board",
+         patch32(recordOffset(1), MakePackedMove(12, 1, 4, 3, 0, 0, 1))},
+        {"a to-rank off the board", patch32(recordOffset(1), MakePackedMove(4, 1, 4, 9, 0, 0, 1))},
+        {"a moving piece code beyond the king",
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 0, 13))},
+        {"a captured piece code beyond the king",
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 14, 1))},
+        {"a promotion piece code beyond the king",
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 15, 0, 1))},
         // node 8 (2... e5 after 1. Nf3 Nc6 2. e4) shares the list of 1. e4 e5 instead
         {"a transposition sharing the list of another position", patch32(recordOffset(8) + 4, 3)},
-        {"trailing bytes", good + std::string("\0", 1)},
+        // node 5 (1. Nf3) is the second node of the root's list, no list's first
+        {"a transposition linking into the middle of a list", patch32(recordOffset(8) + 4, 5)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -252,6 +265,175 @@ TEST(BookFile, DamagedFilesAreRefused)
         EXPECT_FALSE(error.IsEmpty());
         EXPECT_EQ(tree.NodeCount(), 2);
     }
+}
+
+// Regression: books that other writers make were refused, a byte after the last node and a
+// move that is not legal in its position (a writer that reads "1. O-O" without a legality
+// test stores the king's move with the knight still on g1). They load; the move stays and is
+// saved as it was read, but it is marked, no walk makes it, and the compressed book leaves it
+// out with all below it, as if none of those moves had any weight.
+TEST(BookFile, MovesThatAreNotLegalLoadAndStayAsTheyWere)
+{
+    ScratchDir dir;
+    const MoveTree sample = SampleTree();
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    auto recordOffset = [&](int node) {
+        std::size_t at = 64;
+        for (int i = 0; i < node; ++i) {
+            at += 13;
+            while (good[at] != 0) {
+                const int tag = good[at];
+                at += 1 + 4 * (tag == 1 ? 3 : tag == 2 ? 6 : 1);
+            }
+            ++at;
+        }
+        return at;
+    };
+    auto patchMove = [&](int node, int move) {
+        std::string s = good;
+        unsigned char b[4];
+        PutLE32(b, move);
+        s.replace(recordOffset(node), 4, reinterpret_cast<const char*>(b), 4);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> illegal; // the nodes marked
+        std::vector<int> below;   // the nodes below them
+    };
+    // Nodes of the sample: 1 e4, 2 e5, 3 Nf3, 4 Nc6, 9 Bb5 (shared with the transposition
+    // node 8); 5 Nf3, 6 Nc6, 7 e4, 8 e5; 10 d4, 11 d5.
+    const Case cases[] = {
+        {"a byte after the last node", good + std::string("\0", 1), {}, {}},
+        {"e2e4 with a knight as the moving piece",
+         patchMove(1, MakePackedMove(4, 1, 4, 3, 0, 0, WhiteKnight)),
+         {1},
+         {2, 3, 4, 9}},
+        {"O-O read without a legality test",
+         patchMove(10, MakePackedMove(4, 0, 6, 0, 0, 0, WhiteKing)),
+         {10},
+         {11}},
+        {"d7d4 taking a pawn three squares ahead",
+         patchMove(11, MakePackedMove(3, 6, 3, 3, 0, WhitePawn, BlackPawn)),
+         {11},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(dir / "d.book", c.bytes);
+        MoveTree tree;
+        ASSERT_TRUE(tree.Load((dir / "d.book").c_str(), error)) << error.c_str();
+        std::vector<int> marked;
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            if (tree.Node(i).illegal) marked.push_back(i);
+        EXPECT_EQ(marked, c.illegal);
+        const IllegalMoves count = tree.CountIllegalMoves();
+        EXPECT_EQ(count.nodes, static_cast<int>(c.illegal.size()));
+        EXPECT_EQ(count.below, static_cast<int>(c.below.size()));
+
+        // Saved as read (what followed the last node is not kept).
+        ASSERT_TRUE(tree.Save((dir / "again.book").c_str(), error));
+        EXPECT_EQ(ReadBytes(dir / "again.book"), c.bytes.substr(0, good.size()));
+
+        // The compressed book is the sample's with those moves weightless.
+        MoveTree reference = SampleTree();
+        for (const std::vector<int>* nodes : {&c.illegal, &c.below})
+            for (int n : *nodes) {
+                MoveNode& node = reference.Node(n);
+                node.whiteWins = node.draws = node.blackWins = node.manualWeight = 0;
+                node.engineWinsAsWhite = node.engineLossesAsBlack = 0;
+            }
+        std::vector<std::uint16_t> records, expected;
+        tree.WriteRecords(records, 0);
+        reference.WriteRecords(expected, 0);
+        EXPECT_EQ(records, expected);
+
+        // The tree view does not call a move below them included, though it has weight.
+        if (!c.illegal.empty() && c.illegal[0] == 1) {
+            tree.Node(3).manualWeight = tree.Node(5).manualWeight = 5;
+            EXPECT_TRUE(tree.IsIncluded(2, false));
+            EXPECT_EQ(std::string(ItemLabel(tree, {3, 0, 1, 2}).c_str()).find("[I]"),
+                      std::string::npos);
+            EXPECT_NE(std::string(ItemLabel(tree, {2, 0, 5}).c_str()).find("[I]"),
+                      std::string::npos);
+        }
+
+        // The walks pass them over: the index knows no position below them.
+        Position afterE4;
+        afterE4.DoMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn));
+        EXPECT_EQ(tree.FindNode(afterE4) == 1, c.illegal != std::vector<int>{1});
+    }
+}
+
+// Regression: a book with a changed move loaded, yet its compressed book could not be read
+// back, and a line added to another such book saved a file that no longer loaded. Whatever
+// loads must save a book that loads to the same tree, still load after a line is added, and
+// give a compressed book whose every record decodes.
+TEST(BookFile, WhateverLoadsSavesAndExportsSoundly)
+{
+    MoveTree sample;
+    RandomLines lines(7, 4);
+    Position start;
+    start.SetStart();
+    for (int i = 0; i < 40; ++i) {
+        Position p = start;
+        int current = 0;
+        for (int move : lines.Line(10 + i % 7)) {
+            int child = sample.FindChild(current, move);
+            if (child == -1) child = sample.AddChild(move, p, current);
+            sample.Node(child).whiteWins += 1 + i % 2;
+            sample.Node(child).blackWins += i % 3;
+            p.DoMove(move);
+            current = child;
+        }
+    }
+    ScratchDir dir;
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    std::mt19937 rng(5);
+    int loaded = 0, marked = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string bytes = good;
+        // One or two bytes of the records changed (the options are not what is tested).
+        for (int k = 0; k <= round % 2; ++k) {
+            const std::size_t at =
+                std::uniform_int_distribution<std::size_t>(64, bytes.size() - 1)(rng);
+            bytes[at] = static_cast<char>(std::uniform_int_distribution<int>(0, 255)(rng));
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        WriteBytes(dir / "d.book", bytes);
+        MoveTree tree;
+        if (!tree.Load((dir / "d.book").c_str(), error)) continue;
+        ++loaded;
+        marked += tree.HasIllegalMoves();
+        // Saved, it loads to the same tree and saves the same bytes again (an owner byte
+        // other than 0 or 1, or an unknown chunk tag, is written in its own form).
+        ASSERT_TRUE(tree.Save((dir / "again.book").c_str(), error));
+        MoveTree reloaded;
+        ASSERT_TRUE(reloaded.Load((dir / "again.book").c_str(), error)) << error.c_str();
+        ExpectSameTree(tree, reloaded);
+        ASSERT_TRUE(reloaded.Save((dir / "third.book").c_str(), error));
+        ASSERT_TRUE(ReadBytes(dir / "third.book") == ReadBytes(dir / "again.book"));
+        std::vector<std::uint16_t> records;
+        tree.WriteRecords(records, 0);
+        QcbBook book;
+        ASSERT_TRUE(DecodeQcbRecords(records, book, error)) << error.c_str();
+        AddLine(tree, "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6", Drawn);
+        AddLine(tree, "1. d4 Nf6 2. c4 e6", WhiteWon);
+        ASSERT_TRUE(tree.Save((dir / "added.book").c_str(), error));
+        MoveTree again;
+        ASSERT_TRUE(again.Load((dir / "added.book").c_str(), error)) << error.c_str();
+        again.WriteRecords(records, 0);
+        ASSERT_TRUE(DecodeQcbRecords(records, book, error)) << error.c_str();
+    }
+    // The changes hit moves, counters and links alike: many load, some of them with a move
+    // marked illegal.
+    EXPECT_GT(loaded, 100);
+    EXPECT_GT(marked, 10);
 }
 
 TEST(BookFile, FailedOpenAndSaveReport)

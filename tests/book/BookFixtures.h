@@ -2,6 +2,8 @@
 
 // Fixtures of the book tests: books built from SAN lines, and scratch files.
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,7 +62,9 @@ public:
     ScratchDir()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("book_test_") + info->test_suite_name() + "_" + info->name();
+        // The process id keeps two runs of the suite at once (two builds) apart.
+        std::string name = std::string("book_test_") + std::to_string(::getpid()) + "_" +
+                           info->test_suite_name() + "_" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';  // parameterised tests are named Suite/Test/0
         m_path = std::filesystem::temp_directory_path() / name;

@@ -473,3 +473,55 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
         }
     }
 }
+
+// Regression: the compressed book, the FEN list and the FEN search called themselves once per
+// half-move, so a book holding one long game (300,000 half-moves) overflowed the call stack.
+// Here a line of knights going back and forth, every node an owner with weight, as deep as
+// that game.
+TEST(MoveTreeWalks, LineDeeperThanTheCallStackAllows)
+{
+    constexpr int Plies = 300000;
+    const int cycle[4] = {MakePackedMove(6, 0, 5, 2, 0, 0, WhiteKnight),
+                          MakePackedMove(6, 7, 5, 5, 0, 0, BlackKnight),
+                          MakePackedMove(5, 2, 6, 0, 0, 0, WhiteKnight),
+                          MakePackedMove(5, 5, 6, 7, 0, 0, BlackKnight)};
+    MoveTree tree;
+    for (int i = 1; i <= Plies; ++i) {
+        const int n = tree.AppendNode();
+        ASSERT_EQ(n, i);
+        MoveNode& node = tree.Node(n);
+        node.owner = true;
+        node.move = cycle[(i - 1) % 4];
+        node.manualWeight = 1;
+        tree.Node(n - 1).firstChild = n;
+    }
+
+    std::vector<std::uint16_t> records;
+    EXPECT_EQ(tree.WriteRecords(records, 0), Plies);
+    EXPECT_TRUE(tree.IsIncluded(0, false));
+
+    ScratchDir dir;
+    // After a multiple of four half-moves the start position is back, at move 150001.
+    ASSERT_TRUE(tree.GenerateFEN(Plies, 0, (dir / "deep.fen").c_str()));
+    EXPECT_EQ(ReadBytes(dir / "deep.fen"),
+              "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 150001\n");
+
+    // A position the line never reaches is searched for down to its end.
+    SearchPath path;
+    MoveTree::InitPath(path);
+    EXPECT_FALSE(tree.FindFEN(path, "rnbqkbnr/pppppppp/8/8/8/2N5/PPPPPPPP/R1BQKBNR b KQkq - 1 1"));
+    EXPECT_TRUE(tree.FindFEN(path, "rnbqkb1r/pppppppp/5n2/8/8/5N2/PPPPPPPP/RNBQKB1R w KQkq - 2 2"));
+    EXPECT_EQ(path, (SearchPath{3, 0, 1, 2}));
+
+    // The loader's checks walk it too, and so does the index.
+    String error;
+    ASSERT_TRUE(tree.Save((dir / "deep.book").c_str(), error));
+    MoveTree loaded;
+    ASSERT_TRUE(loaded.Load((dir / "deep.book").c_str(), error)) << error.c_str();
+    EXPECT_EQ(loaded.CountIllegalMoves().nodes, 0);
+    // Every fourth node holds that position, all of them owners. Regression: each was
+    // confirmed by replaying its line from the root, 75,000 lines of up to 300,000 moves.
+    const TreeWork before = loaded.Work();
+    EXPECT_EQ(loaded.FindNode(After("1. Nf3")), 1);
+    EXPECT_LT(loaded.Work().nodes - before.nodes, 100u * Plies);
+}

@@ -194,3 +194,30 @@ TEST(Presentation, PathFitsOnlyAsTheSearchesWalk)
         EXPECT_EQ(PathFits(tree, c.path), c.fits);
     }
 }
+
+// A node marked illegal (as the book loader marks a move that is not legal in its position)
+// is shown, and so is what lies below it, but its move is never made: the board stays before
+// it while the labels still count the moves of the path.
+TEST(Presentation, PathThroughAnIllegalMove)
+{
+    MoveTree tree;
+    const std::vector<int> line = AddLine(tree, "1. e4 e5 2. Nf3 Nc6", WhiteWon);
+    // 2. Nf3 as a knight from b1, which cannot reach f3; the next move stays as it was.
+    tree.Node(line[2]).move = MakePackedMove(1, 0, 5, 2, 0, 0, WhiteKnight);
+    tree.Node(line[2]).illegal = true;
+    const SearchPath path{5, 0, line[0], line[1], line[2], line[3]};
+    Position position;
+    EXPECT_FALSE(ReplayTo(tree, path, position));
+    Position expected;
+    ASSERT_TRUE(expected.SetFEN("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"));
+    EXPECT_EQ(std::string(position.ToFEN().c_str()).substr(0, 44),
+              std::string(expected.ToFEN().c_str()).substr(0, 44));
+    EXPECT_EQ(position.ply, 4);
+    EXPECT_EQ(position.whiteToMove, 1);
+    EXPECT_STREQ(ItemLabel(tree, {4, 0, line[0], line[1], line[2]}).c_str(),
+                 "2.b1f3 [G:1][L:100%] ");  // never "[I]": it cannot go into a book
+    EXPECT_STREQ(ItemLabel(tree, path).c_str(), "b8c6 [G:1][L:0%] ");
+    const SearchPath legal{3, 0, line[0], line[1]};
+    EXPECT_TRUE(ReplayTo(tree, legal, position));
+    EXPECT_EQ(position.SamePosition(expected), true);
+}

@@ -18,8 +18,17 @@
 #
 # Exit status 1 when the readers disagree in a way no deliberate difference explains: a game
 # both read in full with different moves (only-ours beyond result), or more games read by
-# pgn-extract alone than we have error reports and result-only differences for. 0 otherwise,
-# 77 (skipped) when pgn-extract or the corpus is missing.
+# pgn-extract alone than we have explained error reports, dropped games and result-only
+# differences for. 0 otherwise, 77 (skipped) when pgn-extract or the corpus is missing.
+#
+# Explained error reports, where our reader refuses on purpose what pgn-extract reads:
+#   Game starts from a set-up position   pgn-extract plays the game from its FEN tag; we only
+#                                        read games from the initial position
+#   Unknown Text in PGN, scipped         suffix annotations (e4!) and glyphs after a variation
+#                                        are no part of our move-text grammar
+#   closing ']' expected                 a tag value with unescaped quotes inside
+#   No Result Tag found                  what the broken tag pair leaves of its game
+# Any other report (an illegal move, say) on a game pgn-extract reads is unexplained.
 set -euo pipefail
 qb="${1:-build/tools/quarnbook}"
 corpus="${2:-$(dirname "$0")/../../../shared/corpus}"
@@ -37,9 +46,10 @@ trap 'rm -rf "$work"' EXIT
 printf '%-32s %7s %7s %7s %7s %9s %7s %7s  %s\n' file ours agree ERROR DROPPED only-ours only-pe \
     result "errors by message"
 unexplained=0
-while read -r f; do
-    name="${f#"$corpus"/}"
-    tag="${name//\//_}"
+# Compares what both read of one file: compare FILE NAME
+compare() {
+    local f="$1" name="$2"
+    local tag="${name//\//_}"
     if [[ "$f" == *.xz ]]; then xz -dc "$f" > "$work/in.pgn"; else cp "$f" "$work/in.pgn"; fi
 
     "$qb" lines "$work/in.pgn" > "$work/ours.txt"
@@ -68,6 +78,7 @@ while read -r f; do
     read_ours=$(wc -l < "$work/ours.norm")
     agree=$((read_ours - onlyOurs))
     errors=$(awk '$2 == "ERROR"' "$work/ours.txt" | wc -l)
+    explained=$(grep -cE "^[0-9]+ ERROR (Game starts from a set-up position|Unknown Text in PGN, scipped|closing ']' expected|No Result Tag found)" "$work/ours.txt" || true)
     dropped=$(awk '$2 == "DROPPED"' "$work/ours.txt" | wc -l)
     messages=$(awk '$2 == "ERROR" { $1 = ""; $2 = ""; sub(/^  /, ""); n[$0]++ }
                     END { for (m in n) printf "%d x %s; ", n[m], m }' "$work/ours.txt")
@@ -79,10 +90,41 @@ while read -r f; do
         cp "$work/pe.err" "$details/$tag.pgn-extract.log"
     fi
     result=$((onlyOurs - movesOnlyOurs))
-    if [ $((onlyOurs - result)) -gt 0 ] || [ "$onlyPe" -gt $((errors + dropped + result)) ]; then
+    if [ $((onlyOurs - result)) -gt 0 ] || [ "$onlyPe" -gt $((explained + dropped + result)) ]; then
         echo "  ^ unexplained differences, see $details/$tag.diff"
         unexplained=1
     fi
+}
+
+while read -r f; do
+    compare "$f" "${f#"$corpus"/}"
 done < <(find "$corpus" -name '*.pgn' -o -name '*.pgn.xz' | sort)
+
+# Generated files for what the corpus lacks: tag strings with escaped quotes and backslashes,
+# which PGN allows and real files use; every game must be read, with its tags intact.
+mkdir -p "$work/generated"
+gen="$work/generated/escaped-tags.pgn"
+: > "$gen"
+values=('Smith, \"Joe\"' 'Back\\slash' 'C:\\' '\"' 'a \"b\" \\ c' '\\\"x\\\"')
+for i in $(seq 0 59); do
+    v="${values[$((i % ${#values[@]}))]}"
+    printf '[Event "game %d %s"]\n[White "%s"]\n[Black "B%d"]\n[Annotator "%s"]\n' \
+        "$i" "$v" "$v" "$i" "$v" >> "$gen"
+    case $((i % 3)) in
+        0) printf '[Result "1-0"]\n\n1. e4 e5 2. Nf3 Nc6 1-0\n\n' ;;
+        1) printf '[Result "0-1"]\n\n1. d4 {a "comment"} d5 2. c4 0-1\n\n' ;;
+        2) printf '[Result "1/2-1/2"]\n\n1. c4 e5 1/2-1/2\n\n' ;;
+    esac >> "$gen"
+done
+compare "$gen" "generated/escaped-tags.pgn"
+if [ "$(wc -l < "$work/ours.txt")" -ne 60 ] || grep -q ERROR "$work/ours.txt"; then
+    echo "  ^ the games with escaped quotes were not all read"
+    unexplained=1
+fi
+# The player scan sees each White name without its escapes.
+if ! "$qb" players "$gen" | grep -qx 'Smith, Joe'; then
+    echo "  ^ the player scan lost an escaped name"
+    unexplained=1
+fi
 echo "details: $details"
 exit "$unexplained"

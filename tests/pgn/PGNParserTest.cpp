@@ -140,11 +140,37 @@ const ParseCase ParseCases[] = {
      1,
      1,
      0},
-    {"a FEN tag changes nothing",
-     "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[Result \"1-0\"]\n1. e4 1-0",
-     {"start", "tag FEN=\"8/8/8/8/8/8/8/K6k w - - 0 1\"", "accept 1 r0 e2e4", "commit", "end"},
+    // Regression: the FEN tag was ignored and the moves were read from the initial position,
+    // so a Chess960 game went into the book as other moves.
+    {"a game from a set-up position costs the game, the next is read",
+     "[FEN \"rnbqnbkr/pppppppp/8/8/8/8/PPPPPPPP/RNBQNBKR w KQkq - 0 1\"]\n[Result \"1-0\"]\n"
+     "1. e4 e5 2. Nd3 1-0\n[Result \"0-1\"]\n1. d4 0-1\n",
+     {"start", "tag FEN=\"rnbqnbkr/pppppppp/8/8/8/8/PPPPPPPP/RNBQNBKR w KQkq - 0 1\"",
+      "error Game starts from a set-up position |1", "start", "accept 1 r2 d2d4", "commit", "end"},
+     2,
+     1,
+     0},
+    {"a FEN tag of the initial position changes nothing",
+     "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n[Result \"1-0\"]\n"
+     "1. e4 1-0",
+     {"start", "tag FEN=\"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"",
+      "accept 1 r0 e2e4", "commit", "end"},
      1,
      0,
+     0},
+    {"the initial board with Black to move is a set-up position",
+     "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"]\n[Result \"1-0\"]\n"
+     "1... e5 1-0",
+     {"start", "tag FEN=\"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"",
+      "error Game starts from a set-up position |1", "end"},
+     1,
+     1,
+     0},
+    {"an unreadable FEN is a set-up position",
+     "[FEN \"garbage\"]\n[Result \"1-0\"]\n1. e4 1-0",
+     {"start", "tag FEN=\"garbage\"", "error Game starts from a set-up position |1", "end"},
+     1,
+     1,
      0},
     {"an illegal move costs its game, the next is imported",
      "[Result \"1-0\"]\n1. e4 e5 2. Ke3 Nc6 1-0\n[Result \"0-1\"]\n1. d4 0-1\n",
@@ -166,6 +192,21 @@ const ParseCase ParseCases[] = {
      0},
     {"an unterminated string between games ends the run",
      "[Result \"1-0\"] 1. e4 1-0\n\"open\n[Result \"1-0\"] 1. d4 1-0",
+     {"start", "accept 1 r0 e2e4", "commit", "input problem", "end"},
+     1,
+     0,
+     0},
+    // Regression: the tag string ended at the first escaped quote, so the game was refused
+    // with "closing ']' expected" and its rest was read as a new game.
+    {"escaped quotes and backslashes in tag strings",
+     "[White \"Smith, \\\"Joe\\\"\"]\n[Annotator \"C:\\\\\"]\n[Result \"1-0\"]\n1. e4 1-0\n",
+     {"start", "tag Annotator=\"C:\\\\\"", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
+    // Regression: the comment was read as a ";" token, which started a spurious game.
+    {"a comment on the last line without a line end",
+     "[Result \"1-0\"]\n1. e4 1-0 ; the end",
      {"start", "accept 1 r0 e2e4", "commit", "end"},
      1,
      0,
@@ -196,13 +237,24 @@ TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
         std::string pgn;
         bool atEnd;
         int games;
+        std::string problem; // the one input problem expected, with its place; "" for none
     };
     const CutCase cases[] = {
-        {"whole input read", Games(2), true, 2},
-        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1},
+        {"whole input read", Games(2), true, 2, ""},
+        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1,
+         "\"mem\" line 4, column 1: Input ends at a string not closed on its line; the rest of "
+         "the input was not read"},
         {"over-long symbol between games", Games(1) + std::string(300, 'x') + "\n" + Games(1),
-         false, 1},
-        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1},
+         false, 1,
+         "\"mem\" line 4, column 1: Input ends at a token longer than 255 characters; the "
+         "rest of the input was not read"},
+        // Regression: the command line blamed a token longer than 255 characters.
+        {"zero byte between games", Games(1) + std::string("\0", 1) + Games(1), false, 1,
+         "\"mem\" line 4, column 1: Input ends at a zero byte; the rest of the input was not "
+         "read"},
+        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1, ""},
+        {"zero byte after a move: the game is dropped, reading goes on",
+         "[Result \"1-0\"] 1. e4" + std::string("\0", 1) + Games(1), true, 2, ""},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +262,24 @@ TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
         parser.ParseText(c.pgn);
         EXPECT_EQ(parser.scanner.AtEndOfInput(), c.atEnd);
         EXPECT_EQ(parser.games, c.games);
+        std::vector<std::string> problems;
+        for (const InputProblem& p : parser.InputProblems())
+            problems.push_back(InputProblemText(p).c_str());
+        EXPECT_EQ(problems, c.problem.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.problem});
+        EXPECT_EQ(parser.InputIncomplete(), !c.problem.empty());
+        // Each problem is reported once, after the games and before the end.
+        ASSERT_EQ(parser.problemReports.size(), problems.size());
+        if (!problems.empty()) {
+            EXPECT_EQ(parser.log.end()[-2], "input problem");
+            EXPECT_EQ(parser.problemReports[0].rfind("Input ends at ", 0), 0u);
+        }
     }
+    // Stopped or at the game limit, the rest is unread on purpose.
+    RecordingParser limited;
+    limited.gameLimit = 1;
+    limited.ParseText(Games(1) + std::string("\0", 1) + Games(1));
+    EXPECT_TRUE(limited.InputProblems().empty());
 }
 
 TEST(PGNParser, RefusedGamesAreSkippedNotCommitted)
@@ -285,6 +354,39 @@ TEST(PGNParser, StopFinishesTheCurrentGameOnly)
     EXPECT_EQ(early.log, (Log{"end"}));
 }
 
+// Asks for a stop while a move is read, as another thread may at any moment.
+class StopInTheMoveText : public RecordingParser {
+public:
+    int stopAtPly = 0;
+    void ReadMove(const char* san) override
+    {
+        RecordingParser::ReadMove(san);
+        if (plies == stopAtPly) stop = true;
+    }
+};
+
+// Regression: the flag was tested before each game only, so a stop asked for during a game of
+// a million moves took effect once the whole game had been read and committed.
+TEST(PGNParser, StopWithinAGameDropsIt)
+{
+    std::string text = "[Result \"1/2-1/2\"]\n";
+    const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i < 4000; ++i) text += std::string(cycle[i % 4]) + " ";
+    text += "(1. e4 e5) 1/2-1/2\n" + Games(3);
+    for (int at : {10, 4000}) {
+        SCOPED_TRACE(at);
+        StopInTheMoveText parser;
+        parser.stopAtPly = at;
+        parser.ParseText(text);
+        EXPECT_EQ(parser.log, (Log{"start", "end"}));
+        EXPECT_EQ(parser.plies, at);
+        EXPECT_EQ(parser.games, 1);
+        EXPECT_EQ(parser.skipped, 0);
+        EXPECT_EQ(parser.errors, 0);
+        EXPECT_TRUE(parser.InputProblems().empty());
+    }
+}
+
 TEST(PGNParser, CountersRestartInEveryRun)
 {
     RecordingParser parser;
@@ -308,7 +410,8 @@ TEST(PGNParser, LongGameGrowsTheMoveList)
     ASSERT_EQ(parser.log.size(), 4u);
     EXPECT_EQ(parser.log[1].substr(0, 14), "accept 300 r1 ");
     EXPECT_EQ(parser.log[2], "commit");
-    EXPECT_EQ(parser.moves.capacity, 300);
+    EXPECT_GE(parser.moves.capacity, 300);
+    EXPECT_EQ(parser.moves.capacity % 100, 0);
     EXPECT_EQ(parser.moves.At(299), parser.moves.At(3));
 }
 
@@ -327,6 +430,20 @@ TEST(GrowingArray, GrowsInStepsAndKeepsElements)
     EXPECT_EQ(b.capacity, 100);
     GrowingArray<std::int32_t> c(101, 100);
     EXPECT_EQ(c.capacity, 200);
+}
+
+// Regression: the array grew by its step of 100 each time and was copied whole, so a game
+// of a million half-moves took 10,000 copies of up to a million entries.
+TEST(GrowingArray, GrowsGeometricallyOneIndexAfterTheOther)
+{
+    GrowingArray<std::int32_t> a(100, 100);
+    for (int i = 0; i < 1000000; ++i) a.SetAt(i, i);
+    EXPECT_EQ(a.size, 1000000);
+    // 100, 200, 400, ... 1,638,400: fourteen times, and never more than twice the size.
+    EXPECT_EQ(a.reallocations, 14);
+    EXPECT_LE(a.capacity, 2 * a.size);
+    EXPECT_EQ(a.capacity % 100, 0);
+    for (int i = 0; i < 1000000; i += 999) ASSERT_EQ(a.At(i), i);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -9,8 +10,9 @@
 inline std::string TempPath(const std::string& name)
 {
     const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
-    std::string base =
-        testing::TempDir() + "qb_pgn_" + info->test_suite_name() + "_" + info->name();
+    // The process id keeps two runs of the suite at once (two builds) apart.
+    std::string base = testing::TempDir() + "qb_pgn_" + std::to_string(::getpid()) + "_" +
+                       info->test_suite_name() + "_" + info->name();
     for (char& c : base)
         if (c == '/' && &c > base.data() + testing::TempDir().size()) c = '_';
     return base + "_" + name;
