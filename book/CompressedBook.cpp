@@ -35,15 +35,6 @@ int QcbMoveCode(int packedMove)
 }
 
 namespace {
-// The records keep no promotion piece, and the engine makes every promotion a queen. After an
-// under-promotion its board is no longer the book's, and the reply codes would be read on the
-// wrong board (as no move, or as another move of the queen), so such a move gets no replies.
-bool UnderPromotes(int packedMove)
-{
-    const int promotion = MovePromotion(packedMove);
-    return promotion != 0 && promotion != WhiteQueen && promotion != BlackQueen;
-}
-
 // Writes the kept moves of the tree in pre-order. Only the packed moves are needed for the
 // codes, so no board is carried along.
 class RecordWriter {
@@ -61,10 +52,9 @@ public:
             const int next = NextIncluded(m_tree.NextSibling(node), white);
             const MoveNode& n = m_tree.Node(node);
             // A transposition node never gets replies: its continuation is written once, under
-            // the owner of the position.
-            const int firstReply = n.owner && depth > 0 && !UnderPromotes(n.move)
-                                       ? NextIncluded(n.firstChild, !white)
-                                       : -1;
+            // the owner of the position. An under-promotion gets its replies like every other
+            // move, as they are played on the book's board; a reader tells the piece by them.
+            const int firstReply = n.owner && depth > 0 ? NextIncluded(n.firstChild, !white) : -1;
             std::uint16_t flags = 0;
             if (firstReply != -1) flags |= QcbHasReplies;
             if (next != -1) flags |= QcbHasSibling;
@@ -101,7 +91,7 @@ void AppendText(std::vector<unsigned char>& bytes, std::int32_t tag, const Strin
     const char* p = text.c_str();
     bytes.insert(bytes.end(), p, p + text.Length() + 1);  // with the terminating zero
 }
-}  // namespace
+} // namespace
 
 int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
 {

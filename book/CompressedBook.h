@@ -16,8 +16,8 @@
 // The direction indexes DirectionFile/DirectionRank (chess/Move.h). For a knight jump it is
 // the step from the destination back to the origin (0..7); for every other move it is the
 // direction of travel (8..15), and the origin is the first piece on the ray behind the
-// destination. The promotion piece is not stored: a pawn reaching the last rank becomes a
-// queen. Bit 15 is therefore always 0.
+// destination. The promotion piece is not stored (bit 15 is therefore always 0); the replies
+// of a promotion are those played after the piece the book has, an under-promotion too.
 inline constexpr std::int32_t QcbEndTag = 0;
 inline constexpr std::int32_t QcbAuthorTag = 1;
 inline constexpr std::int32_t QcbNameTag = 2;

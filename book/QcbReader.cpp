@@ -1,5 +1,8 @@
 #include "book/QcbReader.h"
 
+#include <string>
+#include <utility>
+
 #include "book/CompressedBook.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
@@ -103,9 +106,64 @@ int DecodeQcbMove(const Position& position, int code)
     return MakePackedMove(fromFile, fromRank, toFile, toRank, promotion, captured, piece);
 }
 
+namespace {
+// The kinds a promoted piece may be, as bits, in the order they are preferred.
+constexpr unsigned AsQueen = 1, AsRook = 2, AsBishop = 4, AsKnight = 8;
+constexpr unsigned AnyKind = AsQueen | AsRook | AsBishop | AsKnight;
+
+// A piece promoted by a record with replies, whose kind is still open: every record below
+// the promotion that the piece makes narrows its kinds to those that can make it. Until it is
+// settled it stands on the board as a queen.
+struct OpenPromotion {
+    int entry;      // the promoting record's entry
+    unsigned kinds; // AsQueen | ... still possible
+    bool white;
+    // Entries whose packed move names the piece: as the mover (true) or as the captured piece.
+    std::vector<std::pair<int, bool>> uses;
+};
+
+int KindCode(unsigned kind, bool white)
+{
+    const int code = kind == AsQueen    ? WhiteQueen
+                     : kind == AsRook   ? WhiteRook
+                     : kind == AsBishop ? WhiteBishop
+                                        : WhiteKnight;
+    return white ? code : code + 1;
+}
+
+const char* KindName(unsigned kind)
+{
+    return kind == AsQueen    ? "a queen"
+           : kind == AsRook   ? "a rook"
+           : kind == AsBishop ? "a bishop"
+                              : "a knight";
+}
+
+// The square a record's move starts from, as the decoder finds it (the knight step, or the
+// first occupied square on the ray behind the destination); -1 when there is none. Sets
+// kinds to the kinds of piece that could travel that way.
+int OriginOf(const Position& position, int code, unsigned& kinds)
+{
+    const int toFile = code & 7, toRank = (code >> 3) & 7, direction = code >> 6;
+    if (direction < 8) {
+        kinds = AsKnight;
+        const int f = toFile + DirectionFile[direction], r = toRank + DirectionRank[direction];
+        return OnBoard(f, r) ? r * 8 + f : -1;
+    }
+    kinds = AsQueen | (direction < 12 ? AsRook : AsBishop);
+    int f = toFile - DirectionFile[direction], r = toRank - DirectionRank[direction];
+    while (OnBoard(f, r) && position.PieceAt(f, r) == Empty) {
+        f -= DirectionFile[direction];
+        r -= DirectionRank[direction];
+    }
+    return OnBoard(f, r) ? r * 8 + f : -1;
+}
+} // namespace
+
 bool DecodeQcbRecords(const std::vector<std::uint16_t>& records, QcbBook& book, String& error)
 {
     book.entries.clear();
+    book.notes.clear();
     if (records.empty()) return true;
     book.entries.reserve(records.size());
 
@@ -116,24 +174,80 @@ bool DecodeQcbRecords(const std::vector<std::uint16_t>& records, QcbBook& book, 
         int last;    // last entry read in this list, -1 before the first
         int oldCastling;
         int oldEpFile;
+        int openFrom, openTo; // open promotions on the parent move's squares before it
     };
     std::vector<Level> levels;
-    levels.push_back({-1, -1, 0, 0});
+    levels.push_back({-1, -1, 0, 0, -1, -1});
     Position position;
+    std::vector<OpenPromotion> open;
+    int openOn[64]; // per square: index into open of the piece standing there, or -1
+    for (int& o : openOn) o = -1;
+
+    // Settles every open promotion on the first kind left to it and writes that kind into the
+    // moves that name it.
+    auto settle = [&] {
+        for (const OpenPromotion& p : open) {
+            unsigned kind = 1;
+            while (!(p.kinds & kind)) kind <<= 1;
+            const int code = KindCode(kind, p.white);
+            QcbEntry& promoting = book.entries[static_cast<std::size_t>(p.entry)];
+            promoting.move = (promoting.move & ~(15 << 16)) | (code << 16);
+            for (const auto& [entry, asMover] : p.uses) {
+                int& m = book.entries[static_cast<std::size_t>(entry)].move;
+                m = asMover ? (m & 0x00ffffff) | (code << 24) : (m & ~(15 << 20)) | (code << 20);
+            }
+            if ((p.kinds & (p.kinds - 1)) != 0) {
+                std::string fits;
+                for (unsigned k = AsQueen; k <= AsKnight; k <<= 1) {
+                    if (!(p.kinds & k)) continue;
+                    if (!fits.empty()) fits += (p.kinds & ~(2 * k - 1)) != 0 ? ", " : " or ";
+                    fits += KindName(k);
+                }
+                book.notes.push_back(
+                    String("record ") + String(static_cast<std::int32_t>(p.entry)) + " (" +
+                    MoveText(promoting.move) + "): its replies read as well after " +
+                    "a promotion to " + fits.c_str() + "; read as " + KindName(kind));
+            }
+        }
+    };
+    auto fail = [&](std::size_t index, const char* what) {
+        settle();
+        error = RecordError(index, what);
+        return false;
+    };
+
     std::size_t index = 0;
     for (;;) {
-        if (index >= records.size()) {
-            error = RecordError(index - 1, "it promises a record after the last one");
-            return false;
-        }
+        if (index >= records.size())
+            return fail(index - 1, "it promises a record after the last one");
         const std::uint16_t record = records[index];
-        const int move = DecodeQcbMove(position, QcbRecordCode(record));
-        if (move == 0) {
-            error = RecordError(index, "no piece can make its move here");
-            return false;
+        const int code = QcbRecordCode(record);
+        int move = DecodeQcbMove(position, code);
+        unsigned kinds = 0;
+        const int from = OriginOf(position, code, kinds);
+        const int piece = from == -1 ? -1 : openOn[from];
+        const bool ownOpen = piece != -1 && open[static_cast<std::size_t>(piece)].white ==
+                                                (position.whiteToMove != 0);
+        if (ownOpen) {
+            // The promoted piece makes this move if one of its kinds still open can, and the
+            // destination holds nothing of its own side and no king.
+            OpenPromotion& p = open[static_cast<std::size_t>(piece)];
+            const int target = position.PieceAt(code & 7, (code >> 3) & 7);
+            const bool blocked =
+                target != Empty && ((target & 1) == (p.white ? 1 : 0) || Kind(target) == WhiteKing);
+            if (blocked || (p.kinds & kinds) == 0)
+                return fail(index, "no piece can make its move here");
+            p.kinds &= kinds;
+            move = MakePackedMove(from & 7, from >> 3, code & 7, (code >> 3) & 7, 0, target,
+                                  p.white ? WhiteQueen : BlackQueen);
         }
+        if (move == 0) return fail(index, "no piece can make its move here");
         const int entry = static_cast<int>(index);
         book.entries.push_back({record, move, -1, -1});
+        if (ownOpen) open[static_cast<std::size_t>(piece)].uses.push_back({entry, true});
+        const int to = MoveToFile(move) + 8 * MoveToRank(move);
+        if (openOn[to] != -1)
+            open[static_cast<std::size_t>(openOn[to])].uses.push_back({entry, false});
         Level& level = levels.back();
         if (level.last != -1)
             book.entries[static_cast<std::size_t>(level.last)].nextSibling = entry;
@@ -143,8 +257,16 @@ bool DecodeQcbRecords(const std::vector<std::uint16_t>& records, QcbBook& book, 
         ++index;
 
         if (record & QcbHasReplies) {
-            levels.push_back({entry, -1, position.castling, position.epFile});
+            const int moveFrom = MoveFromFile(move) + 8 * MoveFromRank(move);
+            levels.push_back(
+                {entry, -1, position.castling, position.epFile, openOn[moveFrom], openOn[to]});
             position.DoMove(move);
+            openOn[to] = openOn[moveFrom];
+            openOn[moveFrom] = -1;
+            if (MovePromotion(move) != 0) {
+                open.push_back({entry, AnyKind, MovePromotion(move) == WhiteQueen, {}});
+                openOn[to] = static_cast<int>(open.size()) - 1;
+            }
             continue;
         }
         // Close every list whose last move this was, back to one that continues.
@@ -153,14 +275,14 @@ bool DecodeQcbRecords(const std::vector<std::uint16_t>& records, QcbBook& book, 
             const Level closed = levels.back();
             levels.pop_back();
             if (closed.parent == -1) {
-                if (index != records.size()) {
-                    error = RecordError(index, "it follows the end of the book");
-                    return false;
-                }
+                if (index != records.size()) return fail(index, "it follows the end of the book");
+                settle();
                 return true;
             }
-            position.UndoMove(book.entries[static_cast<std::size_t>(closed.parent)].move,
-                              closed.oldCastling, closed.oldEpFile);
+            const int parentMove = book.entries[static_cast<std::size_t>(closed.parent)].move;
+            position.UndoMove(parentMove, closed.oldCastling, closed.oldEpFile);
+            openOn[MoveFromFile(parentMove) + 8 * MoveFromRank(parentMove)] = closed.openFrom;
+            openOn[MoveToFile(parentMove) + 8 * MoveToRank(parentMove)] = closed.openTo;
             done = closed.parent;
         }
     }

@@ -10,7 +10,9 @@
 // One move record of a compressed book, decoded on the board it applies to.
 struct QcbEntry {
     std::uint16_t record = 0;
-    int move = 0;          // packed move in the position before it (promotions to a queen)
+    // Packed move in the position before it. A promotion becomes the piece its replies are
+    // read under (see DecodeQcbRecords); one without replies becomes a queen.
+    int move = 0;
     int firstReply = -1;   // entry index of the first move of the reply list, or -1
     int nextSibling = -1;  // entry index of the next move in the same position, or -1
 };
@@ -20,6 +22,9 @@ struct QcbEntry {
 struct QcbBook {
     QcbHeader header;
     std::vector<QcbEntry> entries;
+    // One text for each promotion whose replies read as well under more than one promoted
+    // piece, which says which piece was taken.
+    std::vector<String> notes;
 };
 
 // The packed move that move code (destination + 64 * direction) stands for in position, as the
@@ -34,6 +39,12 @@ int DecodeQcbMove(const Position& position, int code);
 // message naming the record index when the stream does not parse (a record promising more
 // records than there are, a move code no piece can make, records after the end of the tree);
 // book.entries then holds the records decoded before the fault.
+//
+// The records keep no promotion piece, and the writer stores the replies of an
+// under-promotion as they are played on its board. So the replies of a promotion are read on
+// the board of the piece under which all of them (and everything below them) can be made:
+// the first of queen, rook, bishop and knight that fits. When more than one fits, book.notes
+// says so.
 [[nodiscard]] bool DecodeQcbRecords(const std::vector<std::uint16_t>& records, QcbBook& book,
                                     String& error);
 

@@ -1,10 +1,12 @@
 // Weights, levels, likeliness and inclusion of moves.
 //
-// The weight rule is defined on 32-bit signed integers, but counters and options come from
-// book files and may be anything. Every step is therefore computed exactly in 64 bits and
-// saturated to the 32-bit range: wherever the 32-bit formula does not overflow the result is
-// the same, and where it would overflow the result is the nearest representable value instead
-// of undefined behaviour (a huge weight stays huge, it does not wrap to a negative one).
+// The weight rule is one formula over 32-bit counters and options, but its intermediate
+// products do not fit 32 bits on big books (a PGN part of 12 million with the engine's
+// factor of 200 is 2.4 billion before it is divided by 100). So the whole formula is computed
+// in 64 bits and clamped to the 32-bit result range once, at the end. With options in the
+// ranges the options dialog accepts no step comes near the 64-bit limits; options from a
+// tampered file might, and there each step saturates at those limits, which keeps the sign
+// and leaves the final clamp with the same answer.
 #include "book/MoveTree.h"
 
 #include <algorithm>
@@ -12,16 +14,13 @@
 #include <limits>
 
 namespace {
+constexpr std::int64_t Max64 = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t Min64 = std::numeric_limits<std::int64_t>::min();
+
 std::int32_t Sat(std::int64_t v)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
-}
-
-std::int32_t Mul(std::int32_t a, std::int32_t b)
-{
-    return Sat(static_cast<std::int64_t>(a) * b);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int32_t Add(std::int32_t a, std::int32_t b)
@@ -29,8 +28,26 @@ std::int32_t Add(std::int32_t a, std::int32_t b)
     return Sat(static_cast<std::int64_t>(a) + b);
 }
 
+// 64-bit steps of the weight formula, saturating at the 64-bit limits.
+std::int64_t Mul64(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (!__builtin_mul_overflow(a, b, &r)) return r;
+    return (a < 0) != (b < 0) ? Min64 : Max64;
+}
+
+std::int64_t Add64(std::int64_t a, std::int64_t b)
+{
+    std::int64_t r;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return a < 0 ? Min64 : Max64;
+}
+
 // Truncating division; the caller guarantees b != 0.
-std::int32_t Div(std::int32_t a, std::int32_t b) { return Sat(static_cast<std::int64_t>(a) / b); }
+std::int64_t Div64(std::int64_t a, std::int64_t b)
+{
+    return a == Min64 && b == -1 ? Max64 : a / b;
+}
 }  // namespace
 
 std::int32_t MoveTree::Weight(int node, bool white) const
@@ -39,33 +56,33 @@ std::int32_t MoveTree::Weight(int node, bool white) const
     const BookOptions& o = options;
 
     const bool pgnValid = n.Games() >= o.pgnMinGames;
-    std::int32_t pgn = 0;
+    std::int64_t pgn = 0;
     if (pgnValid) {
         const std::int32_t won = white ? n.whiteWins : n.blackWins;
         const std::int32_t lost = white ? n.blackWins : n.whiteWins;
-        pgn = Add(Add(Mul(won, o.pgnWin), Mul(n.draws, o.pgnDraw)), Mul(lost, o.pgnLoss));
+        pgn = Add64(Add64(Mul64(won, o.pgnWin), Mul64(n.draws, o.pgnDraw)), Mul64(lost, o.pgnLoss));
     }
 
     const std::int32_t wins = white ? n.engineWinsAsWhite : n.engineWinsAsBlack;
     const std::int32_t draws = white ? n.engineDrawsAsWhite : n.engineDrawsAsBlack;
     const std::int32_t losses = white ? n.engineLossesAsWhite : n.engineLossesAsBlack;
-    const std::int32_t g = Add(Add(wins, draws), losses);
-    const std::int32_t e =
-        Add(Add(Mul(wins, o.engineWin), Mul(draws, o.engineDraw)), Mul(losses, o.engineLoss));
+    const std::int64_t g = static_cast<std::int64_t>(wins) + draws + losses;
+    const std::int64_t e = Add64(Add64(Mul64(wins, o.engineWin), Mul64(draws, o.engineDraw)),
+                                 Mul64(losses, o.engineLoss));
     // Without a single engine game there is no average to scale by (and nothing to divide
     // by, should the minimum be 0 or less); the outcome equals treating e ÷ g as 0.
     const bool engineValid = g >= o.engineMinGames && g != 0;
 
-    std::int32_t w = 0;
+    std::int64_t w = 0;
     if (pgnValid && engineValid)
-        w = Div(Mul(pgn, Add(Div(Mul(o.relevance, e), g), 100)), 100);
+        w = Div64(Mul64(pgn, Add64(Div64(Mul64(o.relevance, e), g), 100)), 100);
     else if (pgnValid)
         w = pgn;
     else if (engineValid)
         w = e;
 
-    w = Add(w, n.manualWeight);
-    return w < 0 ? 0 : w;
+    w = Add64(w, n.manualWeight);
+    return w < 0 ? 0 : Sat(w);
 }
 
 std::int32_t MoveTree::SumWeights(int first, bool white) const

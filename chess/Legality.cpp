@@ -422,6 +422,21 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
     return !AttackedBy(board, sets, kingSquare, !white);
 }
 
+bool Position::IsLegalMove(int packedMove) const
+{
+    const int ff = MoveFromFile(packedMove), fr = MoveFromRank(packedMove);
+    const int tf = MoveToFile(packedMove), tr = MoveToRank(packedMove);
+    if (!OnBoard(ff, fr) || !OnBoard(tf, tr)) return false;
+    const int moving = MoveMoving(packedMove);
+    if (moving == Empty || moving != board[Square(ff, fr)]) return false;
+    if (MoveCaptured(packedMove) != board[Square(tf, tr)]) return false;
+    try {
+        return IsLegal(moving, ff, fr, tf, tr, MovePromotion(packedMove));
+    } catch (const TextError&) {
+        return false;
+    }
+}
+
 int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
 {
     const int black = whiteToMove ? 0 : 1;

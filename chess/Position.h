@@ -76,6 +76,11 @@ public:
     // the from- and to-squares. Returns their number. Raises as IsLegal does.
     static constexpr int MaxLegalMoves = 256;
     int LegalMoves(int (&moves)[MaxLegalMoves]) const;
+    // True exactly when LegalMoves would list packedMove: its squares are on the board, its
+    // moving and captured fields are what stands on its squares (captured 0 for en passant)
+    // and the move is legal for the side to move. A packed move from a file (a book node)
+    // must pass this before it is made. Raises nothing: without the mover's king it is false.
+    bool IsLegalMove(int packedMove) const;
 
     // SAN reading. Returns the packed move for the side to move, or raises a TextError
     // carrying the message text. The position is not changed.

@@ -14,7 +14,8 @@ public:
 
     // Starts a thread that calls Run once. Priority 0 is the platform's normal priority, the
     // only one used. Returns false when no thread could be created; Run is then never called
-    // and the caller must not wait for anything the run would report.
+    // and the caller must not wait for anything the run would report. A thread of an earlier
+    // run that has ended but was not waited for (no Stop in between) is joined first.
     [[nodiscard]] virtual bool Start(int priority);
     // Blocks until the thread last started has ended; returns at once when there is none.
     virtual void Stop();

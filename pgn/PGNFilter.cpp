@@ -136,6 +136,11 @@ void PGNFilter::ReportError(const String& report)
     Post(ImportError, 0, 0, std::make_unique<String>(report));
 }
 
+void PGNFilter::ReportInputProblem(const String& report)
+{
+    Post(ImportError, 0, 0, std::make_unique<String>(report));
+}
+
 void PGNFilter::CountResult(MoveNode& node) const
 {
     const bool engine = engineIsWhite || engineIsBlack;

@@ -41,6 +41,8 @@ public:
     void CommitGame() override;
     void EndParse() override;
     void ReportError(const String& report) override;
+    // Posted as an ImportError too; InputIncomplete() tells the owner the run fell short.
+    void ReportInputProblem(const String& report) override;
 
     IImportQueue* window = nullptr; // none: nothing is posted
     MoveTree tree;

@@ -7,25 +7,27 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 PGNInput::~PGNInput() = default;
+
+void PGNInput::Fail(const char* kind, const char* what)
+{
+    if (m_damaged) return;
+    m_damaged = true;
+    m_failure = String(kind) + ": " + what;
+}
 
 namespace {
 
 constexpr int RawBlock = 1 << 16;
 
-bool EndsWith(const char* name, const char* ending)
-{
-    std::size_t n = std::strlen(name);
-    std::size_t e = std::strlen(ending);
-    return n >= e && std::memcmp(name + n - e, ending, e) == 0;
-}
-
-// The file underneath every kind: a descriptor read in large blocks.
+// The file underneath every kind: a descriptor read in large blocks. The first bytes, read
+// ahead to tell the kind of data, are handed out again before the rest.
 class RawFile {
 public:
     explicit RawFile(int fd) : m_fd(fd) {}
@@ -33,8 +35,43 @@ public:
     RawFile& operator=(const RawFile&) = delete;
     ~RawFile() { ::close(m_fd); }
 
-    // Returns the number of bytes read, 0 at the end, -1 on a read error.
+    // Reads up to size bytes ahead into head; returns the number read, -1 on a read error
+    // (kept, and reported again by the first Read).
+    int ReadAhead(unsigned char* head, int size)
+    {
+        int n = 0;
+        while (n < size) {
+            const int got = ReadFd(reinterpret_cast<char*>(m_ahead) + n, size - n);
+            if (got < 0) {
+                m_aheadError = errno;
+                break;
+            }
+            if (got == 0) break;
+            n += got;
+        }
+        m_aheadCount = n;
+        std::memcpy(head, m_ahead, static_cast<std::size_t>(n));
+        return m_aheadError ? -1 : n;
+    }
+
+    // Returns the number of bytes read, 0 at the end, -1 on a read error (errno tells).
     int Read(char* out, int size)
+    {
+        if (m_aheadPos < m_aheadCount) {
+            const int n = std::min(size, m_aheadCount - m_aheadPos);
+            std::memcpy(out, m_ahead + m_aheadPos, static_cast<std::size_t>(n));
+            m_aheadPos += n;
+            return n;
+        }
+        if (m_aheadError) {
+            errno = m_aheadError;
+            return -1;
+        }
+        return ReadFd(out, size);
+    }
+
+private:
+    int ReadFd(char* out, int size)
     {
         for (;;) {
             ssize_t n = ::read(m_fd, out, static_cast<std::size_t>(size));
@@ -43,21 +80,22 @@ public:
         }
     }
 
-private:
     int m_fd;
+    unsigned char m_ahead[8] = {};
+    int m_aheadCount = 0;
+    int m_aheadPos = 0;
+    int m_aheadError = 0;
 };
 
 class PlainInput : public PGNInput {
 public:
-    PlainInput(int fd, const String& name) : m_file(fd), m_name(name) {}
+    explicit PlainInput(std::unique_ptr<RawFile> file) : m_file(std::move(file)) {}
     int Read(char* out, int size) override
     {
         if (m_damaged) return 0;
-        int n = m_file.Read(out, size);
+        int n = m_file->Read(out, size);
         if (n < 0) {
-            std::fprintf(stderr, "Failed to read file: %s: %s\n", m_name.c_str(),
-                         std::strerror(errno));
-            m_damaged = true;
+            Fail("Failed to read file", std::strerror(errno));
             return 0;
         }
         m_rawBytes += n;
@@ -65,14 +103,23 @@ public:
     }
 
 private:
-    RawFile m_file;
-    String m_name;
+    std::unique_ptr<RawFile> m_file;
 };
 
 // Shared part of the decoders: a block of compressed bytes and the end/damage bookkeeping.
 class CompressedInput : public PGNInput {
 public:
-    CompressedInput(int fd, const String& name) : m_file(fd), m_name(name), m_in(RawBlock) {}
+    explicit CompressedInput(std::unique_ptr<RawFile> file)
+        : m_file(std::move(file)), m_in(RawBlock)
+    {
+    }
+
+    void CheckRest() override
+    {
+        std::vector<char> discard(RawBlock);
+        while (Read(discard.data(), RawBlock) > 0) {
+        }
+    }
 
 protected:
     // Refills the compressed block when it is used up. Returns false at the end of the file
@@ -81,9 +128,9 @@ protected:
     {
         if (m_inPos < m_inCount) return true;
         if (m_atEnd) return false;
-        int n = m_file.Read(m_in.data(), RawBlock);
+        int n = m_file->Read(m_in.data(), RawBlock);
         if (n < 0) {
-            Damage("read error");
+            Fail("Failed to read file", std::strerror(errno));
             return false;
         }
         m_inPos = 0;
@@ -92,15 +139,9 @@ protected:
         if (n == 0) m_atEnd = true;
         return n > 0;
     }
-    void Damage(const char* what)
-    {
-        if (!m_damaged)
-            std::fprintf(stderr, "Damaged compressed file: %s: %s\n", m_name.c_str(), what);
-        m_damaged = true;
-    }
+    void Damage(const char* what) { Fail("Damaged compressed file", what); }
 
-    RawFile m_file;
-    String m_name;
+    std::unique_ptr<RawFile> m_file;
     std::vector<char> m_in;
     int m_inPos = 0;
     int m_inCount = 0;
@@ -111,7 +152,7 @@ protected:
 // gzip (also several members in a row, as concatenated .gz files are).
 class GzipInput : public CompressedInput {
 public:
-    GzipInput(int fd, const String& name) : CompressedInput(fd, name)
+    explicit GzipInput(std::unique_ptr<RawFile> file) : CompressedInput(std::move(file))
     {
         std::memset(&m_z, 0, sizeof m_z);
         m_ok = inflateInit2(&m_z, 15 + 32) == Z_OK;
@@ -159,7 +200,10 @@ private:
 
 class Bzip2Input : public CompressedInput {
 public:
-    Bzip2Input(int fd, const String& name) : CompressedInput(fd, name) { Init(); }
+    explicit Bzip2Input(std::unique_ptr<RawFile> file) : CompressedInput(std::move(file))
+    {
+        Init();
+    }
     ~Bzip2Input() override
     {
         if (m_ok) BZ2_bzDecompressEnd(&m_bz);
@@ -212,7 +256,7 @@ private:
 
 class XzInput : public CompressedInput {
 public:
-    XzInput(int fd, const String& name) : CompressedInput(fd, name)
+    explicit XzInput(std::unique_ptr<RawFile> file) : CompressedInput(std::move(file))
     {
         m_ok = lzma_stream_decoder(&m_lz, UINT64_MAX, LZMA_CONCATENATED) == LZMA_OK;
         if (!m_ok) Damage("decoder could not be set up");
@@ -252,7 +296,8 @@ private:
 
 class ZstdInput : public CompressedInput {
 public:
-    ZstdInput(int fd, const String& name) : CompressedInput(fd, name), m_z(ZSTD_createDStream())
+    explicit ZstdInput(std::unique_ptr<RawFile> file)
+        : CompressedInput(std::move(file)), m_z(ZSTD_createDStream())
     {
         if (!m_z) Damage("decoder could not be set up");
     }
@@ -306,21 +351,29 @@ private:
 
 } // namespace
 
-std::unique_ptr<PGNInput> OpenPGNInput(const String& name)
+std::unique_ptr<PGNInput> OpenPGNInput(const String& name, String& failure)
 {
     int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "Failed to open file: %s: %s\n", name.c_str(), std::strerror(errno));
+        failure = String("Failed to open file: ") + std::strerror(errno);
         return nullptr;
     }
 #ifdef POSIX_FADV_SEQUENTIAL
     (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
 #endif
-    if (EndsWith(name, ".gz")) return std::make_unique<GzipInput>(fd, name);
-    if (EndsWith(name, ".bz2")) return std::make_unique<Bzip2Input>(fd, name);
-    if (EndsWith(name, ".xz")) return std::make_unique<XzInput>(fd, name);
-    if (EndsWith(name, ".zst")) return std::make_unique<ZstdInput>(fd, name);
-    return std::make_unique<PlainInput>(fd, name);
+    auto file = std::make_unique<RawFile>(fd);
+    unsigned char head[6];
+    const int n = file->ReadAhead(head, 6);
+    auto starts = [&](std::initializer_list<unsigned char> magic) {
+        return n >= static_cast<int>(magic.size()) &&
+               std::memcmp(head, magic.begin(), magic.size()) == 0;
+    };
+    if (starts({0x1F, 0x8B})) return std::make_unique<GzipInput>(std::move(file));
+    if (starts({'B', 'Z', 'h'})) return std::make_unique<Bzip2Input>(std::move(file));
+    if (starts({0xFD, '7', 'z', 'X', 'Z', 0x00})) return std::make_unique<XzInput>(std::move(file));
+    if (starts({0x28, 0xB5, 0x2F, 0xFD})) return std::make_unique<ZstdInput>(std::move(file));
+    // A read error while looking ahead comes back from the first read of the plain stream.
+    return std::make_unique<PlainInput>(std::move(file));
 }
 
 std::unique_ptr<PGNInput> MemoryPGNInput(const char* data, std::size_t size)

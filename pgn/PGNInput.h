@@ -6,10 +6,11 @@
 
 #include "core/String.h"
 
-// One PGN file as a stream of raw bytes. Plain files are read as they are; a name ending in
-// ".gz", ".bz2", ".xz" or ".zst" is decompressed on the fly, so a downloaded database can be
-// read without unpacking it first. The text-mode rules (CR LF, the 0x1A end byte) are applied
-// above this layer, by the scanner, to every kind alike.
+// One PGN file as a stream of raw bytes. What a file holds is told by its first bytes, not by
+// its name: gzip, bzip2, xz and zstd data are decompressed on the fly, so a downloaded
+// database can be read without unpacking it first, and anything else is read as it is. The
+// text-mode rules (CR LF, the 0x1A end byte) are applied above this layer, by the scanner, to
+// every kind alike.
 class PGNInput {
 public:
     PGNInput() = default;
@@ -21,19 +22,32 @@ public:
     // stream, and also after a read error or damaged compressed data (Damaged() then tells).
     virtual int Read(char* out, int size) = 0;
 
+    // Reads what is left of the stream without keeping it, so that damage behind the end of
+    // the text (a 0x1A byte) is still found. Plain files have nothing to check there; a
+    // decoder that is fed garbage may well have turned out a 0x1A before it noticed.
+    virtual void CheckRest() {}
+
     // True once the stream stopped early because its data was damaged or could not be read.
     bool Damaged() const { return m_damaged; }
+    // What stopped it, once Damaged(): "Failed to read file: <reason>" or "Damaged compressed
+    // file: <what the decoder found>".
+    const String& Failure() const { return m_failure; }
     // Bytes taken from the underlying file so far (compressed bytes for compressed files).
     std::int64_t RawBytes() const { return m_rawBytes; }
 
 protected:
+    // Marks the stream damaged; the first reason given is kept.
+    void Fail(const char* kind, const char* what);
+
     bool m_damaged = false;
+    String m_failure;
     std::int64_t m_rawBytes = 0;
 };
 
-// Opens name for reading, choosing the decoder by its ending. Returns null when the file
-// cannot be opened; the reason has then been written to stderr as "Failed to open file: ...".
-std::unique_ptr<PGNInput> OpenPGNInput(const String& name);
+// Opens name for reading, choosing the decoder by the file's first bytes: 1F 8B gzip, "BZh"
+// bzip2, FD "7zXZ" 00 xz, 28 B5 2F FD zstd; anything else is plain text. Returns null when
+// the file cannot be opened, with "Failed to open file: <reason>" in failure.
+std::unique_ptr<PGNInput> OpenPGNInput(const String& name, String& failure);
 
 // A stream over bytes held by the caller, which must outlive the stream.
 std::unique_ptr<PGNInput> MemoryPGNInput(const char* data, std::size_t size);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "chess/Position.h"
 #include "core/String.h"
@@ -14,7 +15,13 @@
 // overridable operations (AcceptGame, CommitGame, ReportError) of the subclasses.
 //
 // A failure inside a game (a TextError raised by the parser's own steps, the SAN reader or
-// the position) ends that game with an error report; reading resumes at the next "[".
+// the position) ends that game with an error report; reading resumes at the next "[". A
+// game whose FEN tag sets up another position than the initial one is such a failure too:
+// its moves are not read.
+// One line for a front end: "\"games.pgn\" line 3, column 7: <message>", without the line
+// and column for a file that could not be opened or read.
+String InputProblemText(const InputProblem& problem);
+
 class PGNParser {
 public:
     // Codes of result, from the game's Result tag.
@@ -56,6 +63,24 @@ public:
     // The report of a failure with message text, as handed to ReportError.
     String ErrorReport(const char* message) const;
 
+    // Reading the input to its end
+    // What kept the last run from reading its whole input, in the order met: the files that
+    // could not be opened or read to their end (a read error, damaged compressed data), then
+    // the token at which the run ended early (a zero byte, a token longer than 255 characters,
+    // a string not closed on its line), if it did. Empty when the run read all of its input
+    // or ended by gameLimit or stop. Read it once Parse has returned.
+    const std::vector<InputProblem>& InputProblems() const { return m_problems; }
+    // True once the run has met such a problem (a file as soon as it fails, the early end
+    // when Parse ends); may be read from another thread at any time.
+    bool InputIncomplete() const
+    {
+        return scanner.FileFailed() || m_cutShort.load(std::memory_order_acquire);
+    }
+    // Called at the end of the run, before EndParse, with the report of each input problem,
+    // laid out as an error report. Not counted in errors: it belongs to no game. Does nothing
+    // here.
+    virtual void ReportInputProblem(const String& report);
+
     std::int32_t gameLimit = 0; // 0: no limit
     // Set from another thread to ask the run to end before the next game; never cleared here.
     std::atomic<bool> stop{false};
@@ -74,6 +99,13 @@ public:
 
 private:
     bool ReadToken() { return scanner.NextToken(token); }
+    // The current game has a FEN tag that sets up another position than the initial one.
+    bool m_setUp = false;
+    void CollectInputProblems();
+    String Report(const char* message, const String& fileName, std::int32_t line,
+                  std::int32_t column, const char* text) const;
+    std::vector<InputProblem> m_problems;
+    std::atomic<bool> m_cutShort{false};
     void ReadTags();
     void ReadTagPair();
     void ReadMoveText();

@@ -34,8 +34,31 @@ PGNScanner::PGNScanner() : m_raw(new char[RawSize]) {}
 
 PGNScanner::~PGNScanner() = default;
 
+void PGNScanner::ResetProblems()
+{
+    m_problems.clear();
+    m_fileFailed.store(false, std::memory_order_release);
+    m_tokenFailure = TokenFailure::None;
+}
+
+void PGNScanner::AddProblem(const String& name, const String& message)
+{
+    // Decoding runs ahead of the tokens, so where the tokens stand says nothing about where
+    // the damage lies: a file problem has no place.
+    m_problems.push_back({name, message, 0, 0});
+    m_fileFailed.store(true, std::memory_order_release);
+}
+
+void PGNScanner::CheckRestOfFile()
+{
+    if (!file || m_textEnded || file->Damaged()) return;
+    file->CheckRest();
+    if (file->Damaged()) AddProblem(fileName, file->Failure());
+}
+
 void PGNScanner::SetFileList(const String& list)
 {
+    ResetProblems();
     // What is left of an earlier input must not leak into this one (an empty list would
     // otherwise go on reading the file of the previous run).
     CloseFile();
@@ -61,10 +84,12 @@ void PGNScanner::CloseFile()
 void PGNScanner::OpenFile(const String& name)
 {
     CloseFile();
-    file = OpenPGNInput(name);
+    String failure;
+    file = OpenPGNInput(name, failure);
     bufCount = bufPos = 0;
     failed = false;
     line = column = 1;
+    if (!file) AddProblem(name, failure);
     m_prevLine = m_prevColumn = 1;
     m_lastWasEnd = false;
 }
@@ -90,6 +115,7 @@ void PGNScanner::SetMemoryInput(const char* data, std::size_t size, const String
 void PGNScanner::SetInput(std::unique_ptr<PGNInput> input, const String& name)
 {
     CloseFile();
+    ResetProblems();
     fileList = "";
     listPos = 0;
     fileName = name;
@@ -111,6 +137,8 @@ int PGNScanner::ReadText(char* out, int size)
             m_rawPos = 0;
             m_bytesRead.store(m_bytesDone + file->RawBytes(), std::memory_order_relaxed);
             if (m_rawCount == 0) {
+                // The stream stopped: at its end, or where it could not be read further.
+                if (file->Damaged()) AddProblem(fileName, file->Failure());
                 if (m_pendingCR) { // a CR as the file's last byte stays a CR
                     out[n++] = '\r';
                     m_pendingCR = false;
@@ -142,10 +170,13 @@ int PGNScanner::ReadText(char* out, int size)
         m_rawPos = pos;
         if (pos < stop) {
             ++m_rawPos;
-            if (raw[pos] == 0x1A)
+            if (raw[pos] == 0x1A) {
                 m_textEnded = true;
-            else
+                file->CheckRest();
+                if (file->Damaged()) AddProblem(fileName, file->Failure());
+            } else {
                 m_pendingCR = true;
+            }
         }
     }
     return n;
@@ -191,8 +222,7 @@ bool PGNScanner::ReadRun(char* out, int& len, Predicate inClass)
         }
         if (len >= MaxToken) {
             out[len] = 0;
-            failed = true;
-            return false;
+            return Fail(TokenFailure::TooLong);
         }
         out[len++] = d;
     }
@@ -203,6 +233,7 @@ bool PGNScanner::ReadRun(char* out, int& len, Predicate inClass)
 bool PGNScanner::NextToken(char* out)
 {
     failed = false;
+    m_tokenFailure = TokenFailure::None;
     for (;;) {
         // White space, straight from the block while it lasts.
         char c;
@@ -229,21 +260,26 @@ bool PGNScanner::NextToken(char* out)
         out[0] = c;
         out[1] = 0;
         int len = 1;
+        m_tokenLine = m_prevLine; // the place of c
+        m_tokenColumn = m_prevColumn;
         switch (c) {
         case 0:
             out[0] = 0;
-            failed = true;
-            return false;
+            return Fail(ZeroOrEnd());
         case '"':
-            for (;;) {
+            // A backslash escapes a double quote or another backslash: both characters stay
+            // in the token as read, and the quote does not end the string.
+            for (bool escaped = false;;) {
                 char d = NextChar();
                 if (d == '\n' || d == 0 || len >= MaxToken) {
                     out[len] = 0;
-                    failed = true;
-                    return false;
+                    if (d == 0 && !m_lastWasEnd) return Fail(TokenFailure::ZeroByte);
+                    return Fail(len >= MaxToken && d != '\n' && d != 0 ? TokenFailure::TooLong
+                                                                       : TokenFailure::OpenString);
                 }
                 out[len++] = d;
-                if (d == '"') break;
+                if (d == '"' && !escaped) break;
+                escaped = d == '\\' && !escaped;
             }
             out[len] = 0;
             return true;
@@ -264,7 +300,12 @@ bool PGNScanner::NextToken(char* out)
                 SkipPlain('\n', '\n');
                 d = NextChar();
             } while (d != '\n' && d != 0);
-            if (d == 0) return true; // the input ended inside the comment: the token is ";"
+            // A comment on the last line of the input ends with the input: what follows is
+            // the end, not a ";" token (between games that would start a spurious game).
+            if (d == 0) {
+                out[0] = 0;
+                return Fail(ZeroOrEnd());
+            }
             continue;
         }
         case '{': {

@@ -4,9 +4,31 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/String.h"
 #include "pgn/PGNInput.h"
+
+// Something that kept an input from being read to its end, where it was met: a file that
+// could not be opened or read, damaged compressed data, or a token at which the run ended
+// before the end of its input.
+struct InputProblem {
+    String fileName;
+    String message; // "Failed to open file: ...", "Damaged compressed file: ...", ...
+    // Where the run ended early; 0 for a file that could not be opened or read, whose
+    // damage has no place among the tokens.
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+};
+
+// Why the last call of NextToken produced no token.
+enum class TokenFailure : std::uint8_t {
+    None,       // a token was read
+    EndOfInput, // the input is used up
+    ZeroByte,   // a zero byte in a file, which reads as the end of input
+    TooLong,    // the token would exceed 255 characters
+    OpenString, // a string not closed on its line
+};
 
 // Turns a ";"-separated list of PGN files into one stream of tokens. The files are read one
 // after the other as if they were one input; comments are dropped. The name of the file being
@@ -54,6 +76,21 @@ public:
     // false was cut short by a token that could not be read between games (too long, or a
     // string not closed on its line); everything after it is unread.
     bool AtEndOfInput() const { return m_lastWasEnd; }
+    // Why the last NextToken that returned false read no token.
+    TokenFailure LastFailure() const { return m_tokenFailure; }
+    // Line and column of the first character of the token read last (or tried).
+    std::int32_t TokenLine() const { return m_tokenLine; }
+    std::int32_t TokenColumn() const { return m_tokenColumn; }
+    // Files of this input that could not be opened or read to their end (a read error, or
+    // damaged compressed data), in the order met. Written by the reading thread; read it once
+    // the input has been read.
+    const std::vector<InputProblem>& FileProblems() const { return m_problems; }
+    // Reads what is left of the current file without delivering it, to find damage behind
+    // the place where reading stopped (garbage that a decoder gave out before its checksum
+    // told); adds a file problem when there is some.
+    void CheckRestOfFile();
+    // True once FileProblems() is not empty; may be read from another thread at any time.
+    bool FileFailed() const { return m_fileFailed.load(std::memory_order_acquire); }
     // Bytes taken from the files so far (compressed bytes for compressed files). May be read
     // from another thread while the input is read.
     std::int64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
@@ -88,6 +125,18 @@ private:
     bool ReadRun(char* out, int& len, Predicate inClass);
     int ReadText(char* out, int size);
     void CloseFile();
+    void ResetProblems();
+    void AddProblem(const String& name, const String& message);
+    TokenFailure ZeroOrEnd() const
+    {
+        return m_lastWasEnd ? TokenFailure::EndOfInput : TokenFailure::ZeroByte;
+    }
+    bool Fail(TokenFailure why)
+    {
+        m_tokenFailure = why;
+        failed = true;
+        return false;
+    }
 
     // Counters before the character last read, for PushBack.
     std::int32_t m_prevLine = 1;
@@ -101,6 +150,12 @@ private:
     int m_rawCount = 0;
     bool m_pendingCR = false; // a CR was read; the next byte decides whether it is a line end
     bool m_textEnded = false; // the file's end (or its 0x1A byte) was reached
+
+    TokenFailure m_tokenFailure = TokenFailure::None;
+    std::int32_t m_tokenLine = 1;
+    std::int32_t m_tokenColumn = 1;
+    std::vector<InputProblem> m_problems;
+    std::atomic<bool> m_fileFailed{false};
 
     std::int64_t m_bytesDone = 0; // raw bytes of the files already closed
     std::atomic<std::int64_t> m_bytesRead{0};

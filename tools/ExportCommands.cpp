@@ -174,6 +174,8 @@ int RunProbe(const std::vector<std::string>& args)
     String error;
     if (!ReadQcb(args[0].c_str(), book, error))
         return Fail("probe", args[0] + ": " + error.c_str());
+    for (const String& note : book.notes)
+        std::fprintf(stderr, "quarnbook probe: note: %s\n", note.c_str());
     Position position;
     int list = book.entries.empty() ? -1 : 0;
     for (std::size_t i = 1; i < args.size(); ++i) {

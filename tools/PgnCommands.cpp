@@ -126,8 +126,10 @@ struct ImportOptions {
 };
 
 const char* const ImportDetails =
-    "Adds the games of the PGN files (plain, .gz, .bz2, .xz or .zst) to BOOK, which is\n"
-    "created when it does not exist. The book file is replaced only after a complete run.\n"
+    "Adds the games of the PGN files (plain, or compressed by gzip, bzip2, xz or zstd,\n"
+    "told by their content) to BOOK, which is created when it does not exist. The book file\n"
+    "is replaced only after a complete run: input that cannot be read to its end (damaged\n"
+    "data, a zero byte, a token that cannot be read) fails the import.\n"
     "\n"
     "  --load-depth N       half-moves with a 0-based index above N are not added; 0: all (40)\n"
     "  --min-game-depth N   games with fewer main-line half-moves are skipped (40)\n"
@@ -136,7 +138,8 @@ const char* const ImportDetails =
     "  --only-engine-games  skip games the engine did not play\n"
     "  --player NAME        take games of this player (repeatable; see --sides)\n"
     "  --players FILE       the same for every name in FILE, one a line\n"
-    "  --sides all|one|both the player filter: off, one side listed, both listed (all)\n"
+    "  --sides all|one|both the player filter: off, one side listed, both listed (all;\n"
+    "                       one when --player or --players is given)\n"
     "  --errors FILE        write the error reports to FILE instead of stderr\n"
     "\n"
     "Player names are compared as `quarnbook players` prints them. Ctrl+C stops after the\n"
@@ -168,6 +171,7 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
 {
     const char* cmd = "import";
     std::vector<std::string> positional;
+    bool sidesGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -201,6 +205,7 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             if (!ReadPlayersFile(f, o.players))
                 return Fail(cmd, "cannot read players file '" + f + "': " + std::strerror(errno));
         } else if (a == "--sides") {
+            sidesGiven = true;
             std::string s;
             if (!value(s)) return Fail(cmd, "--sides needs all, one or both");
             if (s == "all")
@@ -219,25 +224,22 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             positional.push_back(a);
         }
     }
+    // Naming players means filtering by them: a list with the filter off would be ignored.
+    if (!sidesGiven && !o.players.empty()) o.sides = 1;
     if (positional.size() < 2) return Fail(cmd, "needs a book file and at least one PGN file", 2);
     o.book = positional[0];
     o.pgns.assign(positional.begin() + 1, positional.end());
     return 0;
 }
 
-// The parser ends a run at a token it cannot read between games (an over-long token, or a
-// string not closed on its line) as if the input had ended there. The counters alone would
-// not show it, so the user is told that the rest of the input was not read.
-void WarnIfCutShort(const char* command, const PGNParser& parser)
+// Tells what kept the run from reading its whole input (a file that could not be opened or
+// read, damaged compressed data, a token that ended the run early), one line each. Returns
+// true when there was anything to tell.
+bool ReportInputProblems(const char* command, const PGNParser& parser)
 {
-    if (parser.scanner.AtEndOfInput() || parser.stop) return;
-    if (parser.gameLimit != 0 && parser.games >= parser.gameLimit) return;
-    std::fprintf(stderr,
-                 "quarnbook %s: warning: reading stopped at \"%s\" line %d, column %d: a token "
-                 "between games could not be read (longer than 255 characters, or a string not "
-                 "closed on its line); the rest of the input was not read\n",
-                 command, parser.scanner.fileName.c_str(), static_cast<int>(parser.scanner.line),
-                 static_cast<int>(parser.scanner.column));
+    for (const InputProblem& p : parser.InputProblems())
+        std::fprintf(stderr, "quarnbook %s: %s\n", command, InputProblemText(p).c_str());
+    return !parser.InputProblems().empty();
 }
 
 void PrintCounters(std::FILE* out, const PGNFilter& filter)
@@ -348,8 +350,10 @@ int RunImport(const std::vector<std::string>& args)
         std::fprintf(stderr, "quarnbook import: writing '%s' failed\n", o.errorsFile.c_str());
 
     PrintCounters(stdout, filter);
-    if (!interrupted) WarnIfCutShort(cmd, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);
+    // What was read of an input that could not be read to its end is no import of it.
+    if (ReportInputProblems(cmd, filter))
+        return Fail(cmd, "the input was not read to its end; the book file was not changed");
 
     String error;
     if (!filter.tree.Save(o.book.c_str(), error))
@@ -373,25 +377,20 @@ int RunPlayers(const std::vector<std::string>& args)
     PGNReader reader;
     reader.OpenFiles(fileList);
     reader.Parse(); // error reports of a scan are discarded
-    WarnIfCutShort(cmd, reader);
+    const bool incomplete = ReportInputProblems(cmd, reader);
     std::vector<std::string> names;
     names.reserve(reader.list.size());
     for (const String& s : reader.list) names.emplace_back(s.c_str());
-    auto lower = [](const std::string& s) {
-        std::string r = s;
-        for (char& c : r)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return r;
-    };
-    std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-        std::string la = lower(a), lb = lower(b);
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::string la = FoldCase(a.c_str()), lb = FoldCase(b.c_str());
         return la != lb ? la < lb : a < b;
     });
     for (const std::string& n : names) {
         std::fputs(n.c_str(), stdout);
         std::fputc('\n', stdout);
     }
-    return std::fflush(stdout) == 0 ? 0 : Fail(cmd, "writing the list failed");
+    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the list failed");
+    return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
 int RunLines(const std::vector<std::string>& args)
@@ -415,8 +414,9 @@ int RunLines(const std::vector<std::string>& args)
     };
     lister.OpenFiles(fileList);
     lister.Parse();
-    WarnIfCutShort(cmd, lister);
-    return std::fflush(stdout) == 0 ? 0 : Fail(cmd, "writing the lines failed");
+    const bool incomplete = ReportInputProblems(cmd, lister);
+    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the lines failed");
+    return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
 const CommandRegistrar importCommand{"import", "BOOK PGN... [options]",

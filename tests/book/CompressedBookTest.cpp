@@ -134,30 +134,22 @@ TEST(CompressedBook, WeightsAreTakenForTheSideThatMoves)
     EXPECT_EQ(records, (std::vector<std::uint16_t>{21405, 23702, 23644}));
 }
 
-TEST(CompressedBook, NoRepliesAfterAnUnderPromotion)
+// Regression: the replies below an under-promotion were left out (the engine makes every
+// promotion a queen), which took records out of every real book. They are written as below
+// any other move. b7a8 has code 56 + 64*14 = 952, level 7: 952*32 + 28 + 1 = 30493 with its
+// replies; 5... e5 is 23708.
+TEST(CompressedBook, RepliesAfterAnUnderPromotion)
 {
-    // The engine promotes every pawn to a queen, so after 5. bxa8=N its board would hold a
-    // queen where the book has a knight: the replies are not written. b7a8 has code
-    // 56 + 64*14 = 952, level 7: 952*32 + 28 = 30492 (+1 when replies follow); 5... e5 is
-    // 23708; 4... Nbd7 (b8d7, from - to = (-2, 1), direction 4) 51 + 256 = 307, with its
-    // reply 307*32 + 28 + 1 = 9853.
-    struct PromotionCase {
-        const char* name;
-        const char* line;
-        std::vector<std::uint16_t> lastRecords;
-        std::size_t count;
-    };
-    const PromotionCase cases[] = {
-        {"queen", "1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=Q e5", {30493, 23708}, 10},
-        {"knight", "1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=N e5", {9853, 30492}, 9},
-    };
-    for (const PromotionCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        MoveTree tree = BuildTree({{c.line, 1, true}});
+    for (const char* piece : {"Q", "R", "B", "N"}) {
+        SCOPED_TRACE(piece);
+        const std::string line =
+            std::string("1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=") + piece + " e5";
+        MoveTree tree = BuildTree({{line.c_str(), 1, true}});
         std::vector<std::uint16_t> records;
         tree.WriteRecords(records, 0);
-        ASSERT_EQ(records.size(), c.count);
-        EXPECT_EQ(std::vector<std::uint16_t>(records.end() - 2, records.end()), c.lastRecords);
+        ASSERT_EQ(records.size(), 10u);
+        EXPECT_EQ(std::vector<std::uint16_t>(records.end() - 2, records.end()),
+                  (std::vector<std::uint16_t>{30493, 23708}));
     }
 }
 

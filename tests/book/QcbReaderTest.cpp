@@ -210,17 +210,14 @@ void CompareList(const MoveTree& tree, int first, bool white, int depth, const Q
         const std::string here = where + " " + MoveText(n.move).c_str();
         ASSERT_NE(entry, -1) << "missing:" << here;
         const QcbEntry& e = book.entries[static_cast<std::size_t>(entry)];
-        // The book keeps squares, not promotion pieces.
-        EXPECT_EQ(e.move & 0xffff, n.move & 0xffff) << here;
+        // The book keeps squares, not promotion pieces; these games show the piece by the
+        // moves below it, or promote to a queen.
+        EXPECT_EQ(e.move, n.move) << here;
         EXPECT_EQ(QcbRecordLevel(e.record), tree.WeightLevel(max, tree.Weight(node, white)))
             << here;
         ++matched;
-        // After an under-promotion the engine's board (a queen) is not the book's: no replies.
-        const int promotion = MovePromotion(n.move);
-        const bool underPromotion =
-            promotion != 0 && promotion != WhiteQueen && promotion != BlackQueen;
         bool replies = false;
-        if (n.owner && depth > 0 && !underPromotion)
+        if (n.owner && depth > 0)
             for (int child = n.firstChild; child != -1; child = tree.NextSibling(child))
                 replies = replies || LeadsToWeight(tree, child, !white);
         if (replies)
@@ -256,4 +253,99 @@ TEST(QcbReader, BooksFromRealGamesReadBack)
         EXPECT_EQ(matched, static_cast<int>(book.entries.size()));
         EXPECT_GT(matched, 0);
     }
+}
+
+namespace {
+// The packed moves of the entries: the moving piece's letter, the long-algebraic text and
+// "x" with the captured piece's letter for a capture ("Na8c7xq").
+std::vector<std::string> MoveTexts(const QcbBook& book)
+{
+    std::vector<std::string> out;
+    for (const QcbEntry& e : book.entries) {
+        std::string text = PieceLetter(MoveMoving(e.move)) + std::string(MoveText(e.move).c_str());
+        if (MoveCaptured(e.move) != Empty)
+            text += std::string("x") + PieceLetter(MoveCaptured(e.move));
+        out.push_back(text);
+    }
+    return out;
+}
+
+const char* const Promotes = "1. e4 d5 2. exd5 c6 3. dxc6 Nf6 4. cxb7 Nbd7 5. bxa8=";
+} // namespace
+
+// The records keep no promotion piece; the replies of a promotion are read on the board of
+// the first piece (queen, rook, bishop, knight) under which all of them can be made.
+TEST(QcbReader, RepliesAfterAPromotionAreReadUnderTheirPiece)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines; // after Promotes
+        std::vector<std::string> moves; // the entries from 5. bxa8 on
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {"a knight jump below tells a knight",
+         {"N Qc7 6. Nxc7+", "N e5 6. Nb6"},
+         {"Pb7a8nxr", "qd8c7", "Na8c7xq", "pe7e5", "Na8b6"},
+         {}},
+        {"a rook move below fits a queen as well: read as a queen",
+         {"R e5 6. Rxc8"},
+         {"Pb7a8qxr", "pe7e5", "Qa8c8xb"},
+         {"record 8 (b7a8q): its replies read as well after a promotion to a queen or a rook; "
+          "read as a queen"}},
+        {"a bishop move below",
+         {"B e5 6. Bb7"},
+         {"Pb7a8qxr", "pe7e5", "Qa8b7"},
+         {"record 8 (b7a8q): its replies read as well after a promotion to a queen or a bishop; "
+          "read as a queen"}},
+        {"no move of the piece below: any piece fits",
+         {"N e5 6. d4"},
+         {"Pb7a8qxr", "pe7e5", "Pd2d4"},
+         {"record 8 (b7a8q): its replies read as well after a promotion to a queen, a rook, a "
+          "bishop or a knight; read as a queen"}},
+        {"the piece captured below, whatever it was",
+         {"N Nb6 6. d4 Nxa8 7. d5"},
+         {"Pb7a8qxr", "nd7b6", "Pd2d4", "nb6a8xQ", "Pd4d5"},
+         {"record 8 (b7a8q): its replies read as well after a promotion to a queen, a rook, a "
+          "bishop or a knight; read as a queen"}},
+        {"a queen without replies stays a queen beside a knight with replies",
+         {"Q", "N Qc7 6. Nxc7+"},
+         {"Pb7a8qxr", "Pb7a8nxr", "qd8c7", "Na8c7xq"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveTree tree;
+        for (const std::string& line : c.lines) AddLine(tree, Promotes + line, WhiteWon);
+        std::vector<std::uint16_t> records;
+        tree.WriteRecords(records, 0);
+        QcbBook book;
+        String error;
+        ASSERT_TRUE(DecodeQcbRecords(records, book, error)) << error.c_str();
+        const std::vector<std::string> texts = MoveTexts(book);
+        ASSERT_GE(texts.size(), 8u);
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + 8, texts.end()), c.moves);
+        std::vector<std::string> notes;
+        for (const String& n : book.notes) notes.push_back(n.c_str());
+        EXPECT_EQ(notes, c.notes);
+    }
+}
+
+TEST(QcbReader, RepliesThatNoPromotedPieceCanMakeAreDamage)
+{
+    // Below 5. bxa8=N: 6. Nxc7 needs a knight, and 6. Nb6 turned into a8-b7 (code 49 + 64*13)
+    // needs a queen or a bishop.
+    MoveTree tree;
+    AddLine(tree, std::string(Promotes) + "N Qc7 6. Nxc7+", WhiteWon);
+    AddLine(tree, std::string(Promotes) + "N e5 6. Nb6", WhiteWon);
+    std::vector<std::uint16_t> records;
+    tree.WriteRecords(records, 0);
+    ASSERT_EQ(QcbRecordCode(records.back()), 41); // b6 + 64*0
+    records.back() = QcbMakeRecord(49 + 64 * 13, QcbRecordLevel(records.back()), 0);
+    QcbBook book;
+    String error;
+    EXPECT_FALSE(DecodeQcbRecords(records, book, error));
+    EXPECT_EQ(std::string(error.c_str()), "damaged at record " +
+                                              std::to_string(records.size() - 1) +
+                                              ": no piece can make its move here");
 }

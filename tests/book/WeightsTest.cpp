@@ -66,6 +66,18 @@ TEST(Weights, WeightOfOneNode)
         {"overflowing products saturate instead of wrapping negative",
          [](MoveNode& n, BookOptions& o) { n.whiteWins = INT_MAX / 2, o.pgnWin = 10; }, true,
          INT_MAX},
+        // Regression: the product was clamped to 32 bits before the division by 100, so
+        // 12,000,000 * 200 / 100 came out as 21,474,836 instead of 24,000,000.
+        {"big PGN part times the engine factor: 4M*3 * (100*5/5 + 100) / 100",
+         [](MoveNode& n, BookOptions& o) {
+             n.whiteWins = 4000000, n.engineWinsAsWhite = 5, o.relevance = 100;
+         },
+         true, 24000000},
+        {"engine lost 5 of 5, relevance 50: 5M*10 * (50*-5/5 + 100) / 100",
+         [](MoveNode& n, BookOptions& o) {
+             n.whiteWins = 5000000, n.engineLossesAsWhite = 5, o.relevance = 50, o.pgnWin = 10;
+         },
+         true, 25000000},
         {"overflowing correction saturates", [](MoveNode& n, BookOptions&) {
              n.whiteWins = INT_MAX / 3, n.manualWeight = INT_MAX;
          },

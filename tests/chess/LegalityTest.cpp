@@ -343,3 +343,48 @@ TEST(Legality, AgreesWithStockfish)
     ASSERT_EQ(theirs.size(), fens.size()) << "stockfish did not answer every position";
     for (std::size_t i = 0; i < fens.size(); ++i) EXPECT_EQ(ours[i], theirs[i]) << fens[i];
 }
+
+// A packed move from a file passes exactly when it is one of the moves LegalMoves lists: any
+// other field value (a moving or captured piece that is not on its square, a square off the
+// board, a promotion where none is due) fails.
+TEST(Legality, IsLegalMoveIsMembershipOfTheLegalMoves)
+{
+    std::vector<std::string> fens(std::begin(TrickyFENs), std::end(TrickyFENs));
+    for (const std::string& fen : GamePositions(2)) fens.push_back(fen);
+    fens.push_back("4k3/8/8/8/8/8/8/8 w - - 0 1"); // no white king: nothing is legal
+    for (const std::string& fen : fens) {
+        SCOPED_TRACE(fen);
+        Position p;
+        ASSERT_TRUE(p.SetFEN(fen.c_str()));
+        int moves[Position::MaxLegalMoves];
+        std::vector<int> legal;
+        try {
+            legal.assign(moves, moves + p.LegalMoves(moves));
+        } catch (const TextError&) {
+        }
+        int passed = 0;
+        for (int from = 0; from < 64; ++from) {
+            for (int to = 0; to < 64; ++to) {
+                for (int promotion = 0; promotion <= 12; ++promotion) {
+                    for (int moving : {p.board[from], p.board[from] ^ 2}) {
+                        for (int captured : {p.board[to], p.board[to] == 0 ? 1 : 0}) {
+                            const int m = MakePackedMove(from % 8, from / 8, to % 8, to / 8,
+                                                         promotion, captured, moving);
+                            const bool listed =
+                                std::find(legal.begin(), legal.end(), m) != legal.end();
+                            ASSERT_EQ(p.IsLegalMove(m), listed) << MoveText(m).c_str();
+                            passed += listed;
+                        }
+                    }
+                }
+            }
+        }
+        // Every legal move was among the candidates.
+        EXPECT_EQ(passed, static_cast<int>(legal.size()));
+    }
+    // Squares off the board (the 4-bit fields hold 8..15) are never legal.
+    Position start;
+    for (int bits : {0x8, 0x80, 0x800, 0x8000})
+        EXPECT_FALSE(start.IsLegalMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn) | bits));
+    EXPECT_TRUE(start.IsLegalMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn)));
+}

@@ -63,6 +63,12 @@ ReplayResult ReplayPairs(std::istream& in)
                               MoveText(move).c_str() + ", expected " + uciMoves[i];
                     break;
                 }
+                // The tree keeps only moves that pass this test; every move read must.
+                if (!position.IsLegalMove(move)) {
+                    problem = "ply " + std::to_string(i + 1) + " " + sanMoves[i] +
+                              ": the packed move is not one of the legal moves";
+                    break;
+                }
                 // Every move taken back gives the position back; the incremental key
                 // always equals the full recompute.
                 const Position before = position;

@@ -18,8 +18,17 @@
 #
 # Exit status 1 when the readers disagree in a way no deliberate difference explains: a game
 # both read in full with different moves (only-ours beyond result), or more games read by
-# pgn-extract alone than we have error reports and result-only differences for. 0 otherwise,
-# 77 (skipped) when pgn-extract or the corpus is missing.
+# pgn-extract alone than we have explained error reports, dropped games and result-only
+# differences for. 0 otherwise, 77 (skipped) when pgn-extract or the corpus is missing.
+#
+# Explained error reports, where our reader refuses on purpose what pgn-extract reads:
+#   Game starts from a set-up position   pgn-extract plays the game from its FEN tag; we only
+#                                        read games from the initial position
+#   Unknown Text in PGN, scipped         suffix annotations (e4!) and glyphs after a variation
+#                                        are no part of our move-text grammar
+#   closing ']' expected                 a tag value with unescaped quotes inside
+#   No Result Tag found                  what the broken tag pair leaves of its game
+# Any other report (an illegal move, say) on a game pgn-extract reads is unexplained.
 set -euo pipefail
 qb="${1:-build/tools/quarnbook}"
 corpus="${2:-$(dirname "$0")/../../../shared/corpus}"
@@ -68,6 +77,7 @@ while read -r f; do
     read_ours=$(wc -l < "$work/ours.norm")
     agree=$((read_ours - onlyOurs))
     errors=$(awk '$2 == "ERROR"' "$work/ours.txt" | wc -l)
+    explained=$(grep -cE "^[0-9]+ ERROR (Game starts from a set-up position|Unknown Text in PGN, scipped|closing ']' expected|No Result Tag found)" "$work/ours.txt" || true)
     dropped=$(awk '$2 == "DROPPED"' "$work/ours.txt" | wc -l)
     messages=$(awk '$2 == "ERROR" { $1 = ""; $2 = ""; sub(/^  /, ""); n[$0]++ }
                     END { for (m in n) printf "%d x %s; ", n[m], m }' "$work/ours.txt")
@@ -79,7 +89,7 @@ while read -r f; do
         cp "$work/pe.err" "$details/$tag.pgn-extract.log"
     fi
     result=$((onlyOurs - movesOnlyOurs))
-    if [ $((onlyOurs - result)) -gt 0 ] || [ "$onlyPe" -gt $((errors + dropped + result)) ]; then
+    if [ $((onlyOurs - result)) -gt 0 ] || [ "$onlyPe" -gt $((explained + dropped + result)) ]; then
         echo "  ^ unexplained differences, see $details/$tag.diff"
         unexplained=1
     fi

@@ -1,6 +1,7 @@
 #include "core/CThread.h"
 
 #include <atomic>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -31,4 +32,17 @@ TEST(CThread, EachStartRunsOnceAndStopJoins)
     ASSERT_TRUE(c.Start(0));
     c.Stop();
     EXPECT_EQ(c.runs, 2);
+}
+
+// Regression: a run that had ended by itself, with no Stop after it, left a joinable thread
+// behind, and the next Start assigned over it, which ends the program.
+TEST(CThread, StartAfterARunEndedByItselfRunsAgain)
+{
+    Counter c;
+    ASSERT_TRUE(c.Start(0));
+    while (c.runs.load() != 1) std::this_thread::yield();
+    ASSERT_TRUE(c.Start(0));
+    c.Stop();
+    EXPECT_EQ(c.runs, 2);
+    EXPECT_FALSE(c.HasThread());
 }

@@ -405,14 +405,67 @@ TEST(PGNFilter, StopMidFileEndsAfterTheCurrentGame)
     EXPECT_EQ(filter.tree.Node(0).whiteWins, 50);
 }
 
-TEST(PGNFilter, MissingFileEndsTheRunNormally)
+// Regression: the dialog presses Import again once ImportFinished has arrived, without a
+// Stop in between; the second Start used to assign over the finished worker's thread.
+TEST(PGNFilter, TwoRunsInARowWithoutStop)
 {
+    const std::string path = WriteTemp("tworuns.pgn", ManyGames(3, {}));
     PGNFilter filter;
-    RecordingQueue queue;
-    Import(filter, queue, testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn");
-    ASSERT_EQ(queue.received.size(), 1u);
-    EXPECT_EQ(queue.received[0].message, ImportFinished);
-    EXPECT_EQ(filter.games, 0);
+    RecordingQueue first, second;
+    filter.minGameDepth = 0;
+    filter.SetEngineName("Quarn");
+    filter.window = &first;
+    filter.Prepare(path.c_str(), false);
+    ASSERT_TRUE(filter.Start(0));
+    first.WaitForFinish();
+    filter.window = &second;
+    filter.Prepare(path.c_str(), false);
+    ASSERT_TRUE(filter.Start(0));
+    second.WaitForFinish();
+    filter.Stop();
+    EXPECT_EQ(filter.games, 3);
+    EXPECT_EQ(filter.tree.Node(0).whiteWins, 6);
+}
+
+// Regression: a file that could not be read to its end looked like the end of the input, so
+// the dialog could not tell a cut import from a whole one.
+TEST(PGNFilter, InputThatCannotBeReadIsReportedAndFlagged)
+{
+    const std::string good = WriteTemp("good.pgn", ManyGames(2, {}));
+    const std::string missing = testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn";
+    const std::string folder = testing::TempDir();
+    struct Case {
+        const char* name;
+        std::string list;
+        int games;
+        std::string report; // the start of the one input report expected; "" for none
+    };
+    const Case cases[] = {
+        {"whole input", good, 2, ""},
+        {"a file that cannot be opened ends the input", good + ";" + missing + ";" + good, 2,
+         "Failed to open file: No such file or directory\r\nFilename: \"" + missing + "\""},
+        {"a file that cannot be read", folder + ";" + good, 2,
+         "Failed to read file: Is a directory\r\nFilename: \"" + folder + "\""},
+        {"a zero byte ends the input", WriteTemp("nul.pgn", ManyGames(1, {}) + '\0' + "x"), 1,
+         "Input ends at a zero byte; the rest of the input was not read\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PGNFilter filter;
+        RecordingQueue queue;
+        Import(filter, queue, c.list);
+        EXPECT_EQ(filter.games, c.games);
+        EXPECT_EQ(filter.errors, 0); // no game failed
+        EXPECT_EQ(filter.InputIncomplete(), !c.report.empty());
+        std::vector<std::string> reports;
+        for (const ImportNotification& n : queue.received)
+            if (n.message == ImportError) reports.push_back(n.report->c_str());
+        ASSERT_EQ(reports.size(), c.report.empty() ? 0u : 1u);
+        if (!c.report.empty()) {
+            EXPECT_EQ(reports[0].rfind(c.report, 0), 0u) << reports[0];
+        }
+        EXPECT_EQ(queue.received.back().message, ImportFinished);
+    }
 }
 
 TEST(NormaliseName, CommasBlanksQuotesAndStops)
@@ -425,6 +478,8 @@ TEST(NormaliseName, CommasBlanksQuotesAndStops)
         {"a.b c\"d", "abcd"},
         {",,", ", , "},
         {"\"Gy\xf6rgy\"", "Gy\xf6rgy"},
+        {"\"Smith, \\\"Joe\\\"\"", "Smith, Joe"},
+        {"\"C:\\\\dir\\x\"", "C:\\dir\\x"},
     };
     for (const auto& [raw, normal] : cases) {
         EXPECT_EQ(std::string(NormaliseName(raw).c_str()), normal) << raw;
@@ -433,20 +488,42 @@ TEST(NormaliseName, CommasBlanksQuotesAndStops)
     }
 }
 
+// Small letters written by hand from the Unicode charts.
+TEST(FoldCase, LatinGreekAndCyrillicCapitals)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Player, A", "player, a"},
+        {"GR\xc3\x9cN", "gr\xc3\xbcn"},                      // GRÜN
+        {"\xc3\x80\xc3\x96\xc3\x97\xc3\x98\xc3\x9e\xc3\x9f", // ÀÖ×ØÞß
+         "\xc3\xa0\xc3\xb6\xc3\x97\xc3\xb8\xc3\xbe\xc3\x9f"},
+        {"\xc4\x86IRI\xc4\x86", "\xc4\x87iri\xc4\x87"}, // ĆIRIĆ
+        {"\xc5\x81\xc4\xbd\xc5\xb9\xc5\xb8\xc4\xb0",    // ŁĽŹŸİ
+         "\xc5\x82\xc4\xbe\xc5\xba\xc3\xbf\xc4\xb0"},
+        {"\xce\xa9\xce\x91", "\xcf\x89\xce\xb1"},    // ΩΑ
+        {"\xd0\x9a\xd0\x90\xd0\xa1\xd0\xaf\xd0\x81", // КАСЯЁ
+         "\xd0\xba\xd0\xb0\xd1\x81\xd1\x8f\xd1\x91"},
+        {"Gy\xf6rgy \xc3", "gy\xf6rgy \xc3"}, // not UTF-8: the bytes stay
+    };
+    for (const auto& [text, folded] : cases) EXPECT_EQ(FoldCase(text), folded) << text;
+}
+
 TEST(PGNReader, ListsEachPlayerOnceWithoutRegardToCase)
 {
     PGNReader reader;
-    const std::string text = "[White \"Player, A\"][Black \"B.\"][Result \"1-0\"] 1. e4 1-0\n"
-                             "[White \"PLAYER,A\"][Black \"c\"][Result \"1-0\"] 1. e4 1-0\n"
-                             "[White \"C\"][Black \"b\"][Result \"1-0\"] 1. e4 e5 2. Ke3 1-0\n"
-                             "[White \"D\"][Black \"E\"][Result \"1-0\"] 1. e4\n";
+    const std::string text =
+        "[White \"Player, A\"][Black \"B.\"][Result \"1-0\"] 1. e4 1-0\n"
+        "[White \"PLAYER,A\"][Black \"c\"][Result \"1-0\"] 1. e4 1-0\n"
+        "[White \"C\"][Black \"b\"][Result \"1-0\"] 1. e4 e5 2. Ke3 1-0\n"
+        "[White \"Gr\xc3\xbcn\"][Black \"GR\xc3\x9cN\"][Result \"1-0\"] 1. e4 1-0\n"
+        "[White \"D\"][Black \"E\"][Result \"1-0\"] 1. e4\n";
     reader.scanner.SetMemoryInput(text.data(), text.size(), "mem");
     reader.Parse();
     std::vector<std::string> names;
     for (const String& s : reader.list) names.push_back(s.c_str());
     // Failed and dropped games give no names.
-    EXPECT_EQ(names, (std::vector<std::string>{"Player, A", "B", "c"}));
-    EXPECT_EQ(reader.skipped, 2);
+    // Regression: case was ignored for A-Z only, so Grün and GRÜN were two players.
+    EXPECT_EQ(names, (std::vector<std::string>{"Player, A", "B", "c", "Gr\xc3\xbcn"}));
+    EXPECT_EQ(reader.skipped, 3);
     EXPECT_EQ(reader.errors, 1);
 }
 

@@ -140,11 +140,37 @@ const ParseCase ParseCases[] = {
      1,
      1,
      0},
-    {"a FEN tag changes nothing",
-     "[FEN \"8/8/8/8/8/8/8/K6k w - - 0 1\"]\n[Result \"1-0\"]\n1. e4 1-0",
-     {"start", "tag FEN=\"8/8/8/8/8/8/8/K6k w - - 0 1\"", "accept 1 r0 e2e4", "commit", "end"},
+    // Regression: the FEN tag was ignored and the moves were read from the initial position,
+    // so a Chess960 game went into the book as other moves.
+    {"a game from a set-up position costs the game, the next is read",
+     "[FEN \"rnbqnbkr/pppppppp/8/8/8/8/PPPPPPPP/RNBQNBKR w KQkq - 0 1\"]\n[Result \"1-0\"]\n"
+     "1. e4 e5 2. Nd3 1-0\n[Result \"0-1\"]\n1. d4 0-1\n",
+     {"start", "tag FEN=\"rnbqnbkr/pppppppp/8/8/8/8/PPPPPPPP/RNBQNBKR w KQkq - 0 1\"",
+      "error Game starts from a set-up position |1", "start", "accept 1 r2 d2d4", "commit", "end"},
+     2,
+     1,
+     0},
+    {"a FEN tag of the initial position changes nothing",
+     "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"]\n[Result \"1-0\"]\n"
+     "1. e4 1-0",
+     {"start", "tag FEN=\"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1\"",
+      "accept 1 r0 e2e4", "commit", "end"},
      1,
      0,
+     0},
+    {"the initial board with Black to move is a set-up position",
+     "[FEN \"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"]\n[Result \"1-0\"]\n"
+     "1... e5 1-0",
+     {"start", "tag FEN=\"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1\"",
+      "error Game starts from a set-up position |1", "end"},
+     1,
+     1,
+     0},
+    {"an unreadable FEN is a set-up position",
+     "[FEN \"garbage\"]\n[Result \"1-0\"]\n1. e4 1-0",
+     {"start", "tag FEN=\"garbage\"", "error Game starts from a set-up position |1", "end"},
+     1,
+     1,
      0},
     {"an illegal move costs its game, the next is imported",
      "[Result \"1-0\"]\n1. e4 e5 2. Ke3 Nc6 1-0\n[Result \"0-1\"]\n1. d4 0-1\n",
@@ -166,6 +192,21 @@ const ParseCase ParseCases[] = {
      0},
     {"an unterminated string between games ends the run",
      "[Result \"1-0\"] 1. e4 1-0\n\"open\n[Result \"1-0\"] 1. d4 1-0",
+     {"start", "accept 1 r0 e2e4", "commit", "input problem", "end"},
+     1,
+     0,
+     0},
+    // Regression: the tag string ended at the first escaped quote, so the game was refused
+    // with "closing ']' expected" and its rest was read as a new game.
+    {"escaped quotes and backslashes in tag strings",
+     "[White \"Smith, \\\"Joe\\\"\"]\n[Annotator \"C:\\\\\"]\n[Result \"1-0\"]\n1. e4 1-0\n",
+     {"start", "tag Annotator=\"C:\\\\\"", "accept 1 r0 e2e4", "commit", "end"},
+     1,
+     0,
+     0},
+    // Regression: the comment was read as a ";" token, which started a spurious game.
+    {"a comment on the last line without a line end",
+     "[Result \"1-0\"]\n1. e4 1-0 ; the end",
      {"start", "accept 1 r0 e2e4", "commit", "end"},
      1,
      0,
@@ -196,13 +237,24 @@ TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
         std::string pgn;
         bool atEnd;
         int games;
+        std::string problem; // the one input problem expected, with its place; "" for none
     };
     const CutCase cases[] = {
-        {"whole input read", Games(2), true, 2},
-        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1},
+        {"whole input read", Games(2), true, 2, ""},
+        {"unterminated string between games", Games(1) + "\"open\n" + Games(1), false, 1,
+         "\"mem\" line 4, column 1: Input ends at a string not closed on its line; the rest of "
+         "the input was not read"},
         {"over-long symbol between games", Games(1) + std::string(300, 'x') + "\n" + Games(1),
-         false, 1},
-        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1},
+         false, 1,
+         "\"mem\" line 4, column 1: Input ends at a token longer than 255 characters; the "
+         "rest of the input was not read"},
+        // Regression: the command line blamed a token longer than 255 characters.
+        {"zero byte between games", Games(1) + std::string("\0", 1) + Games(1), false, 1,
+         "\"mem\" line 4, column 1: Input ends at a zero byte; the rest of the input was not "
+         "read"},
+        {"input ends inside a game", "[Result \"1-0\"] 1. e4", true, 1, ""},
+        {"zero byte after a move: the game is dropped, reading goes on",
+         "[Result \"1-0\"] 1. e4" + std::string("\0", 1) + Games(1), true, 2, ""},
     };
     for (const CutCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +262,24 @@ TEST(PGNParser, RunCutShortByAnUnreadableTokenIsDetectable)
         parser.ParseText(c.pgn);
         EXPECT_EQ(parser.scanner.AtEndOfInput(), c.atEnd);
         EXPECT_EQ(parser.games, c.games);
+        std::vector<std::string> problems;
+        for (const InputProblem& p : parser.InputProblems())
+            problems.push_back(InputProblemText(p).c_str());
+        EXPECT_EQ(problems, c.problem.empty() ? std::vector<std::string>{}
+                                              : std::vector<std::string>{c.problem});
+        EXPECT_EQ(parser.InputIncomplete(), !c.problem.empty());
+        // Each problem is reported once, after the games and before the end.
+        ASSERT_EQ(parser.problemReports.size(), problems.size());
+        if (!problems.empty()) {
+            EXPECT_EQ(parser.log.end()[-2], "input problem");
+            EXPECT_EQ(parser.problemReports[0].rfind("Input ends at ", 0), 0u);
+        }
     }
+    // Stopped or at the game limit, the rest is unread on purpose.
+    RecordingParser limited;
+    limited.gameLimit = 1;
+    limited.ParseText(Games(1) + std::string("\0", 1) + Games(1));
+    EXPECT_TRUE(limited.InputProblems().empty());
 }
 
 TEST(PGNParser, RefusedGamesAreSkippedNotCommitted)

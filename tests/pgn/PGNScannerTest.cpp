@@ -58,7 +58,13 @@ const TokenCase TokenCases[] = {
      {"[", "Event", "\"Casual game\"", "]", "!"}},
     {"string broken by a line end continues on the next line", "\"abc\ne4", {"!\"abc", "e4", "!"}},
     {"string open at the end of input", "\"abc", {"!\"abc", "!"}},
-    {"nothing is escaped in a string", "\"a\\\" b\"", {"\"a\\\"", "b", "!\"", "!"}},
+    // Regression: the string ended at the escaped quote, and the game lost its tags.
+    {"an escaped quote stays in the string", "\"a\\\" b\" e4", {"\"a\\\" b\"", "e4", "!"}},
+    {"an escaped backslash does not escape the quote after it",
+     "\"a\\\\\" e4",
+     {"\"a\\\\\"", "e4", "!"}},
+    {"a backslash before another character is a character", "\"a\\b\" e4", {"\"a\\b\"", "e4", "!"}},
+    {"a backslash as the last character of an open string", "\"a\\", {"!\"a\\", "!"}},
     {"brace comment", "{a comment} e4", {"e4", "!"}},
     {"semicolon comment to the line end", "; comment\ne5", {"e5", "!"}},
     {"escaped closing brace stays in the comment", "{a \\} b} Nf3", {"Nf3", "!"}},
@@ -80,7 +86,11 @@ const TokenCase TokenCases[] = {
     {"symbol characters do not start a symbol", "-e4 _x +", {"-", "e4", "_", "x", "+", "!"}},
     {"other characters", "%&}", {"%", "&", "}", "!"}},
     {"high bytes split a symbol", "Gy\xf6rgy", {"Gy", "\xf6", "rgy", "!"}},
-    {"semicolon comment open at the end of input", "e4 ; no line end", {"e4", ";", "!"}},
+    // Regression: the open comment was a ";" token, which the parser took for a new game.
+    {"semicolon comment open at the end of input", "e4 ; no line end", {"e4", "!"}},
+    {"a zero byte ends a semicolon comment as the end of input does",
+     std::string("e4 ; x\0y\ne5", 11),
+     {"e4", "!", "y", "e5", "!"}},
     {"brace comment open at the end of input", "e4 {no end", {"e4", "{", "!"}},
     {"backslash as the last character of an open comment", "{x\\", {"{", "!"}},
     {"zero byte reads as an end, then reading goes on",
@@ -373,8 +383,9 @@ TEST(PGNScanner, CompressedFilesReadLikeThePlainFile)
 }
 
 // The tokens read (failed reads left out) until the input has reached the file named last
-// and ended there.
-std::vector<std::string> TokensUntilEndOf(const std::string& list, const std::string& last)
+// and ended there; the problems met on the way go to problems.
+std::vector<std::string> TokensUntilEndOf(const std::string& list, const std::string& last,
+                                          std::vector<std::string>* problems = nullptr)
 {
     PGNScanner scanner;
     scanner.SetFileList(list.c_str());
@@ -386,6 +397,11 @@ std::vector<std::string> TokensUntilEndOf(const std::string& list, const std::st
         } else if (token[0] == 0 && scanner.FileName() == last.c_str()) {
             break;
         }
+    }
+    if (problems) {
+        for (const InputProblem& p : scanner.FileProblems())
+            problems->push_back(std::string(p.fileName.c_str()) + ": " + p.message.c_str());
+        EXPECT_EQ(scanner.FileFailed(), !problems->empty());
     }
     return out;
 }
@@ -400,21 +416,29 @@ TEST(PGNScanner, DamagedCompressedFileEndsEarlyWithoutFailingTheList)
         SCOPED_TRACE(codec.ending);
         std::string packed = codec.compress(text);
         const std::string truncated = packed.substr(0, packed.size() / 2);
-        for (const std::string& damaged : {truncated, std::string("not compressed")}) {
+        // The stream's own header, then garbage: damaged from its first block on.
+        const std::string headOnly = packed.substr(0, 6) + std::string(200, 'x');
+        for (const std::string& damaged : {truncated, headOnly}) {
             std::string name = WriteFile(std::string("d.pgn") + codec.ending, damaged);
-            std::vector<std::string> got = TokensUntilEndOf(name + ";" + after, after);
+            std::vector<std::string> problems;
+            std::vector<std::string> got = TokensUntilEndOf(name + ";" + after, after, &problems);
             // What was decoded is a prefix of the real tokens (the last one may be cut), and
             // the next file of the list is still read.
-            ASSERT_GE(got.size(), 2u);
+            ASSERT_GE(got.size(), 1u);
             EXPECT_EQ(got.back(), "Nf3@3");
             got.pop_back();
-            if (got.back() == "}@2") got.pop_back(); // not a token when it closed a comment
+            if (!got.empty() && got.back() == "}@2") got.pop_back(); // closed a comment
             ASSERT_LE(got.size(), plain.size());
             for (std::size_t i = 0; i + 1 < got.size(); ++i) ASSERT_EQ(got[i], plain[i]) << i;
             // bzip2 checks a whole block (900 kB here) before it gives out any of it.
             if (damaged == truncated && std::string(codec.ending) != ".bz2") {
                 EXPECT_GT(got.size(), plain.size() / 4);
             }
+            // Regression: the damage was told on stderr alone, and the end of the damaged
+            // file looked like the end of its text.
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].rfind(name + ": Damaged compressed file: ", 0), 0u)
+                << problems[0];
         }
         // Garbled data may decode to garbage before the damage is seen; reading must still
         // end, and the next file is read.
@@ -422,8 +446,58 @@ TEST(PGNScanner, DamagedCompressedFileEndsEarlyWithoutFailingTheList)
         for (std::size_t i = garbled.size() / 3; i < garbled.size() / 3 + 64; ++i)
             garbled[i] ^= 0x5A;
         const std::string name = WriteFile(std::string("x.pgn") + codec.ending, garbled);
-        EXPECT_EQ(TokensUntilEndOf(name + ";" + after, after).back(), "Nf3@3");
+        std::vector<std::string> problems;
+        EXPECT_EQ(TokensUntilEndOf(name + ";" + after, after, &problems).back(), "Nf3@3");
+        // The three with a checksum over their data always notice.
+        if (std::string(codec.ending) != ".zst") {
+            EXPECT_EQ(problems.size(), 1u);
+        }
     }
+}
+
+// Regression: the decoder was chosen by the file's name, so a plain file named .gz read as no
+// games and gzip data named .xz as a damaged file.
+TEST(PGNScanner, DecoderIsChosenByTheFirstBytes)
+{
+    const std::string text = "[Event \"a\"]\n1. e4 1-0\n";
+    const Tokens expected = {"[@1", "Event@1", "\"a\"@1", "]@1", "1@2", ".@2", "e4@2", "1-0@2"};
+    for (const Codec& codec : Codecs) {
+        SCOPED_TRACE(codec.ending);
+        // Named as every other kind, and as none.
+        for (const char* ending : {".gz", ".bz2", ".xz", ".zst", ".pgn", ""}) {
+            EXPECT_EQ(AllTokens(WriteFile(std::string("k") + ending, codec.compress(text))),
+                      expected)
+                << ending;
+            EXPECT_EQ(AllTokens(WriteFile(std::string("p") + ending, text)), expected) << ending;
+        }
+    }
+    // Text that starts like no compressed stream, shorter than the longest magic number.
+    EXPECT_EQ(AllTokens(WriteFile("short.gz", "BZ")), (Tokens{"BZ@1"}));
+    EXPECT_EQ(AllTokens(WriteFile("one.xz", "\x1F")), (Tokens{"\x1F@1"}));
+}
+
+TEST(PGNScanner, FilesThatCannotBeOpenedOrReadAreProblems)
+{
+    const std::string a = WriteFile("A", "e4");
+    const std::string missing = TempPath("missing");
+    std::vector<std::string> problems;
+    // The input ends at the file that cannot be opened, which is told.
+    EXPECT_EQ(TokensUntilEndOf(a + ";" + missing, missing, &problems), (Tokens{"e4@1"}));
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            missing + ": Failed to open file: No such file or directory"}));
+    problems.clear();
+    // A folder opens, but cannot be read.
+    const std::string folder = testing::TempDir();
+    EXPECT_EQ(TokensUntilEndOf(folder + ";" + a, a, &problems), (Tokens{"e4@1"}));
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{folder + ": Failed to read file: Is a directory"}));
+    // A new input starts without the problems of the last one.
+    PGNScanner scanner;
+    scanner.SetFileList(missing.c_str());
+    EXPECT_TRUE(scanner.FileFailed());
+    scanner.SetFileList(a.c_str());
+    EXPECT_FALSE(scanner.FileFailed());
+    EXPECT_TRUE(scanner.FileProblems().empty());
 }
 
 // A stream of one very long line, made as it is read, to keep a 1 GB input out of memory.

@@ -12,6 +12,7 @@ public:
     bool accept = true;
     std::vector<std::string> log;
     std::vector<std::string> reports;
+    std::vector<std::string> problemReports;
 
     void StartGame() override
     {
@@ -52,6 +53,11 @@ public:
         std::string text = r.substr(r.find("Text: \"") + 7);
         text = text.substr(0, text.find("\"  Line: "));
         log.push_back("error " + r.substr(0, r.find("\r\n")) + " |" + text);
+    }
+    void ReportInputProblem(const String& report) override
+    {
+        problemReports.push_back(report.c_str());
+        log.push_back("input problem");
     }
     void EndParse() override { log.push_back("end"); }
 

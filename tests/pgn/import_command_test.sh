@@ -21,6 +21,40 @@ grep -q '^Text: "Ke3"' errors.txt || fail "error report missing: $(cat errors.tx
 out=$("$qb" import new.book games.pgn --min-game-depth 0 --games 1 2>/dev/null)
 [ "$out" = "Games: 1  Successful: 1  Skipped: 0  Errors: 0" ] || fail "second import: $out"
 
+# A player named on the command line filters by one side unless --sides says otherwise.
+printf '[White "Anna"]\n[Black "Bob"]\n[Result "1-0"]\n1. e4 1-0\n\n[White "Carl"]\n[Black "Dora"]\n[Result "0-1"]\n1. d4 0-1\n' > players.pgn
+out=$("$qb" import p1.book players.pgn --min-game-depth 0 --player Bob)
+[ "$out" = "Games: 2  Successful: 2  Skipped: 1  Errors: 0" ] || fail "--player alone: $out"
+out=$("$qb" import p2.book players.pgn --min-game-depth 0 --player Bob --sides all)
+[ "$out" = "Games: 2  Successful: 2  Skipped: 0  Errors: 0" ] || fail "--player with --sides all: $out"
+
+# Input that cannot be read to its end fails the import and leaves the book as it was; the
+# message names the file and what was found. The kind of data is told by its content.
+for i in $(seq 1 300); do cat games.pgn; done > many.pgn
+gzip -9 -c many.pgn > many.pgn.gz
+head -c $(( $(stat -c %s many.pgn.gz) / 2 )) many.pgn.gz > half.pgn.gz
+xz -c many.pgn > many.pgn.xz
+head -c $(( $(stat -c %s many.pgn.xz) / 2 )) many.pgn.xz > half.pgn.xz
+bzip2 -c many.pgn > flipped.pgn.bz2
+printf '\x55' | dd of=flipped.pgn.bz2 bs=1 seek=$(( $(stat -c %s flipped.pgn.bz2) / 2 )) conv=notrunc 2>/dev/null
+{ cat games.pgn; printf '\0'; cat games.pgn; } > nul.pgn
+cp new.book before.book
+for bad in half.pgn.gz half.pgn.xz flipped.pgn.bz2 nul.pgn /dev/zero; do
+    if "$qb" import new.book "$bad" --min-game-depth 0 > /dev/null 2> msg.txt; then
+        fail "$bad: the import succeeded"
+    fi
+    grep -q "\"$bad\"[ a-z0-9,]*: " msg.txt || fail "$bad: no file named: $(cat msg.txt)"
+    grep -q "the book file was not changed" msg.txt || fail "$bad: $(cat msg.txt)"
+    cmp -s new.book before.book || fail "$bad: the book changed"
+done
+grep -q "Input ends at a zero byte" msg.txt || fail "NUL: $(cat msg.txt)"
+if "$qb" lines nul.pgn > /dev/null 2> msg.txt; then fail "lines of nul.pgn succeeded"; fi
+grep -q "Input ends at a zero byte" msg.txt || fail "lines NUL: $(cat msg.txt)"
+cp many.pgn.gz gzip-named.pgn.xz
+cp many.pgn plain-named.pgn.gz
+out=$("$qb" import kinds.book gzip-named.pgn.xz plain-named.pgn.gz --min-game-depth 0 2>/dev/null)
+[ "$out" = "Games: 1800  Successful: 1200  Skipped: 0  Errors: 600" ] || fail "kinds by content: $out"
+
 cp new.book before.book
 # Refusals leave the book untouched and fail with a message.
 echo "not a book" > broken.book
