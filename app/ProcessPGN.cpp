@@ -180,8 +180,8 @@ void ProcessPGN::BuildControls()
 {
     // Controls are made in the order of the dialog's layout, which is also the order in which
     // the keyboard and assistive technology reach them.
-    auto* files = new QGroupBox(QStringLiteral("Select PGN Files (multi selection is allowed)"),
-                                this);
+    auto* files =
+        new QGroupBox(QStringLiteral("Select PGN Files (multi selection is allowed)"), this);
     auto* fileGrid = new QGridLayout(files);
     m_fileEdit = new QLineEdit(files);
     m_fileEdit->setObjectName(QStringLiteral("fileList"));
@@ -205,8 +205,8 @@ void ProcessPGN::BuildControls()
     fileGrid->addWidget(LabelFor(m_loadDepthEdit, QStringLiteral("Load to depth (HM)"), files), 1,
                         0);
     fileGrid->addWidget(m_loadDepthEdit, 1, 1);
-    fileGrid->addWidget(LabelFor(m_minDepthEdit, QStringLiteral("Min game depth (HM):"), files),
-                        1, 2);
+    fileGrid->addWidget(LabelFor(m_minDepthEdit, QStringLiteral("Min game depth (HM):"), files), 1,
+                        2);
     fileGrid->addWidget(m_minDepthEdit, 1, 3);
     fileGrid->addWidget(LabelFor(m_gameLimitEdit, QStringLiteral("Load games"), files), 2, 0);
     fileGrid->addWidget(m_gameLimitEdit, 2, 1);
@@ -389,7 +389,9 @@ void ProcessPGN::ShowFields()
     m_engineEdit->setText(m_engineName);
     m_onlyEnginesBox->setChecked(m_onlyEngines);
     m_skippedEdit->setText(QString::number(m_skipped));
-    (m_playerFilter == 2 ? m_bothSides : m_playerFilter == 1 ? m_oneSide : m_loadAll)
+    (m_playerFilter == 2   ? m_bothSides
+     : m_playerFilter == 1 ? m_oneSide
+                           : m_loadAll)
         ->setChecked(true);
     m_minDepthEdit->setText(QString::number(m_minGameDepth));
     UpdateControls();
@@ -433,8 +435,8 @@ void ProcessPGN::UpdateControls()
                                                       m_remove, m_addAll, m_removeAll})
         w->setEnabled(playerFilter && !scanning);
     for (QWidget* w : std::initializer_list<QWidget*>{
-             m_fileEdit, m_browse, m_loadDepthEdit, m_minDepthEdit, m_gameLimitEdit,
-             m_engineEdit, m_onlyEnginesBox, m_loadAll, m_oneSide, m_bothSides})
+             m_fileEdit, m_browse, m_loadDepthEdit, m_minDepthEdit, m_gameLimitEdit, m_engineEdit,
+             m_onlyEnginesBox, m_loadAll, m_oneSide, m_bothSides})
         w->setEnabled(!scanning);
 }
 
@@ -589,7 +591,7 @@ void ProcessPGN::OnScan()
 void ProcessPGN::EndScan(int scan)
 {
     if (!m_scan || scan != m_scanNumber) return; // a scan that was cancelled
-    m_scan->Stop(); // the scan has ended; its thread is waited for
+    m_scan->Stop();                              // the scan has ended; its thread is waited for
     std::vector<QByteArray> names;
     names.reserve(m_scan->reader.list.size());
     for (const String& name : m_scan->reader.list) names.emplace_back(name.c_str());
@@ -714,8 +716,8 @@ void ProcessPGN::Deliver(int run, ImportNotification note)
         break;
     case ImportError:
         if (note.report) {
-            m_pendingReports += FromModel(*note.report).replace(QLatin1String("\r\n"),
-                                                                 QLatin1String("\n"));
+            m_pendingReports +=
+                FromModel(*note.report).replace(QLatin1String("\r\n"), QLatin1String("\n"));
         }
         m_countersDue = true;
         break;
@@ -758,8 +760,8 @@ void ProcessPGN::ShowPace()
     const double seconds = m_state == State::Importing
                                ? static_cast<double>(m_runClock.elapsed()) / 1000
                                : m_runSeconds;
-    const ImportPace pace = EstimatePace(m_filter->BytesRead(), m_totalBytes,
-                                         CountsOf(*m_filter).games, seconds);
+    const ImportPace pace =
+        EstimatePace(m_filter->BytesRead(), m_totalBytes, CountsOf(*m_filter).games, seconds);
     m_progress->setValue(static_cast<int>(std::lround(pace.fraction * ProgressSteps)));
     m_paceLine->setText(FromModel(PaceText(pace)));
 }
@@ -776,8 +778,8 @@ void ProcessPGN::OnTick()
     if (m_scan) {
         const double seconds = static_cast<double>(m_scan->clock.elapsed()) / 1000;
         const PGNReader& reader = m_scan->reader;
-        const ImportPace pace = EstimatePace(reader.BytesRead(), m_scan->totalBytes,
-                                             CountsOf(reader).games, seconds);
+        const ImportPace pace =
+            EstimatePace(reader.BytesRead(), m_scan->totalBytes, CountsOf(reader).games, seconds);
         m_scanLine->setText(QStringLiteral("Scanning for players: %1 games\n%2")
                                 .arg(CountsOf(reader).games)
                                 .arg(FromModel(PaceText(pace))));

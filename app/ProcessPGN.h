@@ -146,7 +146,7 @@ private:
     int m_run = 0; // number of the current run; notifications of others are dropped
     std::int64_t m_totalBytes = 0;
     QElapsedTimer m_runClock;
-    double m_runSeconds = 0; // of the last run, once it has ended
+    double m_runSeconds = 0;  // of the last run, once it has ended
     QString m_pendingReports; // reports not yet in the information box
     bool m_countersDue = false;
     QElapsedTimer m_lastShown;

@@ -240,8 +240,8 @@ void PrintCounters(std::FILE* out, const PGNFilter& filter)
 {
     // As the dialog shows them: refused games count as successful.
     const ImportCounts c = CountsOf(filter);
-    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", c.games,
-                 c.successful, c.skipped, c.errors);
+    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", c.games, c.successful,
+                 c.skipped, c.errors);
 }
 
 int RunImport(const std::vector<std::string>& args)
@@ -315,8 +315,7 @@ int RunImport(const std::vector<std::string>& args)
             lastShown = now;
             const double seconds = std::chrono::duration<double>(now - started).count();
             const ImportCounts c = CountsOf(filter);
-            const ImportPace pace =
-                EstimatePace(filter.BytesRead(), totalBytes, c.games, seconds);
+            const ImportPace pace = EstimatePace(filter.BytesRead(), totalBytes, c.games, seconds);
             std::fprintf(stderr, "\r\033[KGames: %d  Errors: %d  %s", c.games, c.errors,
                          PaceText(pace).c_str());
             progressShown = true;

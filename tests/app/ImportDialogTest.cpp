@@ -67,8 +67,8 @@ QByteArray Games(int count, const QList<int>& broken = {}, const char* white = "
 {
     QByteArray text;
     for (int i = 1; i <= count; ++i) {
-        text += "[Event \"" + QByteArray::number(i) + "\"]\n[White \"" + white +
-                "\"]\n[Black \"" + black + "\"]\n[Result \"1-0\"]\n\n";
+        text += "[Event \"" + QByteArray::number(i) + "\"]\n[White \"" + white + "\"]\n[Black \"" +
+                black + "\"]\n[Result \"1-0\"]\n\n";
         text += broken.contains(i) ? QByteArray("1. e4 e5 2. Ke3 Nc6 1-0") : QByteArray(Evergreen);
         text += "\n\n";
     }
@@ -223,8 +223,7 @@ private slots:
     {
         Scratch scratch;
         Shell shell;
-        const QString file =
-            Write(scratch, QStringLiteral("broken.pgn"), Games(10, {2, 5, 9}));
+        const QString file = Write(scratch, QStringLiteral("broken.pgn"), Games(10, {2, 5, 9}));
         ProcessPGN& dialog = shell.Import();
         ImportAndWait(dialog, file);
         QCOMPARE(Counters(dialog), (QList<int>{10, 7, 0, 3}));
@@ -252,11 +251,13 @@ private slots:
         Shell shell;
         const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(20));
         ProcessPGN& dialog = shell.Import();
-        const QList<QWidget*> playerControls{
-            Button(dialog, "scan"),   Control<QListWidget>(dialog, "found"),
-            Button(dialog, "add"),    Button(dialog, "remove"),
-            Button(dialog, "addAll"), Button(dialog, "removeAll"),
-            Control<QListWidget>(dialog, "chosen")};
+        const QList<QWidget*> playerControls{Button(dialog, "scan"),
+                                             Control<QListWidget>(dialog, "found"),
+                                             Button(dialog, "add"),
+                                             Button(dialog, "remove"),
+                                             Button(dialog, "addAll"),
+                                             Button(dialog, "removeAll"),
+                                             Control<QListWidget>(dialog, "chosen")};
         for (QWidget* w : playerControls) QVERIFY(!w->isEnabled());
         Control<QRadioButton>(dialog, "oneSide")->click();
         for (QWidget* w : playerControls) QVERIFY(w->isEnabled());
@@ -404,7 +405,8 @@ private slots:
         states << Buttons(dialog);
         QCOMPARE(states, (QStringList{"Importing -+-", "Stopped +--", "Ready +-+"}));
         const QList<int> counters = Counters(dialog);
-        QVERIFY2(counters[0] >= 10 && counters[0] < total, qPrintable(QString::number(counters[0])));
+        QVERIFY2(counters[0] >= 10 && counters[0] < total,
+                 qPrintable(QString::number(counters[0])));
         QCOMPARE(counters[1], counters[0]);
         QCOMPARE(RootWhiteWins(dialog.WorkingTree()), counters[0]);
         QVERIFY(Control<QProgressBar>(dialog, "progress")->value() <
@@ -453,9 +455,10 @@ private slots:
         Scratch scratch;
         const QString good = Write(scratch, QStringLiteral("good.pgn"), Games(4));
         const QByteArray five = Games(5);
-        const QString cut = Write(scratch, QStringLiteral("cut.pgn.gz"),
-                                  CutGzip(five, Games(3).size()));
-        const QString missing = QFileInfo(scratch.File(QStringLiteral("none.pgn"))).absoluteFilePath();
+        const QString cut =
+            Write(scratch, QStringLiteral("cut.pgn.gz"), CutGzip(five, Games(3).size()));
+        const QString missing =
+            QFileInfo(scratch.File(QStringLiteral("none.pgn"))).absoluteFilePath();
         const QString folder = QFileInfo(scratch.File(QString())).absoluteFilePath();
         struct Case {
             const char* name;
@@ -559,6 +562,53 @@ private slots:
                               "All Files (*)"}));
         QCOMPARE(Edit(dialog, "fileList")->text(), a);
 
+        // Several files are joined by ";" in the order chosen; more than 32767 characters of
+        // names are refused, and the list stays as it was.
+        // Chooses names in the file dialog; with message, the text of the box that follows
+        // goes there.
+        auto answered = std::make_shared<bool>(false);
+        const auto choose = [&](const QStringList& names, QString* message = nullptr) {
+            return WhenModal([=](QWidget* w) {
+                auto* files = qobject_cast<QFileDialog*>(w);
+                QVERIFY(files);
+                files->setDirectory(QFileInfo(names.first()).absolutePath());
+                QStringList quoted;
+                for (const QString& n : names)
+                    quoted << QLatin1Char('"') + QFileInfo(n).fileName() + QLatin1Char('"');
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(quoted.join(QLatin1Char(' ')));
+                if (message) {
+                    (void)WhenModal([=](QWidget* messageBox) {
+                        *message = MessageText(messageBox);
+                        *answered = true;
+                        PressButton(messageBox);
+                    });
+                }
+                QMetaObject::invokeMethod(files, "accept");
+            });
+        };
+        chosen = choose({b, a});
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QCOMPARE(Edit(dialog, "fileList")->text(), b + ";" + a);
+        QStringList many;
+        for (int i = 0; many.join(QLatin1Char(';')).size() <= ProcessPGN::MaxFileListLength; ++i)
+            many << Write(scratch, QString(200, QLatin1Char('m')) + QString::number(i) + ".pgn",
+                          "");
+        QString seen;
+        chosen = choose(many, &seen);
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QVERIFY(*answered);
+        QCOMPARE(seen, QStringLiteral("Too many files selected"));
+        QCOMPARE(Edit(dialog, "fileList")->text(), b + ";" + a);
+        many.removeLast(); // one file fewer fits
+        chosen = choose(many);
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QCOMPARE(Edit(dialog, "fileList")->text(), many.join(QLatin1Char(';')));
+        Edit(dialog, "fileList")->setText(a);
+
         // Dropped PGN files are added to the list; other files are not taken.
         const auto drop = [&](const QList<QUrl>& urls) {
             QMimeData data;
@@ -567,8 +617,7 @@ private slots:
                                   Qt::NoModifier);
             QApplication::sendEvent(&dialog, &enter);
             if (!enter.isAccepted()) return false;
-            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
-                             Qt::NoModifier);
+            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(&dialog, &event);
             return true;
         };
@@ -578,16 +627,16 @@ private slots:
         QCOMPARE(Edit(dialog, "fileList")->text(), a + ";" + b);
 
         // A list longer than 32767 characters is refused, and the list stays as it was.
-        QList<QUrl> many;
+        QList<QUrl> longList;
         const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".pgn");
-        while (many.size() * (scratch.File(longName).size() + 1) <= ProcessPGN::MaxFileListLength)
-            many << QUrl::fromLocalFile(QFileInfo(scratch.File(longName)).absoluteFilePath());
-        QString seen;
+        while (longList.size() * (scratch.File(longName).size() + 1) <=
+               ProcessPGN::MaxFileListLength)
+            longList << QUrl::fromLocalFile(QFileInfo(scratch.File(longName)).absoluteFilePath());
         auto refused = WhenModal([&](QWidget* box) {
             seen = MessageText(box);
             PressButton(box);
         });
-        QVERIFY(drop(many));
+        QVERIFY(drop(longList));
         QVERIFY(*refused);
         QCOMPARE(seen, QStringLiteral("Too many files selected"));
         QCOMPARE(Edit(dialog, "fileList")->text(), a + ";" + b);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "TestFiles.h"
 #include "book/MoveNode.h"
 #include "pgn/PGNFilter.h"
-#include "TestFiles.h"
 
 namespace {
 
@@ -36,50 +36,71 @@ struct ApplyCase {
 };
 
 const ApplyCase ApplyCases[] = {
-    {"every game long enough", [](ImportSettings& s) { s.minGameDepth = 0; },
-     {4, 3, 0, 1}, {1, 1, 0, 1, 0}, 6},
-    {"the default minimum of 40 half-moves skips them all", [](ImportSettings&) {},
-     {4, 3, 3, 1}, {0, 0, 0, 0, 0}, 0},
-    {"minimum game depth 4 skips the short draw", [](ImportSettings& s) { s.minGameDepth = 4; },
-     {4, 3, 1, 1}, {1, 0, 0, 1, 0}, 6},
+    {"every game long enough",
+     [](ImportSettings& s) { s.minGameDepth = 0; },
+     {4, 3, 0, 1},
+     {1, 1, 0, 1, 0},
+     6},
+    {"the default minimum of 40 half-moves skips them all",
+     [](ImportSettings&) {},
+     {4, 3, 3, 1},
+     {0, 0, 0, 0, 0},
+     0},
+    {"minimum game depth 4 skips the short draw",
+     [](ImportSettings& s) { s.minGameDepth = 4; },
+     {4, 3, 1, 1},
+     {1, 0, 0, 1, 0},
+     6},
     {"a game limit of two",
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.gameLimit = 2;
      },
-     {2, 2, 0, 0}, {1, 0, 0, 1, 0}, 6},
+     {2, 2, 0, 0},
+     {1, 0, 0, 1, 0},
+     6},
     {"load depth 1 adds two half-moves of a game",
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.loadDepth = 1;
      },
-     {4, 3, 0, 1}, {1, 1, 0, 1, 0}, 2},
+     {4, 3, 0, 1},
+     {1, 1, 0, 1, 0},
+     2},
     {"one side listed",
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.players = {"Anna"};
          s.sidesRequired = 1;
      },
-     {4, 3, 1, 1}, {1, 1, 0, 0, 0}, 6},
+     {4, 3, 1, 1},
+     {1, 1, 0, 0, 0},
+     6},
     {"both sides listed",
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.players = {"Bob", "Anna"};
          s.sidesRequired = 2;
      },
-     {4, 3, 2, 1}, {1, 0, 0, 0, 0}, 6},
+     {4, 3, 2, 1},
+     {1, 0, 0, 0, 0},
+     6},
     {"only the engine's games",
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.onlyEngineGames = true;
      },
-     {4, 3, 2, 1}, {0, 0, 0, 1, 0}, 0},
+     {4, 3, 2, 1},
+     {0, 0, 0, 1, 0},
+     0},
     {"another engine name",
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.engineName = "Dora";
      },
-     {4, 3, 0, 1}, {1, 0, 1, 0, 1}, 6},
+     {4, 3, 0, 1},
+     {1, 0, 1, 0, 1},
+     6},
 };
 
 // Nodes of Anna-Bob's line (1. e4 e5 2. Nf3 Nc6 3. Bb5 a6) found in the tree from the root.
@@ -113,8 +134,8 @@ TEST(ImportSettings, AppliedSettingsDecideTheRun)
         filter.Parse();
         EXPECT_EQ(CountsOf(filter), c.counts);
         const MoveNode& root = filter.tree.Node(0);
-        EXPECT_EQ((RootCounts{root.whiteWins, root.draws, root.blackWins,
-                              root.engineLossesAsWhite, root.engineDrawsAsWhite}),
+        EXPECT_EQ((RootCounts{root.whiteWins, root.draws, root.blackWins, root.engineLossesAsWhite,
+                              root.engineDrawsAsWhite}),
                   c.root);
         EXPECT_EQ(LineDepth(filter.tree), c.lineDepth);
     }
@@ -183,8 +204,8 @@ TEST(ImportSettings, DurationTextRoundsToTheSecond)
         double seconds;
         const char* text;
     };
-    const Case cases[] = {{-0.5, "--:--"},    {0, "0:00"},          {59.4, "0:59"},
-                          {59.5, "1:00"},     {3599.4, "59:59"},    {3599.5, "1:00:00"},
+    const Case cases[] = {{-0.5, "--:--"},     {0, "0:00"},           {59.4, "0:59"},
+                          {59.5, "1:00"},      {3599.4, "59:59"},     {3599.5, "1:00:00"},
                           {36061, "10:01:01"}, {360000, "100:00:00"}, {360000.5, "--:--"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
@@ -200,9 +221,9 @@ TEST(ImportSettings, PlayerNamesSortWithoutRegardToCaseThenByBytes)
         bool before;
     };
     const Case cases[] = {
-        {"anna", "Bob", true},         {"Bob", "anna", false},
-        {"Anna", "anna", true},        {"anna", "Anna", false},
-        {"Anna", "Anna", false},       {"\xC3\x84rger", "\xC3\xA4rmel", true}, // Ärger, ärmel
+        {"anna", "Bob", true},          {"Bob", "anna", false},
+        {"Anna", "anna", true},         {"anna", "Anna", false},
+        {"Anna", "Anna", false},        {"\xC3\x84rger", "\xC3\xA4rmel", true}, // Ärger, ärmel
         {"Zorn", "\xC3\xA4rmel", true}, // folded UTF-8 letters come after ASCII
     };
     for (const Case& c : cases) {
