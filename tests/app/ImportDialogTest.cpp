@@ -225,7 +225,12 @@ private slots:
         Shell shell;
         const QString file = Write(scratch, QStringLiteral("broken.pgn"), Games(10, {2, 5, 9}));
         ProcessPGN& dialog = shell.Import();
-        ImportAndWait(dialog, file);
+        Edit(dialog, "fileList")->setText(file);
+        Button(dialog, "import")->click();
+        // What the user types while the reports come in stays as typed.
+        Edit(dialog, "engineName")->setText(QStringLiteral("typed meanwhile"));
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QCOMPARE(Edit(dialog, "engineName")->text(), QStringLiteral("typed meanwhile"));
         QCOMPARE(Counters(dialog), (QList<int>{10, 7, 0, 3}));
         const QString text = InfoText(dialog);
         QVERIFY2(text.endsWith(QStringLiteral("\n\n")), qPrintable(text));
@@ -338,6 +343,16 @@ private slots:
         QTRY_VERIFY(!dialog.IsScanning());
         QCOMPARE(Names(found), (QStringList{"Dora", "Eve"}));
         QCOMPARE(Names(chosen), QStringList());
+
+        // Cancel ends a scan at once; what it found is not listed.
+        Edit(dialog, "fileList")->setText(Write(scratch, QStringLiteral("big.pgn"), Games(5000)));
+        Button(dialog, "scan")->click();
+        Button(dialog, "cancel")->click();
+        QVERIFY(!dialog.IsScanning());
+        QVERIFY(!QApplication::overrideCursor());
+        QCoreApplication::processEvents();
+        QCOMPARE(Names(found), QStringList());
+        QVERIFY(Button(dialog, "scan")->isEnabled());
     }
 
     void RunsAddUpAndCancelLeavesTheDocumentAsItWas()
