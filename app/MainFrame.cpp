@@ -366,10 +366,13 @@ bool MainFrame::OpenFile(const QString& fileName)
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_doc.SaveModified())
+    if (m_doc.SaveModified()) {
+        // The application is going: a running import ends now, not behind a closed window.
+        m_doc.StopImport();
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void MainFrame::dragEnterEvent(QDragEnterEvent* event)

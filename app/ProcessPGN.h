@@ -1,13 +1,40 @@
 #pragma once
 
 // "Processing PGN": the modeless import dialog. The document makes it on the first Import PGN
-// and shows the same dialog again later; it hides on close and lives until the document goes.
-// This version tells the user that the importer is not in the application yet (the command
-// line's import does the work today); the interface is the one the document and the view use.
+// and shows the same dialog again later with the values it held; OK and Cancel only hide it.
+//
+// The user picks PGN files and the filters, may scan the files for player names and choose
+// players, and presses Import: the filter (PGNFilter) reads the games on its worker thread
+// into a working copy of the book's tree while the dialog shows the counters, the error
+// reports and how far the run has come. Runs add up in the working tree until OK hands it to
+// the view (the document then holds it) or Cancel throws it away.
+//
+// The worker reaches the dialog only through its notifications, delivered on this thread.
+// Each run has its own number; what arrives from a run that has been cancelled, taken over
+// or followed by another is dropped.
+
+#include <cstdint>
+#include <memory>
 
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QString>
+
+#include "pgn/ImportQueue.h"
+#include "pgn/ImportSettings.h"
 
 class MoveTree;
+class PGNFilter;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
 class QuarnBibDoc;
 class QuarnBibView;
 
@@ -16,15 +43,146 @@ class ProcessPGN : public QDialog {
 
 public:
     ProcessPGN(QuarnBibDoc& doc, QWidget* parent = nullptr);
+    // Stops a scan and a run that are still going, waiting for their threads, first.
     ~ProcessPGN() override;
 
-    // The tree the import starts from (the document's); copied when an import starts.
-    void SetTree(const MoveTree* tree) { m_tree = tree; }
+    // The import command: tree is the document's. Unless a run is going, the working tree
+    // becomes a copy of it (games imported and not taken over with OK are discarded) and the
+    // dialog is Ready; while a run is going nothing changes.
+    void SetTree(const MoveTree* tree);
     // The view that takes an import over (RebuildTree) when OK is pressed.
     void SetReportView(QuarnBibView* view) { m_view = view; }
 
+    // Where the import stands; the buttons Import, Stop Import and OK follow it.
+    //   Hidden     no working tree (before the import command, after OK and Cancel)
+    //   Ready      a working tree and no run: Import and OK enabled
+    //   Importing  a run is going: only Stop Import enabled
+    //   Stopped    the run was stopped, its end not yet delivered: Import enabled
+    enum class State { Hidden, Ready, Importing, Stopped };
+    State ImportState() const { return m_state; }
+    bool IsScanning() const { return m_scan != nullptr; }
+    // The working tree, or nullptr in the Hidden state. Read it only while no run is going.
+    const MoveTree* WorkingTree() const;
+
+    // Stops a run that is going and waits for its worker (the application is closing); the
+    // working tree stays. Does nothing otherwise.
+    void StopImport();
+
+    // The dialog's values, exchanged with the controls in this order when the dialog reads
+    // (ReadFields) or shows (ShowFields) them. A number that is not accepted stops the reading
+    // at its control; the action that read goes on with the values read so far.
+    std::int32_t m_games = 0;
+    std::int32_t m_successful = 0;
+    std::int32_t m_errors = 0;
+    QString m_fileList; // the PGN files, names separated by ";"
+    std::int32_t m_loadDepth;
+    std::int32_t m_gameLimit;
+    QString m_engineName;
+    bool m_onlyEngines;
+    std::int32_t m_skipped = 0;
+    int m_playerFilter = 0; // 0 "Load all", 1 "One Side", 2 "Both Sides"
+    std::int32_t m_minGameDepth;
+
+    // The longest file list the file dialog and drops may give, in characters.
+    static constexpr int MaxFileListLength = 32767;
+
+signals:
+    // A notification of the current run has been handled (ImportProgress, ImportFinished or
+    // ImportError); emitted on the dialog's thread, after the display was brought up to date.
+    void ImportNotified(int message);
+    // The player scan has ended and "Found players:" holds its names.
+    void ScanFinished();
+
+public slots:
+    // OK: with a working tree and no run, hands the tree to the view and hides.
+    void accept() override;
+    // Cancel, Escape and the close box: stops a scan and a run, throws the working tree away
+    // and hides.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
+    class RunQueue;
+    class PlayerScan;
+
+    // Controls and fields
+    void BuildControls();
+    bool ReadFields();
+    void ShowFields();
+    void ShowCounters();
+    void SetState(State state);
+    void UpdateControls();
+    void AddFiles(const QStringList& names, bool replace);
+
+    // Commands
+    void OnBrowse();
+    void OnScan();
+    void OnImport();
+    void OnStopImport();
+    void MoveSelected(QListWidget* from, QListWidget* to);
+    void MoveAll(QListWidget* from, QListWidget* to);
+    void InsertName(QListWidget* list, const QByteArray& name);
+
+    // The run and the scan
+    void Deliver(int run, ImportNotification note);
+    void FlushReports();
+    void OnTick();
+    void ShowPace();
+    void EndScan(int scan);
+    void CancelScan();
+    void DropRun();
+
     QuarnBibDoc& m_doc;
     const MoveTree* m_tree = nullptr;
     QuarnBibView* m_view = nullptr;
+
+    std::unique_ptr<PGNFilter> m_filter;
+    std::unique_ptr<RunQueue> m_queue;
+    State m_state = State::Hidden;
+    int m_run = 0; // number of the current run; notifications of others are dropped
+    std::int64_t m_totalBytes = 0;
+    QElapsedTimer m_runClock;
+    double m_runSeconds = 0;  // of the last run, once it has ended
+    QString m_pendingReports; // reports not yet in the information box
+    bool m_countersDue = false;
+    QElapsedTimer m_lastShown;
+
+    std::unique_ptr<PlayerScan> m_scan;
+    int m_scanNumber = 0;
+    QTimer* m_ticker;
+    bool m_shown = false;
+
+    QLineEdit* m_fileEdit;
+    QPushButton* m_browse;
+    QLineEdit* m_loadDepthEdit;
+    QLineEdit* m_minDepthEdit;
+    QLineEdit* m_gameLimitEdit;
+    QLineEdit* m_engineEdit;
+    QCheckBox* m_onlyEnginesBox;
+    QPushButton* m_scanButton;
+    QLabel* m_scanLine;
+    QListWidget* m_found;
+    QPushButton* m_add;
+    QPushButton* m_remove;
+    QPushButton* m_addAll;
+    QPushButton* m_removeAll;
+    QListWidget* m_chosen;
+    QRadioButton* m_loadAll;
+    QRadioButton* m_oneSide;
+    QRadioButton* m_bothSides;
+    QPlainTextEdit* m_info;
+    QLineEdit* m_gamesEdit;
+    QLineEdit* m_successfulEdit;
+    QLineEdit* m_skippedEdit;
+    QLineEdit* m_errorsEdit;
+    QProgressBar* m_progress;
+    QLabel* m_paceLine;
+    QPushButton* m_ok;
+    QPushButton* m_cancel;
+    QPushButton* m_import;
+    QPushButton* m_stop;
 };

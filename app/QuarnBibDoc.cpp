@@ -40,6 +40,11 @@ void QuarnBibDoc::DestroyImportDialog()
     m_pImportDlg = nullptr;
 }
 
+void QuarnBibDoc::StopImport()
+{
+    if (m_pImportDlg) m_pImportDlg->StopImport();
+}
+
 void QuarnBibDoc::SetModifiedFlag(bool modified)
 {
     if (m_modified == modified) return;

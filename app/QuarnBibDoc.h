@@ -79,6 +79,8 @@ public:
     ProcessPGN* ImportDialog() const;
     // Closes and deletes the import dialog (stopping its run); done before the frame goes.
     void DestroyImportDialog();
+    // Stops a running import and waits for it (the application is closing); the dialog stays.
+    void StopImport();
 
 signals:
     // The title or the modified mark changed.

@@ -1,84 +1,172 @@
 #include "app/QuarnBibView.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <QFontDatabase>
+#include <QGroupBox>
 #include <QHeaderView>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QTreeView>
 
 #include "app/AppMessages.h"
+#include "app/BoardWidget.h"
+#include "app/BookTreeModel.h"
+#include "app/DialogFields.h"
 #include "app/LineInput.h"
 #include "app/OptionDlg.h"
 #include "app/QuarnBibDoc.h"
 #include "app/SelMoveDlg.h"
+#include "app/SpinButtons.h"
 #include "book/HandMoves.h"
 #include "book/Presentation.h"
 #include "core/TextError.h"
+#include "gdi/GDIChessBoard.h"
+#include "gdi/PieceFonts.h"
 
 namespace {
-constexpr int NodeRole = Qt::UserRole;
-constexpr int FilledRole = Qt::UserRole + 1;
-
 QString Qs(const String& text)
 {
     return QString::fromUtf8(text.c_str());
+}
+
+String FromQs(const QString& text)
+{
+    return String(text.toUtf8().constData());
+}
+
+// The chess fonts go to the board's font lookup and to Qt's (the font dialog lists them).
+void RegisterFontsOnce()
+{
+    static const bool done = [] {
+        for (const std::string& file : RegisterPieceFonts())
+            (void)QFontDatabase::addApplicationFont(QString::fromStdString(file));
+        return true;
+    }();
+    (void)done;
+}
+
+// The weight text read like "%ld": leading blanks, a sign, digits; the rest is ignored, and a
+// text without a number is 0. Numbers beyond 32 bits stop at the nearest limit.
+std::int32_t ParseWeight(const QString& text)
+{
+    const QByteArray bytes = text.toLatin1();
+    const long long value = std::strtoll(bytes.constData(), nullptr, 10);
+    return static_cast<std::int32_t>(std::clamp<long long>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+int LastNode(const SearchPath& path)
+{
+    return path[static_cast<std::size_t>(path[0])];
 }
 } // namespace
 
 QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent), m_doc(doc)
 {
-    m_treeCtrl = new QTreeWidget(this);
+    RegisterFontsOnce();
+    // Made first, so that the group below it draws over the board's bottom margin when the
+    // settled board reaches into it.
+    m_board = new BoardWidget(this);
+
+    m_treeCtrl = new QTreeView(this);
     m_treeCtrl->setHeaderHidden(true);
+    // Row heights from the first row only: with one height per row Qt would measure every row
+    // of a long child list.
     m_treeCtrl->setUniformRowHeights(true);
+    m_treeCtrl->setRootIsDecorated(true);
+    m_treeCtrl->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_treeCtrl->setMouseTracking(true);
+    m_treeCtrl->viewport()->setAttribute(Qt::WA_Hover);
     m_treeCtrl->setAccessibleName(QStringLiteral("Book tree"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_treeCtrl);
-    connect(m_treeCtrl, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem* item) { FillChildren(item); });
-    RebuildTree(nullptr);
+    m_model = new BookTreeModel(m_doc.m_tree, this);
+    m_treeCtrl->setModel(m_model);
+
+    m_infoGroup = new QGroupBox(QStringLiteral("Move Infos"), this);
+    const char* const names[4] = {"Moves", "Fen", "Statistic", "Results"};
+    for (int i = 0; i < 4; ++i) {
+        m_edits[i] = new QLineEdit(this);
+        m_edits[i]->setReadOnly(true);
+        m_labels[i] = LabelFor(m_edits[i], QString::fromLatin1(names[i]), this);
+    }
+    m_likelinessEdit = new QLineEdit(this);
+    m_likelinessEdit->setReadOnly(true);
+    m_likelinessLabel = LabelFor(m_likelinessEdit, QStringLiteral("Likelyn."), this);
+    m_weightEdit = new QLineEdit(this);
+    m_weightLabel = LabelFor(m_weightEdit, QStringLiteral("Weight"), this);
+    m_spin = new SpinButtons(m_weightEdit, 0, 100000, this);
+
+    QItemSelectionModel* selection = m_treeCtrl->selectionModel();
+    connect(selection, &QItemSelectionModel::selectionChanged, this,
+            [this] { OnSelChanged(SelectedIndex()); });
+    // Qt makes an item current without selecting it (at focus-in, Ctrl with the arrows); the
+    // tree control this view stands for has no such state, so the current item is selected.
+    connect(selection, &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                QItemSelectionModel* s = m_treeCtrl->selectionModel();
+                if (current.isValid() && !s->isSelected(current))
+                    s->select(current, QItemSelectionModel::ClearAndSelect);
+            });
+    // An item opened or closed is scrolled into view.
+    connect(m_treeCtrl, &QTreeView::expanded, m_treeCtrl,
+            [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
+    connect(m_treeCtrl, &QTreeView::collapsed, m_treeCtrl,
+            [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
+    connect(m_weightEdit, &QLineEdit::textChanged, this, &QuarnBibView::OnWeightEdited);
+    connect(m_board, &BoardWidget::MovePlayed, this,
+            [this](int move, const Position& position) { AddMoveAndSelect(move, 10, position); });
+
+    setMinimumSize(640, 480);
+    OnSize(width(), height());
+    OnSelChanged(QModelIndex());
 }
 
 QuarnBibView::~QuarnBibView() = default;
 
-QTreeWidgetItem* QuarnBibView::InsertItem(QTreeWidgetItem* parent, int node)
+void QuarnBibView::resizeEvent(QResizeEvent* event)
 {
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, NodeRole, node);
-    item->setData(0, FilledRole, false);
-    if (parent)
-        parent->addChild(item);
-    else
-        m_treeCtrl->addTopLevelItem(item);
-    const SearchPath path = PathOf(item);
-    item->setText(0, Qs(ItemLabel(m_doc.m_tree, path)));
-    item->setToolTip(0, Qs(ItemInfoTip(m_doc.m_tree, path)));
-    item->setChildIndicatorPolicy(m_doc.m_tree.FirstChild(node) != -1
-                                      ? QTreeWidgetItem::ShowIndicator
-                                      : QTreeWidgetItem::DontShowIndicatorWhenChildless);
-    return item;
+    QWidget::resizeEvent(event);
+    OnSize(width(), height());
 }
 
-void QuarnBibView::FillChildren(QTreeWidgetItem* item)
+void QuarnBibView::OnSize(int cx, int cy)
 {
-    if (item->data(0, FilledRole).toBool()) return;
-    item->setData(0, FilledRole, true);
-    for (int child : ChildItems(m_doc.m_tree, PathOf(item), m_orderByGames))
-        InsertItem(item, child);
+    cx = std::max(cx, 640);
+    cy = std::max(cy, 480);
+    const int a = cx * 5 / 10;
+    const int b = std::min(cx - a, cy - 150);
+    const int x = a + 8;
+    const int y = cy - 130;
+    m_treeCtrl->setGeometry(0, 0, a, cy);
+    m_infoGroup->setGeometry(a + 1, cy - 150, cx - a - 1, 150);
+    for (int i = 0; i < 4; ++i) {
+        m_labels[i]->setGeometry(x, y + 25 * i, 50, 20);
+        m_edits[i]->setGeometry(x + 55, y + 25 * i, std::max(cx - x - 55, 200), 20);
+    }
+    m_likelinessLabel->setGeometry(x, y + 100, 50, 20);
+    m_likelinessEdit->setGeometry(x + 55, y + 100, 60, 20);
+    m_weightLabel->setGeometry(x + 130, y + 100, 50, 20);
+    m_weightEdit->setGeometry(x + 185, y + 100, 60, 20);
+    m_spin->setGeometry(x + 245, y + 100, 15, 20);
+    m_board->move(x, 0);
+    m_board->PlaceBoard(b);
 }
 
-SearchPath QuarnBibView::PathOf(const QTreeWidgetItem* item) const
+QModelIndex QuarnBibView::SelectedIndex() const
 {
-    SearchPath reversed;
-    for (; item; item = item->parent()) reversed.push_back(item->data(0, NodeRole).toInt());
-    SearchPath path{static_cast<std::int32_t>(reversed.size())};
-    path.insert(path.end(), reversed.rbegin(), reversed.rend());
-    return path;
+    const QModelIndexList selected = m_treeCtrl->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? QModelIndex() : selected.first();
 }
 
 SearchPath QuarnBibView::SelectedPath() const
 {
-    const QList<QTreeWidgetItem*> selected = m_treeCtrl->selectedItems();
-    if (selected.isEmpty()) return {};
-    return PathOf(selected.first());
+    return m_model->PathOf(SelectedIndex());
 }
 
 bool QuarnBibView::SelectPath(const SearchPath& path)
@@ -86,57 +174,112 @@ bool QuarnBibView::SelectPath(const SearchPath& path)
     if (path.size() < 2 || path[0] < 1 || static_cast<std::size_t>(path[0]) + 1 > path.size() ||
         path[1] != 0)
         return false;
-    QTreeWidgetItem* item = m_treeCtrl->topLevelItem(0);
-    for (std::size_t i = 2; item && i <= static_cast<std::size_t>(path[0]); ++i) {
-        FillChildren(item);
-        item->setExpanded(true);
-        QTreeWidgetItem* next = nullptr;
-        for (int c = 0; c < item->childCount() && !next; ++c)
-            if (item->child(c)->data(0, NodeRole).toInt() == path[i]) next = item->child(c);
-        item = next;
+    // The items down the path first (fetching what is needed), so that a path that does not
+    // fit opens nothing.
+    std::vector<QPersistentModelIndex> chain{QPersistentModelIndex(m_model->RootIndex())};
+    for (std::size_t i = 2; i <= static_cast<std::size_t>(path[0]); ++i) {
+        const QModelIndex child = m_model->ChildOf(chain.back(), path[i]);
+        if (!child.isValid()) return false;
+        chain.emplace_back(child);
     }
-    if (!item) return false;
-    m_treeCtrl->setCurrentItem(item);
-    m_treeCtrl->scrollToItem(item);
+    for (std::size_t i = 0; i + 1 < chain.size(); ++i) m_treeCtrl->expand(chain[i]);
+    m_treeCtrl->selectionModel()->setCurrentIndex(chain.back(),
+                                                  QItemSelectionModel::ClearAndSelect);
+    m_treeCtrl->scrollTo(chain.back());
     return true;
 }
 
 void QuarnBibView::RebuildTree(const MoveTree* replacement)
 {
-    QString selectedFen;
-    const SearchPath selected = SelectedPath();
-    if (!selected.empty()) {
+    const QModelIndex selected = SelectedIndex();
+    String fen;
+    if (selected.isValid()) {
         Position position;
-        ReplayTo(m_doc.m_tree, selected, position);
-        selectedFen = Qs(position.ToFEN());
+        ReplayTo(m_doc.m_tree, m_model->PathOf(selected), position);
+        fen = position.ToFEN();
     }
-    m_treeCtrl->clear();
-    if (replacement) m_doc.ReplaceTree(*replacement);
-    InsertItem(nullptr, 0);
-    if (!selectedFen.isEmpty()) {
+    m_model->Reset([&] {
+        if (replacement) m_doc.ReplaceTree(*replacement);
+    });
+    bool reselected = false;
+    if (selected.isValid()) {
         SearchPath path;
         MoveTree::InitPath(path);
-        if (m_doc.m_tree.FindFEN(path, String(selectedFen.toUtf8().constData()))) SelectPath(path);
+        if (m_doc.m_tree.FindFEN(path, fen)) reselected = SelectPath(path);
     }
+    if (!reselected) OnSelChanged(QModelIndex());
 }
 
-void QuarnBibView::RefreshLabels()
+void QuarnBibView::OnSelChanged(const QModelIndex& item)
 {
-    QList<QTreeWidgetItem*> stack{m_treeCtrl->topLevelItem(0)};
-    while (!stack.isEmpty()) {
-        QTreeWidgetItem* item = stack.takeLast();
-        if (!item) continue;
-        const SearchPath path = PathOf(item);
-        item->setText(0, Qs(ItemLabel(m_doc.m_tree, path)));
-        item->setToolTip(0, Qs(ItemInfoTip(m_doc.m_tree, path)));
-        for (int c = 0; c < item->childCount(); ++c) stack.append(item->child(c));
+    const MoveTree& tree = m_doc.m_tree;
+    const SearchPath path = m_model->PathOf(item);
+    const MoveNode& node = tree.Node(path.empty() ? 0 : LastNode(path));
+    m_strStatistic = Qs(StatisticText(node));
+    m_strResults = Qs(ResultsText(node));
+    m_strMoves = Qs(MovesText(tree, path));
+    Position position;
+    ReplayTo(tree, path, position);
+    m_strFen = Qs(position.ToFEN());
+    m_board->ShowPosition(position, path.empty() ? 0 : node.move);
+    m_likeliness = ItemLikeliness(tree, path);
+    // Set before the edit is written, so that the change the write raises finds no
+    // difference.
+    m_weight = ItemWeight(tree, path);
+    UpdateControls();
+    if (item.isValid()) m_treeCtrl->scrollTo(item);
+}
+
+void QuarnBibView::UpdateControls()
+{
+    const QString* texts[4] = {&m_strMoves, &m_strFen, &m_strStatistic, &m_strResults};
+    for (int i = 0; i < 4; ++i) {
+        m_edits[i]->setText(*texts[i]);
+        m_edits[i]->setCursorPosition(0); // long texts show their start
     }
+    m_likelinessEdit->setText(QString::number(m_likeliness));
+    const QString weight = QString::number(m_weight);
+    if (m_weightEdit->text() != weight) m_weightEdit->setText(weight);
+}
+
+void QuarnBibView::OnWeightEdited(const QString& text)
+{
+    const std::int32_t value = ParseWeight(text);
+    if (value == m_weight) return;
+    m_weight = value;
+    const QModelIndex item = SelectedIndex();
+    if (!item.isValid()) return;
+    MoveTree& tree = m_doc.m_tree;
+    const SearchPath path = m_model->PathOf(item);
+    // The difference against the weight as shown, which is never below 0: a node whose
+    // corrected weight is below 0 keeps that shortfall.
+    MoveNode& node = tree.Node(LastNode(path));
+    const long long corrected =
+        static_cast<long long>(node.manualWeight) + m_weight - ItemWeight(tree, path);
+    const auto manual = static_cast<std::int32_t>(
+        std::clamp<long long>(corrected, std::numeric_limits<std::int32_t>::min(),
+                              std::numeric_limits<std::int32_t>::max()));
+    if (manual != node.manualWeight) {
+        node.manualWeight = manual;
+        m_doc.SetModifiedFlag();
+    }
+    m_likeliness = ItemLikeliness(tree, path);
+    // The weight edit keeps what is being typed; the others show the new values.
+    m_likelinessEdit->setText(QString::number(m_likeliness));
+    RedrawTree();
+}
+
+void QuarnBibView::RedrawTree()
+{
+    m_model->LabelsChanged();
+    if (m_treeCtrl->isVisible()) m_treeCtrl->viewport()->repaint();
 }
 
 void QuarnBibView::SetOrder(bool byGames)
 {
     if (m_orderByGames == byGames) return;
     m_orderByGames = byGames;
+    m_model->SetOrderByGames(byGames);
     RebuildTree(nullptr);
     emit OrderChanged(byGames);
 }
@@ -151,6 +294,33 @@ void QuarnBibView::OnOrderByLikeliness()
     SetOrder(false);
 }
 
+void QuarnBibView::AddMoveAndSelect(int move, std::int32_t weight, const Position& position)
+{
+    QModelIndex selected = SelectedIndex();
+    if (!selected.isValid()) selected = m_model->RootIndex();
+    const QPersistentModelIndex item(selected);
+    MoveTree& tree = m_doc.m_tree;
+    const int node = tree.FindNode(position);
+    if (node == -1) return;
+    m_treeCtrl->expand(item);
+    int child = tree.FindChild(node, move);
+    if (child == -1) {
+        bool added = false;
+        child = AddHandMove(tree, position, move, weight, added);
+        if (child == -1) return;
+        if (added) {
+            m_doc.SetModifiedFlag();
+            // Every item showing this position's list gets the new move, not just this one.
+            m_model->ChildAdded(node, child);
+            RedrawTree();
+        }
+    }
+    m_treeCtrl->expand(item); // an item that had no children has one now
+    const QModelIndex target = m_model->ChildOf(item, child);
+    if (target.isValid())
+        m_treeCtrl->selectionModel()->setCurrentIndex(target, QItemSelectionModel::ClearAndSelect);
+}
+
 void QuarnBibView::OnAddChildMove()
 {
     const SearchPath parent = SelectedPath();
@@ -158,70 +328,75 @@ void QuarnBibView::OnAddChildMove()
         ShowMessage(this, QStringLiteral("You have to select a parent node"));
         return;
     }
+    Position position;
+    ReplayTo(m_doc.m_tree, parent, position);
     SelMoveDlg dialog(this);
-    ReplayTo(m_doc.m_tree, parent, dialog.m_position);
+    dialog.m_position = position;
     dialog.m_weight = 10;
     if (dialog.exec() != QDialog::Accepted) return;
     int move = 0;
     try {
-        move = dialog.m_position.ReadSAN(dialog.m_move.toUtf8().constData());
+        move = position.ReadSAN(FromQs(dialog.m_move));
     } catch (const TextError&) {
-        return; // the dialog has shown the reader's message already
+        return; // the dialog refused such a text already
     }
-    if (move == 0) return;
-    bool added = false;
-    const int node = AddHandMove(m_doc.m_tree, dialog.m_position, move, dialog.m_weight, added);
-    if (node == -1) return;
-    if (added) m_doc.SetModifiedFlag();
-    SearchPath path = parent;
-    path.push_back(node);
-    ++path[0];
-    RebuildTree(nullptr);
-    SelectPath(path);
+    if (move != 0) AddMoveAndSelect(move, dialog.m_weight, position);
 }
 
 void QuarnBibView::OnCalculateWeight()
 {
-    const SearchPath path = SelectedPath();
-    if (path.empty()) return;
-    MoveNode& node = m_doc.m_tree.Node(path[static_cast<std::size_t>(path[0])]);
+    const QModelIndex item = SelectedIndex();
+    if (!item.isValid()) return;
+    MoveTree& tree = m_doc.m_tree;
+    const SearchPath path = m_model->PathOf(item);
+    MoveNode& node = tree.Node(LastNode(path));
     if (node.manualWeight != 0) {
         node.manualWeight = 0;
         m_doc.SetModifiedFlag();
     }
-    RefreshLabels();
+    m_weight = ItemWeight(tree, path);
+    m_likeliness = ItemLikeliness(tree, path);
+    UpdateControls();
+    RedrawTree();
+}
+
+void QuarnBibView::FindNextOn(SearchPath& path, FindNext search)
+{
+    const MoveTree& tree = m_doc.m_tree;
+    // A path found in another tree (before New, Open or an import) restarts from the root.
+    const bool first = path.empty() || path[0] == -1 || !PathFits(tree, path);
+    if (first) MoveTree::InitPath(path);
+    if (!(tree.*search)(path)) {
+        if (first) return;
+        MoveTree::InitPath(path); // once round from the root
+        if (!(tree.*search)(path)) return;
+    }
+    SelectPath(path);
 }
 
 void QuarnBibView::OnFindNextLost()
 {
-    SearchPath path = m_lostPath;
-    if (m_doc.m_tree.FindNextLost(path)) {
-        m_lostPath = path;
-        SelectPath(path);
-    }
+    FindNextOn(m_lostPath, &MoveTree::FindNextLost);
 }
 
 void QuarnBibView::OnFindNextManual()
 {
-    SearchPath path = m_manualPath;
-    if (m_doc.m_tree.FindNextManual(path)) {
-        m_manualPath = path;
-        SelectPath(path);
-    }
+    FindNextOn(m_manualPath, &MoveTree::FindNextManual);
 }
 
 void QuarnBibView::OnFindFen()
 {
     LineInput dialog(this);
+    dialog.m_text.clear();
     if (dialog.exec() != QDialog::Accepted) return;
     SearchPath path;
     MoveTree::InitPath(path);
-    if (m_doc.m_tree.FindFEN(path, String(dialog.m_text.toUtf8().constData()))) SelectPath(path);
+    if (m_doc.m_tree.FindFEN(path, FromQs(dialog.m_text))) SelectPath(path);
 }
 
 void QuarnBibView::OnBoardOptions()
 {
     OptionDlg dialog(this);
-    dialog.m_fontName = m_fontName;
-    if (dialog.exec() == QDialog::Accepted) m_fontName = dialog.m_fontName;
+    dialog.m_fontName = Qs(m_board->Board().GetFontName());
+    if (dialog.exec() == QDialog::Accepted) m_board->SetPieceFont(FromQs(dialog.m_fontName));
 }

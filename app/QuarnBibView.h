@@ -1,17 +1,35 @@
 #pragma once
 
-// The one view of the document: the book as a tree of moves, one item per path from the root.
+// The one view of the document: the book's tree of moves on the left, the chess board of the
+// selected item on the right and the "Move Infos" panel below the board.
 //
-// What the document, the frame and the dialogs use of the view is the public part below; how
-// the view shows the tree is its own business.
+// The tree is a QTreeView on a BookTreeModel (lazy: items exist only below expanded items,
+// labels are computed when drawn). "The selected item" is the tree's selection; the tree never
+// keeps a current item that is not selected (a click, the keyboard and the focus all select).
+// The panel shows that item: its moves, the FEN after it, its results, its likeliness and its
+// weight, the one field the user edits. The board shows its position and lets the user add a
+// move by dragging a piece.
+//
+// What the document, the frame and the dialogs use is the public interface; the accessors of
+// the controls are there for the tests.
 
+#include <cstdint>
+
+#include <QString>
 #include <QWidget>
 
 #include "book/MoveTree.h"
+#include "chess/Position.h"
 
-class QTreeWidget;
-class QTreeWidgetItem;
+class BoardWidget;
+class BookTreeModel;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QModelIndex;
+class QTreeView;
 class QuarnBibDoc;
+class SpinButtons;
 
 class QuarnBibView : public QWidget {
     Q_OBJECT
@@ -24,7 +42,8 @@ public:
 
     // Rebuilds the display from the document's tree. With a replacement the document first
     // copies it (QuarnBibDoc::ReplaceTree). The position selected before is selected again
-    // when the tree still holds it (found by its FEN); otherwise nothing is selected.
+    // when the tree still holds it (found by its FEN); otherwise nothing is selected. Other
+    // branches are collapsed.
     void RebuildTree(const MoveTree* replacement);
 
     // The selected item as a path from the root (element 0 the count, then the nodes); empty
@@ -34,8 +53,27 @@ public:
     // the path does not fit the tree.
     bool SelectPath(const SearchPath& path);
 
+    // Adds the packed move at position under the node of that position (when it is not there
+    // yet, with manualWeight = weight) and selects its item below the selected item (below
+    // the root item when nothing is selected, whose position the board then shows). Nothing
+    // happens when the tree has no node of position.
+    void AddMoveAndSelect(int move, std::int32_t weight, const Position& position);
+
     // Siblings ordered by games (true, the start) or by likeliness.
     bool OrderByGames() const { return m_orderByGames; }
+
+    // The controls, for the tests.
+    QTreeView* TreeCtrl() const { return m_treeCtrl; }
+    BookTreeModel* Model() const { return m_model; }
+    BoardWidget* Board() const { return m_board; }
+    QGroupBox* InfoGroup() const { return m_infoGroup; }
+    QLineEdit* MovesEdit() const { return m_edits[0]; }
+    QLineEdit* FenEdit() const { return m_edits[1]; }
+    QLineEdit* StatisticEdit() const { return m_edits[2]; }
+    QLineEdit* ResultsEdit() const { return m_edits[3]; }
+    QLineEdit* LikelinessEdit() const { return m_likelinessEdit; }
+    QLineEdit* WeightEdit() const { return m_weightEdit; }
+    SpinButtons* WeightSpin() const { return m_spin; }
 
 public slots:
     // The view's commands.
@@ -52,17 +90,42 @@ signals:
     // The order of siblings changed (the frame moves its check marks).
     void OrderChanged(bool byGames);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    QTreeWidgetItem* InsertItem(QTreeWidgetItem* parent, int node);
-    void FillChildren(QTreeWidgetItem* item);
-    SearchPath PathOf(const QTreeWidgetItem* item) const;
-    void RefreshLabels();
+    // Places the controls for a client area of cx by cy pixels.
+    void OnSize(int cx, int cy);
+    QModelIndex SelectedIndex() const;
+    // The panel and the board for the item (none: the root's numbers, no moves, the start).
+    void OnSelChanged(const QModelIndex& item);
+    void OnWeightEdited(const QString& text);
+    // Writes the panel's values into its edits (the weight only when its number differs).
+    void UpdateControls();
+    // Every label asked for again and the tree drawn at once.
+    void RedrawTree();
     void SetOrder(bool byGames);
+    // One find-next command on its own path (first search: the path holds -1).
+    using FindNext = bool (MoveTree::*)(SearchPath&) const;
+    void FindNextOn(SearchPath& path, FindNext search);
 
     QuarnBibDoc& m_doc;
-    QTreeWidget* m_treeCtrl = nullptr;
+    QTreeView* m_treeCtrl = nullptr;
+    BookTreeModel* m_model = nullptr;
+    BoardWidget* m_board = nullptr;
+    QGroupBox* m_infoGroup = nullptr;
+    QLabel* m_labels[4] = {}; // "Moves", "Fen", "Statistic", "Results"
+    QLineEdit* m_edits[4] = {};
+    QLabel* m_likelinessLabel = nullptr;
+    QLineEdit* m_likelinessEdit = nullptr;
+    QLabel* m_weightLabel = nullptr;
+    QLineEdit* m_weightEdit = nullptr;
+    SpinButtons* m_spin = nullptr;
+
+    QString m_strMoves, m_strFen, m_strStatistic, m_strResults;
+    std::int32_t m_likeliness = 0;
+    std::int32_t m_weight = 0;
     bool m_orderByGames = true;
     SearchPath m_manualPath{-1};
     SearchPath m_lostPath{-1};
-    QString m_fontName = QStringLiteral("Chess Merida");
 };

@@ -251,3 +251,20 @@ std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& par
     SortSiblings(items, std::move(keys));
     return items;
 }
+
+bool PathFits(const MoveTree& tree, const SearchPath& path)
+{
+    if (path.empty() || path[0] < 1 || static_cast<std::size_t>(path[0]) >= path.size() ||
+        path[1] != 0)
+        return false;
+    for (int i = 2; i <= path[0]; ++i) {
+        const int above = path[static_cast<std::size_t>(i - 1)];
+        const int node = path[static_cast<std::size_t>(i)];
+        if (node <= 0 || node >= tree.NodeCount()) return false;
+        if (above != 0 && !tree.Node(above).owner) return false;
+        int n = tree.FirstChild(above);
+        while (n != -1 && n != node) n = tree.NextSibling(n);
+        if (n == -1) return false;
+    }
+    return true;
+}

@@ -51,3 +51,9 @@ void SortSiblings(std::vector<std::int32_t>& items, std::vector<std::int32_t> ke
 // item's node, ordered by Games() (orderByGames) or by ItemLikeliness.
 std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& parent,
                                      bool orderByGames);
+
+// True when path names a node of the tree as the searches walk it: count at least 1 and held
+// by the path, the root first, each further node in the child list of the node before it, and
+// every node before the last the root or an owner (the walks descend through nothing else).
+// A path kept from another tree (before New, Open or an import) need not fit.
+bool PathFits(const MoveTree& tree, const SearchPath& path);

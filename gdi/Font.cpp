@@ -9,8 +9,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -120,11 +122,18 @@ bool MatchFont(const std::string& family, int weight, FcCharSet* charset, Match&
 }
 
 // The same, remembering each answer: a piece image creates two fonts every time it is
-// rendered, and matching costs far more than opening the file. Fonts installed while the
-// program runs are therefore seen only after a restart.
-bool FindFont(const std::string& family, int weight, FcCharSet* charset, Match& out)
+// rendered, and matching costs far more than opening the file. Fonts installed in the system
+// while the program runs are therefore seen only after a restart; a folder the program adds
+// itself (AddFontFolder) forgets the answers.
+std::map<std::string, std::pair<bool, Match>>& KnownMatches()
 {
     static std::map<std::string, std::pair<bool, Match>> known;
+    return known;
+}
+
+bool FindFont(const std::string& family, int weight, FcCharSet* charset, Match& out)
+{
+    auto& known = KnownMatches();
     const std::string key = family + '\n' + std::to_string(weight) + (charset ? "+pieces" : "");
     auto found = known.find(key);
     if (found == known.end()) {
@@ -296,6 +305,17 @@ int Font::Advance(unsigned char c) const
 {
     const GlyphImage* g = Glyph(c);
     return g ? g->advance : 0;
+}
+
+bool AddFontFolder(const std::string& folder)
+{
+    std::error_code error;
+    // fontconfig accepts a folder that does not exist, and then finds nothing in it.
+    if (!Lib().fcReady || !std::filesystem::is_directory(folder, error)) return false;
+    if (FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8*>(folder.c_str())) != FcTrue)
+        return false;
+    KnownMatches().clear();
+    return true;
 }
 
 const Font* DefaultGuiFont()

@@ -92,3 +92,8 @@ private:
 
 // The font a new drawing context starts with: DejaVu Sans with a 16-pixel cell, antialiased.
 const Font* DefaultGuiFont();
+
+// Makes the fonts of folder (and its subfolders) known to this program's font lookup, beside
+// the fonts installed in the system. Returns false when fontconfig refused the folder (it does
+// not exist, or fontconfig could not start).
+[[nodiscard]] bool AddFontFolder(const std::string& folder);

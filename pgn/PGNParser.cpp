@@ -199,8 +199,13 @@ void PGNParser::ReadMoveText()
 {
     for (;;) {
         // A stop asked for while a game is read drops the game: a game can be millions of
-        // moves long. One that is being committed is finished.
-        if (Stopping()) return;
+        // moves long. One that is being committed is finished. A dropped game was neither
+        // taken, skipped nor refused, so it leaves the count of games too: the counters
+        // describe exactly what went into the tree.
+        if (Stopping()) {
+            games.store(games.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+            return;
+        }
         const char first = token[0];
         if (IsDigit(first)) {
             // A digit followed by "-" or "/" is the result ("1-0", "1/2-1/2", also castling

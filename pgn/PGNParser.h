@@ -76,6 +76,9 @@ public:
     {
         return scanner.FileFailed() || m_cutShort.load(std::memory_order_acquire);
     }
+    // Bytes of the input taken so far in this run (compressed bytes for compressed files),
+    // for a progress display; may be read from another thread at any time.
+    std::int64_t BytesRead() const { return scanner.BytesRead(); }
     // Called at the end of the run, before EndParse, with the report of each input problem,
     // laid out as an error report. Not counted in errors: it belongs to no game. Does nothing
     // here.

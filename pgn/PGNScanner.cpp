@@ -60,13 +60,20 @@ void PGNScanner::SetFileList(const String& list)
 {
     ResetProblems();
     // What is left of an earlier input must not leak into this one (an empty list would
-    // otherwise go on reading the file of the previous run).
+    // otherwise go on reading the file of the previous run), nor its byte count.
     CloseFile();
+    ResetByteCount();
     bufCount = bufPos = 0;
     m_lastWasEnd = false;
     fileList = list;
     listPos = 0;
     (void)OpenNextFile(); // an empty list simply leaves the input at its end
+}
+
+void PGNScanner::ResetByteCount()
+{
+    m_bytesDone = 0;
+    m_bytesRead.store(0, std::memory_order_relaxed);
 }
 
 void PGNScanner::CloseFile()
@@ -115,6 +122,7 @@ void PGNScanner::SetMemoryInput(const char* data, std::size_t size, const String
 void PGNScanner::SetInput(std::unique_ptr<PGNInput> input, const String& name)
 {
     CloseFile();
+    ResetByteCount();
     ResetProblems();
     fileList = "";
     listPos = 0;

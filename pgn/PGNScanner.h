@@ -91,8 +91,9 @@ public:
     void CheckRestOfFile();
     // True once FileProblems() is not empty; may be read from another thread at any time.
     bool FileFailed() const { return m_fileFailed.load(std::memory_order_acquire); }
-    // Bytes taken from the files so far (compressed bytes for compressed files). May be read
-    // from another thread while the input is read.
+    // Bytes taken from the files of this input so far (compressed bytes for compressed
+    // files); a new input starts again from 0. May be read from another thread while the
+    // input is read.
     std::int64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
 
     std::int32_t line = 1;
@@ -125,6 +126,7 @@ private:
     bool ReadRun(char* out, int& len, Predicate inClass);
     int ReadText(char* out, int size);
     void CloseFile();
+    void ResetByteCount();
     void ResetProblems();
     void AddProblem(const String& name, const String& message);
     TokenFailure ZeroOrEnd() const

@@ -28,3 +28,30 @@ if ((${#missing[@]})); then
   "${sudo[@]}" apt-get update -q
   "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# The board draws its pieces from the chess font "Chess Merida". Debian ships it, beside other
+# chess fonts, inside the package pychess; only those font files are unpacked, into fonts/ of
+# this tree (never committed), which the application and `quarnbook board` register at start.
+# Without them the board draws figurines, so a failed download is reported and not fatal.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+if [ ! -f "$root/fonts/merida.ttf" ]; then
+  work=$(mktemp -d)
+  chmod 755 "$work" # apt's download user writes there
+  fetch() { (cd "$work" && apt-get download -q pychess >/dev/null 2>&1); }
+  if ! fetch; then
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then sudo=(sudo); fi
+    "${sudo[@]}" apt-get update -q >/dev/null 2>&1 || true
+    fetch || true
+  fi
+  deb=$(ls "$work"/pychess_*.deb 2>/dev/null | head -n 1 || true)
+  if [ -n "$deb" ] && mkdir -p "$work/x" && dpkg-deb --fsys-tarfile "$deb" |
+       tar -x -C "$work/x" --wildcards './usr/share/pychess/pieces/ttf/*.ttf'; then
+    mkdir -p "$root/fonts"
+    cp "$work"/x/usr/share/pychess/pieces/ttf/*.ttf "$root/fonts/"
+    echo "setup: chess fonts unpacked into fonts/"
+  else
+    echo "setup: could not fetch the chess fonts (package pychess); the board draws figurines"
+  fi
+  rm -rf "$work"
+fi

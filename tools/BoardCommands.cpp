@@ -9,6 +9,7 @@
 #include "chess/Position.h"
 #include "gdi/GDIChessBoard.h"
 #include "gdi/GDIObj.h"
+#include "gdi/PieceFonts.h"
 #include "gdi/PngFile.h"
 #include "tools/Command.h"
 
@@ -75,8 +76,9 @@ int RunBoard(const std::vector<std::string>& args)
                   "  --place L,T,R,B   rectangle the board is placed at (default 0,0,500,500);\n"
                   "                    the board settles at its preferred size from there\n"
                   "  --size WxH        picture size (default: just the settled board)\n"
-                  "  --font NAME       piece font (default \"Chess Merida\"; without it the\n"
-                  "                    pieces are drawn as figurines from DejaVu Sans)\n"
+                  "  --font NAME       piece font (default \"Chess Merida\", which set-up unpacks\n"
+                  "                    into fonts/; without it the pieces are drawn as\n"
+                  "                    figurines from DejaVu Sans)\n"
                   "  -o FILE.png       picture to write"))
         return 0;
 
@@ -113,6 +115,7 @@ int RunBoard(const std::vector<std::string>& args)
     if (!move.empty() && (packed = ParseMove(move, position)) == 0)
         return Fail(Name, "--move wants a move like e2e4, not " + move);
 
+    (void)RegisterPieceFonts();  // without them the figurines stand in
     GDIChessBoard board;
     board.SetPosition(position);
     if (!font.empty()) board.SetFontName(font.c_str());

@@ -24,6 +24,7 @@
 #include "core/FileSystem.h"
 #include "core/String.h"
 #include "pgn/ImportQueue.h"
+#include "pgn/ImportSettings.h"
 #include "pgn/PGNFilter.h"
 #include "pgn/PGNLines.h"
 #include "pgn/PGNReader.h"
@@ -75,10 +76,9 @@ bool FileExists(const std::string& name)
 // Joins the PGN names into the ";"-separated list the scanner reads, after checking that
 // each can be read. A name holding ";" cannot be put into such a list.
 bool BuildFileList(const char* command, const std::vector<std::string>& names, String& list,
-                   std::int64_t& totalBytes, int& status)
+                   int& status)
 {
     std::string joined;
-    totalBytes = 0;
     for (const std::string& n : names) {
         if (n.find(';') != std::string::npos) {
             status = Fail(command, "the PGN file name '" + n +
@@ -95,7 +95,6 @@ bool BuildFileList(const char* command, const std::vector<std::string>& names, S
             status = Fail(command, "'" + n + "' is a directory, not a PGN file");
             return false;
         }
-        totalBytes += st.st_size;
         if (!joined.empty()) joined += ';';
         joined += n;
     }
@@ -103,28 +102,10 @@ bool BuildFileList(const char* command, const std::vector<std::string>& names, S
     return true;
 }
 
-std::string FormatDuration(double seconds)
-{
-    if (seconds < 0 || seconds > 360000) return "--:--";
-    long s = static_cast<long>(seconds + 0.5);
-    char text[32];
-    if (s >= 3600)
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
-    return text;
-}
-
 struct ImportOptions {
     std::string book;
     std::vector<std::string> pgns;
-    int loadDepth = 40;
-    int minGameDepth = 40;
-    int games = 0;
-    std::string engine = "Quarn";
-    bool onlyEngineGames = false;
-    std::vector<std::string> players;
-    int sides = 0;
+    ImportSettings settings; // the file list is filled in once the names have been checked
     std::string errorsFile;
 };
 
@@ -178,6 +159,7 @@ bool ReadPlayersFile(const std::string& name, std::vector<std::string>& out)
 int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
 {
     const char* cmd = "import";
+    ImportSettings& settings = o.settings;
     std::vector<std::string> positional;
     bool sidesGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -187,41 +169,53 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             out = args[++i];
             return true;
         };
-        auto number = [&](int& out, int min, int max) {
+        auto number = [&](std::int32_t& out, int min, int max) {
             std::string v;
-            return value(v) && ParseInt(v, out) && out >= min && out <= max;
+            int n = 0;
+            if (!value(v) || !ParseInt(v, n) || n < min || n > max) return false;
+            out = n;
+            return true;
         };
         if (a == "--load-depth") {
-            if (!number(o.loadDepth, 0, 1 << 30))
+            if (!number(settings.loadDepth, 0, 1 << 30))
                 return Fail(cmd, "--load-depth needs a number >= 0");
         } else if (a == "--min-game-depth") {
-            if (!number(o.minGameDepth, 0, 1000))
-                return Fail(cmd, "--min-game-depth needs a number from 0 to 1000");
+            if (!number(settings.minGameDepth, ImportSettings::MinGameDepthLow,
+                        ImportSettings::MinGameDepthHigh))
+                return Fail(cmd, "--min-game-depth needs a number from " +
+                                     std::to_string(ImportSettings::MinGameDepthLow) + " to " +
+                                     std::to_string(ImportSettings::MinGameDepthHigh));
         } else if (a == "--games") {
-            if (!number(o.games, 0, 1 << 30)) return Fail(cmd, "--games needs a number >= 0");
+            if (!number(settings.gameLimit, 0, 1 << 30))
+                return Fail(cmd, "--games needs a number >= 0");
         } else if (a == "--engine") {
-            if (!value(o.engine)) return Fail(cmd, "--engine needs a name");
+            std::string name;
+            if (!value(name)) return Fail(cmd, "--engine needs a name");
+            settings.engineName = name.c_str();
         } else if (a == "--only-engine-games") {
-            o.onlyEngineGames = true;
+            settings.onlyEngineGames = true;
         } else if (a == "--player") {
             std::string p;
             if (!value(p)) return Fail(cmd, "--player needs a name");
-            o.players.push_back(p);
+            // Compared in the form the scan lists names in, as `quarnbook players` prints them.
+            settings.players.push_back(NormaliseName(p.c_str()));
         } else if (a == "--players") {
             std::string f;
             if (!value(f)) return Fail(cmd, "--players needs a file");
-            if (!ReadPlayersFile(f, o.players))
+            std::vector<std::string> names;
+            if (!ReadPlayersFile(f, names))
                 return Fail(cmd, "cannot read players file '" + f + "': " + std::strerror(errno));
+            for (const std::string& p : names) settings.players.push_back(NormaliseName(p.c_str()));
         } else if (a == "--sides") {
             sidesGiven = true;
             std::string s;
             if (!value(s)) return Fail(cmd, "--sides needs all, one or both");
             if (s == "all")
-                o.sides = 0;
+                settings.sidesRequired = 0;
             else if (s == "one")
-                o.sides = 1;
+                settings.sidesRequired = 1;
             else if (s == "both")
-                o.sides = 2;
+                settings.sidesRequired = 2;
             else
                 return Fail(cmd, "--sides takes all, one or both, not '" + s + "'");
         } else if (a == "--errors") {
@@ -233,7 +227,7 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
         }
     }
     // Naming players means filtering by them: a list with the filter off would be ignored.
-    if (!sidesGiven && !o.players.empty()) o.sides = 1;
+    if (!sidesGiven && !settings.players.empty()) settings.sidesRequired = 1;
     if (positional.size() < 2) return Fail(cmd, "needs a book file and at least one PGN file", 2);
     o.book = positional[0];
     o.pgns.assign(positional.begin() + 1, positional.end());
@@ -252,11 +246,10 @@ bool ReportInputProblems(const char* command, const PGNParser& parser)
 
 void PrintCounters(std::FILE* out, const PGNFilter& filter)
 {
-    const int games = filter.games;
-    const int errors = filter.errors;
     // As the dialog shows them: refused games count as successful.
-    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", games, games - errors,
-                 static_cast<int>(filter.skipped), errors);
+    const ImportCounts c = CountsOf(filter);
+    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", c.games, c.successful,
+                 c.skipped, c.errors);
 }
 
 // Where the error reports of an import go: stderr, or the --errors file, which is opened
@@ -331,10 +324,9 @@ int RunImport(const std::vector<std::string>& args)
     ImportOptions o;
     if (int status = ParseImportArgs(args, o)) return status;
 
-    String fileList;
-    std::int64_t totalBytes = 0;
     int status = 0;
-    if (!BuildFileList(cmd, o.pgns, fileList, totalBytes, status)) return status;
+    if (!BuildFileList(cmd, o.pgns, o.settings.fileList, status)) return status;
+    const std::int64_t totalBytes = FileListBytes(o.settings.fileList);
     if (!OutputIsNoInput(cmd, o.book, "the book", o, status)) return status;
     // Found out now rather than after a run of hours.
     if (const int error = ReplaceableError(o.book.c_str()))
@@ -375,15 +367,7 @@ int RunImport(const std::vector<std::string>& args)
 
     // Set up exactly as the dialog does before Start(0).
     filter.window = &queue;
-    filter.gameLimit = o.games;
-    filter.loadDepth = o.loadDepth;
-    filter.minGameDepth = o.minGameDepth;
-    filter.SetEngineName(o.engine.c_str());
-    filter.Prepare(fileList, o.onlyEngineGames);
-    for (const std::string& p : o.players) filter.players.push_back(NormaliseName(p.c_str()));
-    filter.playerCount = static_cast<std::int32_t>(filter.players.size());
-    filter.sidesRequired = o.sides;
-    filter.stop = false;
+    ApplyImportSettings(filter, o.settings);
 
     if (!filter.Start(0)) {
         sigaction(SIGINT, &previous, nullptr);
@@ -419,16 +403,10 @@ int RunImport(const std::vector<std::string>& args)
         if (showProgress && !finished && now - lastShown >= std::chrono::milliseconds(200)) {
             lastShown = now;
             const double seconds = std::chrono::duration<double>(now - started).count();
-            const std::int64_t done = filter.scanner.BytesRead();
-            const int games = filter.games;
-            const double rate = seconds > 0 ? games / seconds : 0;
-            const double left = done > 0 ? seconds * static_cast<double>(totalBytes - done) /
-                                               static_cast<double>(done)
-                                         : -1;
-            std::fprintf(stderr,
-                         "\r\033[KGames: %d  Errors: %d  %.1f of %.1f MB  %.0f games/s  %s left",
-                         games, static_cast<int>(filter.errors), static_cast<double>(done) / 1e6,
-                         static_cast<double>(totalBytes) / 1e6, rate, FormatDuration(left).c_str());
+            const ImportCounts c = CountsOf(filter);
+            const ImportPace pace = EstimatePace(filter.BytesRead(), totalBytes, c.games, seconds);
+            std::fprintf(stderr, "\r\033[KGames: %d  Errors: %d  %s", c.games, c.errors,
+                         PaceText(pace).c_str());
             progressShown = true;
         }
     }
@@ -458,9 +436,8 @@ int RunPlayers(const std::vector<std::string>& args)
         return 0;
     if (args.empty()) return Fail(cmd, "needs at least one PGN file", 2);
     String fileList;
-    std::int64_t totalBytes = 0;
     int status = 0;
-    if (!BuildFileList(cmd, args, fileList, totalBytes, status)) return status;
+    if (!BuildFileList(cmd, args, fileList, status)) return status;
     PGNReader reader;
     reader.OpenFiles(fileList);
     reader.Parse(); // error reports of a scan are discarded
@@ -469,8 +446,7 @@ int RunPlayers(const std::vector<std::string>& args)
     names.reserve(reader.list.size());
     for (const String& s : reader.list) names.emplace_back(s.c_str());
     std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string la = FoldCase(a.c_str()), lb = FoldCase(b.c_str());
-        return la != lb ? la < lb : a < b;
+        return PlayerNameBefore(a.c_str(), b.c_str());
     });
     for (const std::string& n : names) {
         std::fputs(ForStream(stdout, n).c_str(), stdout);
@@ -491,9 +467,8 @@ int RunLines(const std::vector<std::string>& args)
         return 0;
     if (args.empty()) return Fail(cmd, "needs at least one PGN file", 2);
     String fileList;
-    std::int64_t totalBytes = 0;
     int status = 0;
-    if (!BuildFileList(cmd, args, fileList, totalBytes, status)) return status;
+    if (!BuildFileList(cmd, args, fileList, status)) return status;
     PGNLines lister;
     lister.output = [](const std::string& line) {
         const std::string shown = ForStream(stdout, line);

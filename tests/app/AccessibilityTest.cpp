@@ -128,8 +128,14 @@ private slots:
             QStringList inputs; // the names its inputs must carry, in tree order
         };
         const Window windows[] = {
-            {&frame, {QStringLiteral("Book tree")}},
-            {&import, {}},
+            {&frame,
+             {"Book tree", "Moves", "Fen", "Statistic", "Results", "Likelyn.", "Weight"}},
+            {&import,
+             {"Filename", "Load to depth (HM)", "Min game depth (HM):", "Load games",
+              "Engine name", "Use only engines games", "Found players:",
+              "Use games from players:", "Load all", "One Side", "Both Sides",
+              "Information about loaded games (you cannot edit anything in here)", "Games",
+              "Successful", "Skipped", "Errors"}},
             {&weights,
              {"Min Games (PGN weight settings)", "Win (PGN weight settings)",
               "Draw (PGN weight settings)", "Loss (PGN weight settings)",

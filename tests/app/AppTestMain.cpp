@@ -11,12 +11,18 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/QuarnBibApp.h"
 #include "tests/app/AppTestSupport.h"
+
+namespace {
+int RunTests(int argc, char** argv);
+}
 
 int main(int argc, char** argv)
 {
@@ -28,8 +34,24 @@ int main(int argc, char** argv)
         (void)::chmod(dir.constData(), 0700);
         qputenv("XDG_RUNTIME_DIR", dir);
     }
-    // Settings and desktop files go to Qt's test folders, never the user's own.
+    // Settings and desktop files go to Qt's test folders, never the user's own. Those lie
+    // below the home folder, so each test process gets a home of its own: ctest runs the
+    // classes in parallel, and they must not see each other's recent files or registrations.
+    char home[] = "/tmp/qb-app-tests-XXXXXX";
+    if (::mkdtemp(home) == nullptr) {
+        std::perror("mkdtemp");
+        return 2;
+    }
+    qputenv("HOME", home);
     QStandardPaths::setTestModeEnabled(true);
+    const int status = RunTests(argc, argv);
+    QDir(QString::fromLocal8Bit(home)).removeRecursively();
+    return status;
+}
+
+namespace {
+int RunTests(int argc, char** argv)
+{
     QApplication application(argc, argv);
     QuarnBibApp::SetNames();
     application.setAttribute(Qt::AA_Use96Dpi, true);
@@ -51,3 +73,4 @@ int main(int argc, char** argv)
     }
     return failures == 0 ? 0 : 1;
 }
+} // namespace

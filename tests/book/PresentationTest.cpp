@@ -164,6 +164,37 @@ TEST(Presentation, ChildItemsByGamesOrByLikeliness)
     EXPECT_EQ(ChildItems(s.tree, {1, 0}, true), std::vector<std::int32_t>({s.e4e5nf3[0], s.d4[0]}));
 }
 
+TEST(Presentation, PathFitsOnlyAsTheSearchesWalk)
+{
+    MoveTree tree;
+    const std::vector<int> a = AddLine(tree, "1. e4 e5 2. Nf3 Nc6 3. Bb5");
+    const std::vector<int> b = AddLine(tree, "1. Nf3 Nc6 2. e4 e5");  // b[3] transposes
+    ASSERT_FALSE(tree.Node(b[3]).owner);
+    struct Case {
+        const char* name;
+        SearchPath path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"the root", {1, 0}, true},
+        {"down through owners", {6, 0, a[0], a[1], a[2], a[3], a[4]}, true},
+        {"ending at a transposition node", {5, 0, b[0], b[1], b[2], b[3]}, true},
+        {"below a transposition node", {6, 0, b[0], b[1], b[2], b[3], a[4]}, false},
+        {"no path", {}, false},
+        {"count 0", {0, 0}, false},
+        {"the -1 of no search yet", {-1}, false},
+        {"count beyond the elements", {3, 0, a[0]}, false},
+        {"not starting at the root", {1, a[0]}, false},
+        {"node beyond the tree", {2, 0, tree.NodeCount()}, false},
+        {"node of another list", {2, 0, a[1]}, false},
+        {"skipping a ply", {3, 0, a[0], a[2]}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(PathFits(tree, c.path), c.fits);
+    }
+}
+
 // A node marked illegal (as the book loader marks a move that is not legal in its position)
 // is shown, and so is what lies below it, but its move is never made: the board stays before
 // it while the labels still count the moves of the path.

@@ -1,8 +1,10 @@
 #include "gdi/Font.h"
+#include "gdi/PieceFonts.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "tests/gdi/Surface.h"
 
@@ -139,6 +141,39 @@ TEST(Font, OpaqueModeFillsTheTextCell)
             EXPECT_EQ(s.At(5 + extent.cx - 1, 7 + 19), RGB(255, 0, 0));
         }
     }
+}
+
+// The piece fonts are not installed in the system: the program registers set-up's folder. A
+// lookup made before that (which fell back to the figurines) must not stick.
+TEST(Font, RegisteredPieceFolderReplacesTheFigurines)
+{
+    if (PieceFontFolder().empty()) GTEST_SKIP() << "no piece fonts: scripts/setup.sh unpacks them";
+    const FontDesc merida = Describe("Chess Merida", 40, NonAntialiasedQuality, SymbolCharSet);
+    Font before;
+    ASSERT_TRUE(before.CreateFontIndirect(merida));
+    const bool systemHasIt = !before.UsesFigurines();
+
+    const std::vector<std::string> files = RegisterPieceFonts();
+    EXPECT_NE(std::find_if(files.begin(), files.end(),
+                           [](const std::string& f) { return f.ends_with("/merida.ttf"); }),
+              files.end());
+    Font after;
+    ASSERT_TRUE(after.CreateFontIndirect(merida));
+    EXPECT_EQ(after.FamilyName(), "Chess Merida");
+    EXPECT_FALSE(after.UsesFigurines());
+    if (!systemHasIt) {
+        // The font's own glyph for "p" (a white pawn), not DejaVu's figurine.
+        const GlyphImage* own = after.Glyph('p');
+        const GlyphImage* figurine = before.Glyph('p');
+        ASSERT_TRUE(own && figurine);
+        EXPECT_NE(own->coverage, figurine->coverage);
+    }
+    EXPECT_EQ(RegisterPieceFonts(), files);  // once per process
+}
+
+TEST(Font, MissingFolderIsRefused)
+{
+    EXPECT_FALSE(AddFontFolder("/no/such/folder/of/fonts"));
 }
 
 }  // namespace

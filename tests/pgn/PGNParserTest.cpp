@@ -380,7 +380,9 @@ TEST(PGNParser, StopWithinAGameDropsIt)
         parser.ParseText(text);
         EXPECT_EQ(parser.log, (Log{"start", "end"}));
         EXPECT_EQ(parser.plies, at);
-        EXPECT_EQ(parser.games, 1);
+        // The dropped game is not counted: an import stopped here takes over exactly the
+        // games its counters show.
+        EXPECT_EQ(parser.games, 0);
         EXPECT_EQ(parser.skipped, 0);
         EXPECT_EQ(parser.errors, 0);
         EXPECT_TRUE(parser.InputProblems().empty());

@@ -382,6 +382,37 @@ TEST(PGNScanner, CompressedFilesReadLikeThePlainFile)
     }
 }
 
+// Regression: the byte counter carried the files of earlier inputs, so a second import from
+// the same scanner showed its progress beyond the total size of its files.
+TEST(PGNScanner, BytesReadCountsTheFilesOfThisInputOnly)
+{
+    const std::string text = CompressibleText();
+    const std::string plain = WriteFile("plain.pgn", text);
+    const std::string packed = WriteFile("packed.pgn.xz", Codecs[2].compress(text));
+    const auto size = [](const std::string& name) {
+        std::FILE* f = std::fopen(name.c_str(), "rb");
+        EXPECT_NE(f, nullptr);
+        std::fseek(f, 0, SEEK_END);
+        const long n = std::ftell(f);
+        std::fclose(f);
+        return static_cast<std::int64_t>(n);
+    };
+    const auto readAll = [](PGNScanner& scanner) {
+        char token[PGNScanner::TokenSize];
+        while (!scanner.AtEndOfInput()) (void)scanner.NextToken(token);
+    };
+    PGNScanner scanner;
+    scanner.SetFileList((plain + ";" + packed).c_str());
+    readAll(scanner);
+    EXPECT_EQ(scanner.BytesRead(), size(plain) + size(packed)); // compressed bytes for .xz
+    scanner.SetFileList(packed.c_str());
+    readAll(scanner);
+    EXPECT_EQ(scanner.BytesRead(), size(packed));
+    scanner.SetMemoryInput("e4 e5", 5, "mem");
+    readAll(scanner);
+    EXPECT_EQ(scanner.BytesRead(), 5);
+}
+
 // The tokens read (failed reads left out) until the input has reached the file named last
 // and ended there; the problems met on the way go to problems.
 std::vector<std::string> TokensUntilEndOf(const std::string& list, const std::string& last,

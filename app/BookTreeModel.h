@@ -1,0 +1,99 @@
+#pragma once
+
+// The book as the item model of the tree view.
+//
+// A row is a displayed item, not a node: transpositions share one child list, so a node shows
+// under every parent whose position has that list, and what its label says (move number,
+// likeliness, inclusion) depends on the path it is shown on. The model therefore keeps a table
+// of the items it has handed to Qt (node, parent item, row, children once fetched), and the
+// internalId of an index is the item's number in that table, never a node.
+//
+// Lazy: an item's children exist only once Qt has fetched them (canFetchMore/fetchMore on
+// expansion); hasChildren answers from the node's firstChild alone. Labels and tips are
+// computed from the tree each time Qt asks (book/Presentation.h) and never stored.
+//
+// The children of an item are the nodes of its node's child list in the view's order: by
+// games or by likeliness (ChildItems). A move added later is sorted into the siblings shown
+// (SortSiblings over the shown order), and the items move with their own children.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <QAbstractItemModel>
+
+#include "book/MoveTree.h"
+
+class BookTreeModel : public QAbstractItemModel {
+    Q_OBJECT
+
+public:
+    explicit BookTreeModel(const MoveTree& tree, QObject* parent = nullptr);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Siblings by games (true, the start) or by likeliness. Takes effect for children fetched
+    // from now on; the view rebuilds after changing it.
+    bool OrderByGames() const { return m_orderByGames; }
+    void SetOrderByGames(bool byGames) { m_orderByGames = byGames; }
+
+    // Drops every item but the root item. change, when given, runs between the model's reset
+    // signals: the place to replace the tree the items stand for.
+    void Reset(const std::function<void()>& change = {});
+
+    // Items
+    // The one top item, which stands for the root.
+    QModelIndex RootIndex() const;
+    // The item's node; -1 for an invalid index.
+    int NodeOf(const QModelIndex& index) const;
+    // The item as a path from the root (element 0 the count); empty for an invalid index.
+    SearchPath PathOf(const QModelIndex& index) const;
+    // The child of parent that stands for node, fetching parent's children first; invalid
+    // when there is none.
+    QModelIndex ChildOf(const QModelIndex& parent, int node);
+    // True once the item's children have been fetched.
+    bool IsFetched(const QModelIndex& index) const;
+
+    // Changes of the tree
+    // child has been appended to the child list of parentNode. Every item that shows that
+    // list (the list is shared by every node of the position) gets a row for it, sorted into
+    // its siblings; an item whose list was empty gets it as its one child. Items whose
+    // children were never fetched will fetch it with the others.
+    void ChildAdded(int parentNode, int child);
+    // Weights or counters changed: every item's label and tip may read differently.
+    void LabelsChanged();
+
+    // Measuring: items in the table and the bytes the table holds.
+    int ItemCount() const { return static_cast<int>(m_items.size()); }
+    std::size_t MemoryBytes() const;
+
+private:
+    struct Item {
+        std::int32_t node;
+        std::int32_t parent;   // item number; -1 for the root item
+        std::int32_t row;      // place among the parent's children
+        std::int32_t children; // index into m_children; -1 until fetched
+    };
+
+    int ItemOf(const QModelIndex& index) const { return static_cast<int>(index.internalId()); }
+    QModelIndex IndexOf(int item) const;
+    SearchPath PathOfItem(int item) const;
+    // Fills the item's children (all at once: Qt may ask up to three times per expansion).
+    void Fetch(int item);
+    // Sorts the item's children again, moving each with its own children.
+    void Resort(int item);
+
+    const MoveTree& m_tree;
+    bool m_orderByGames = true;
+    std::vector<Item> m_items;
+    std::vector<std::vector<std::int32_t>> m_children; // item numbers, in display order
+};

@@ -1,0 +1,361 @@
+// The book view on a book of ten million nodes: what a user does most must stay instant.
+// Expanding the root and an item with many children, selecting an item 30 plies deep (which
+// opens every branch on the way and fills the panel and the board), the label and tip of
+// every visible row, a typed weight (with the labels redrawn) and a repaint of the view, plus
+// a rebuild that finds the selection again by its FEN. The memory of the view (its item table
+// and the board's images) is reported beside the tree's.
+//
+// The book is built before the benchmarks from random games: each move drawn from the legal
+// moves with a bias to the first of them, so that openings are shared near the root and lines
+// part further down; results and engine games drawn too. Games are drawn on a few threads and
+// added in order, so the book is the same on every run. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM names another. QB_VIEW_BENCH_NODES sets another size.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QStandardPaths>
+#include <QTreeView>
+
+#include "app/BoardWidget.h"
+#include "app/BookTreeModel.h"
+#include "app/QuarnBibApp.h"
+#include "app/QuarnBibDoc.h"
+#include "app/QuarnBibView.h"
+#include "book/MoveTree.h"
+#include "book/Presentation.h"
+#include "chess/Position.h"
+
+namespace {
+struct Game {
+    std::vector<std::int32_t> moves;
+    int result = 0; // 0 White won, 1 drawn, 2 Black won
+    int engine = 0; // 0 none, 1 the engine as White, 2 as Black
+};
+
+Game RandomGame(std::mt19937_64& rng)
+{
+    Game game;
+    std::geometric_distribution<int> pick(0.2);
+    std::uniform_int_distribution<int> percent(0, 99);
+    const int length = 40 + percent(rng) % 30;
+    Position position;
+    int moves[Position::MaxLegalMoves];
+    for (int ply = 0; ply < length; ++ply) {
+        const int count = position.LegalMoves(moves);
+        if (count == 0) break;
+        const int move = moves[pick(rng) % count];
+        game.moves.push_back(move);
+        position.DoMove(move);
+    }
+    const int r = percent(rng);
+    game.result = r < 38 ? 0 : r < 70 ? 1 : 2;
+    const int e = percent(rng);
+    game.engine = e < 8 ? 1 : e < 16 ? 2 : 0;
+    return game;
+}
+
+void Count(MoveNode& n, const Game& g)
+{
+    if (g.engine == 0) {
+        (g.result == 0 ? n.whiteWins : g.result == 1 ? n.draws : n.blackWins) += 1;
+    } else if (g.engine == 1) {
+        (g.result == 0   ? n.engineWinsAsWhite
+         : g.result == 1 ? n.engineDrawsAsWhite
+                         : n.engineLossesAsWhite) += 1;
+    } else {
+        (g.result == 2   ? n.engineWinsAsBlack
+         : g.result == 1 ? n.engineDrawsAsBlack
+                         : n.engineLossesAsBlack) += 1;
+    }
+}
+
+// Adds games as the import does until the tree holds nodes nodes; returns the first game.
+Game BuildBook(MoveTree& tree, int nodes)
+{
+    constexpr int Threads = 4;
+    constexpr int Batch = 2000; // games per thread and round
+    Game first;
+    for (std::uint64_t round = 0; tree.NodeCount() < nodes; ++round) {
+        std::vector<std::vector<Game>> drawn(Threads);
+        std::vector<std::thread> workers;
+        for (int t = 0; t < Threads; ++t)
+            workers.emplace_back([&drawn, t, round] {
+                std::mt19937_64 rng(round * Threads + static_cast<std::uint64_t>(t) + 1);
+                for (int i = 0; i < Batch; ++i)
+                    drawn[static_cast<std::size_t>(t)].push_back(RandomGame(rng));
+            });
+        for (std::thread& w : workers) w.join();
+        for (const auto& games : drawn)
+            for (const Game& g : games) {
+                if (tree.NodeCount() >= nodes) break;
+                if (first.moves.empty()) first = g;
+                Position position;
+                int node = 0;
+                for (std::int32_t move : g.moves) {
+                    int child = tree.FindChild(node, move);
+                    if (child == -1) child = tree.AddChild(move, position, node);
+                    Count(tree.Node(child), g);
+                    position.DoMove(move);
+                    node = child;
+                }
+                Count(tree.Node(0), g);
+            }
+    }
+    return first;
+}
+
+struct Fixture {
+    QuarnBibDoc doc;
+    QuarnBibView view{doc};
+    SearchPath deep; // 30 plies
+    SearchPath wide; // the item with the most children
+    int wideChildren = 0;
+    double buildSeconds = 0;
+};
+Fixture* fixture = nullptr;
+
+int Nodes()
+{
+    const char* text = std::getenv("QB_VIEW_BENCH_NODES");
+    return text ? std::atoi(text) : 10000000;
+}
+
+void Prepare(Fixture& f)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Game first = BuildBook(f.doc.m_tree, Nodes());
+    f.buildSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const MoveTree& tree = f.doc.m_tree;
+    f.deep = {1, 0};
+    for (std::size_t i = 0; i < 30 && i < first.moves.size(); ++i) {
+        f.deep.push_back(tree.FindChild(f.deep.back(), first.moves[i]));
+        ++f.deep[0];
+    }
+    // The item with the most children: depth first over the owners of the whole book.
+    std::vector<std::pair<SearchPath, int>> open{{{1, 0}, tree.FirstChild(0)}};
+    while (!open.empty()) {
+        auto& [path, next] = open.back();
+        if (next == -1) {
+            int children = 0;
+            for (int c = tree.FirstChild(path.back()); c != -1; c = tree.NextSibling(c)) ++children;
+            if (children > f.wideChildren) {
+                f.wideChildren = children;
+                f.wide = path;
+            }
+            open.pop_back();
+            continue;
+        }
+        const int child = next;
+        next = tree.NextSibling(child);
+        if (tree.Node(child).owner) {
+            SearchPath down = path;
+            down.push_back(child);
+            ++down[0];
+            open.emplace_back(std::move(down), tree.FirstChild(child));
+        }
+    }
+    f.view.resize(1000, 700);
+    f.view.show();
+    f.view.RebuildTree(nullptr);
+    QApplication::processEvents();
+}
+
+QTreeView* Tree()
+{
+    return fixture->view.TreeCtrl();
+}
+
+// Back to the root item alone, nothing selected.
+void Fresh()
+{
+    Tree()->selectionModel()->clear();
+    fixture->view.RebuildTree(nullptr);
+    QApplication::processEvents();
+}
+
+QModelIndex IndexOf(const SearchPath& path)
+{
+    BookTreeModel* model = fixture->view.Model();
+    QModelIndex index = model->RootIndex();
+    for (std::size_t i = 2; i <= static_cast<std::size_t>(path[0]); ++i)
+        index = model->ChildOf(index, path[i]);
+    return index;
+}
+
+void BM_ExpandRoot(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh();
+        state.ResumeTiming();
+        Tree()->expand(fixture->view.Model()->RootIndex());
+        QApplication::processEvents(); // layout and paint
+    }
+    state.counters["children"] =
+        fixture->view.Model()->rowCount(fixture->view.Model()->RootIndex());
+}
+
+void BM_ExpandWideItem(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh();
+        fixture->view.SelectPath(fixture->wide);
+        QApplication::processEvents();
+        const QModelIndex wide = IndexOf(fixture->wide);
+        state.ResumeTiming();
+        Tree()->expand(wide);
+        QApplication::processEvents();
+    }
+    state.counters["children"] = fixture->wideChildren;
+    state.counters["depth"] = fixture->wide[0] - 1;
+}
+
+void BM_SelectDeepItem(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh();
+        state.ResumeTiming();
+        fixture->view.SelectPath(fixture->deep);
+        QApplication::processEvents();
+    }
+    state.counters["plies"] = fixture->deep[0] - 1;
+}
+
+// The rows the tree shows now.
+std::vector<QModelIndex> VisibleRows()
+{
+    std::vector<QModelIndex> rows;
+    QTreeView* tree = Tree();
+    const int height = tree->viewport()->height();
+    for (QModelIndex i = tree->indexAt(QPoint(1, 1)); i.isValid(); i = tree->indexBelow(i)) {
+        if (tree->visualRect(i).top() >= height) break;
+        rows.push_back(i);
+    }
+    return rows;
+}
+
+void SelectDeep()
+{
+    Fresh();
+    fixture->view.SelectPath(fixture->deep);
+    QApplication::processEvents();
+}
+
+void BM_LabelAndTipOfVisibleRows(benchmark::State& state)
+{
+    SelectDeep();
+    const std::vector<QModelIndex> rows = VisibleRows();
+    for (auto _ : state) {
+        for (const QModelIndex& row : rows) {
+            benchmark::DoNotOptimize(row.data(Qt::DisplayRole));
+            benchmark::DoNotOptimize(row.data(Qt::ToolTipRole));
+        }
+    }
+    state.counters["rows"] = static_cast<double>(rows.size());
+}
+
+void BM_WeightChange(benchmark::State& state)
+{
+    SelectDeep();
+    QLineEdit* weight = fixture->view.WeightEdit();
+    int value = 7;
+    for (auto _ : state) {
+        value = value == 7 ? 8 : 7;
+        weight->setText(QString::number(value)); // stores it and redraws the tree at once
+        QApplication::processEvents();
+    }
+    fixture->doc.SetModifiedFlag(false);
+}
+
+void BM_RepaintView(benchmark::State& state)
+{
+    SelectDeep();
+    for (auto _ : state) fixture->view.repaint();
+}
+
+void BM_RebuildKeepingTheDeepSelection(benchmark::State& state)
+{
+    SelectDeep();
+    for (auto _ : state) {
+        fixture->view.RebuildTree(nullptr);
+        QApplication::processEvents();
+    }
+    // The same position (by a transposition the book may reach it first on another path).
+    Position selected, deep;
+    ReplayTo(fixture->doc.m_tree, fixture->view.SelectedPath(), selected);
+    ReplayTo(fixture->doc.m_tree, fixture->deep, deep);
+    state.counters["reselected"] =
+        !fixture->view.SelectedPath().empty() && selected.SamePosition(deep);
+}
+
+void BM_Memory(benchmark::State& state)
+{
+    SelectDeep();
+    Tree()->expand(IndexOf(fixture->wide));
+    for (auto _ : state) benchmark::DoNotOptimize(fixture->view.Model()->MemoryBytes());
+    const MoveTree& tree = fixture->doc.m_tree;
+    state.counters["nodes"] = tree.NodeCount();
+    state.counters["tree_MB"] = static_cast<double>(tree.MemoryBytes()) / 1e6;
+    state.counters["items"] = fixture->view.Model()->ItemCount();
+    state.counters["model_kB"] = static_cast<double>(fixture->view.Model()->MemoryBytes()) / 1e3;
+    state.counters["board_kB"] = static_cast<double>(fixture->view.Board()->MemoryBytes()) / 1e3;
+    state.counters["build_s"] = fixture->buildSeconds;
+}
+
+void Register()
+{
+    for (auto* b :
+         {benchmark::RegisterBenchmark("ExpandRoot", BM_ExpandRoot),
+          benchmark::RegisterBenchmark("ExpandWideItem", BM_ExpandWideItem),
+          benchmark::RegisterBenchmark("SelectDeepItem", BM_SelectDeepItem),
+          benchmark::RegisterBenchmark("LabelAndTipOfVisibleRows", BM_LabelAndTipOfVisibleRows),
+          benchmark::RegisterBenchmark("WeightChange", BM_WeightChange),
+          benchmark::RegisterBenchmark("RepaintView", BM_RepaintView),
+          benchmark::RegisterBenchmark("RebuildKeepingTheDeepSelection",
+                                       BM_RebuildKeepingTheDeepSelection)})
+        b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+    benchmark::RegisterBenchmark("Memory", BM_Memory)->Iterations(1);
+}
+
+// The offscreen platform notes on every window that it has no window manager.
+void DropPlatformNotes(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    if (!message.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    qInstallMessageHandler(DropPlatformNotes);
+    QApplication application(argc, argv);
+    QuarnBibApp::SetNames();
+    benchmark::Initialize(&argc, argv);
+    Fixture f;
+    fixture = &f;
+    Prepare(f);
+    std::fprintf(stderr,
+                 "book: %d nodes built in %.1f s; deep item %d plies, widest item %d children\n",
+                 f.doc.m_tree.NodeCount(), f.buildSeconds, f.deep[0] - 1, f.wideChildren);
+    Register();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    f.doc.SetModifiedFlag(false);
+    return 0;
+}

@@ -1,0 +1,138 @@
+// One import through the dialog "Processing PGN", as a user runs it, on the files given; it
+// measures and never judges.
+//
+//   import_dialog_bench [--save BOOK] [--stop-after SECONDS] [--depth N] FILE...
+//
+// The files are set in the dialog's file list (";"-joined, in order), the minimum game depth
+// to N (0 unless given, so that every game counts), Import is clicked and the event loop runs
+// until the run's end has been handled. Then OK hands the tree to the view, and with --save
+// the document is written to BOOK, which is what `quarnbook import BOOK FILE...` does in one
+// process. With --stop-after, Stop Import is clicked after that many seconds instead and the
+// time until the worker has ended is measured.
+//
+// While the run goes a timer asks the event loop for a turn every 10 ms; the gaps between
+// its turns tell how long the window could not repaint or answer a click. One line of
+// figures goes to standard output:
+//   games=… import_s=… ok_s=… save_s=… total_s=… gap_median_ms=… gap_p99_ms=… gap_max_ms=…
+//   [stop_ms=…]
+// Runs on the offscreen platform unless QT_QPA_PLATFORM names another.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/ProcessPGN.h"
+#include "app/QuarnBibApp.h"
+#include "app/QuarnBibDoc.h"
+#include "app/RecentFileList.h"
+
+namespace {
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(at, values.size() - 1)];
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true); // no recent files of the user's touched
+    QApplication application(argc, argv);
+    QuarnBibApp::SetNames();
+
+    QString save;
+    double stopAfter = -1;
+    QString depth = QStringLiteral("0");
+    QStringList files;
+    const QStringList args = QApplication::arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--save") && i + 1 < args.size())
+            save = args[++i];
+        else if (args[i] == QLatin1String("--stop-after") && i + 1 < args.size())
+            stopAfter = args[++i].toDouble();
+        else if (args[i] == QLatin1String("--depth") && i + 1 < args.size())
+            depth = args[++i];
+        else
+            files << args[i];
+    }
+    if (files.isEmpty()) {
+        std::fprintf(stderr, "usage: import_dialog_bench [--save BOOK] [--stop-after SECONDS] "
+                             "[--depth N] FILE...\n");
+        return 2;
+    }
+
+    RecentFileList recent;
+    QuarnBibDoc doc;
+    MainFrame frame(doc, recent);
+    frame.show();
+    frame.Action(CmdImportPgn)->trigger();
+    ProcessPGN& dialog = *doc.ImportDialog();
+    dialog.findChild<QLineEdit*>(QStringLiteral("fileList"))->setText(files.join(';'));
+    dialog.findChild<QLineEdit*>(QStringLiteral("minGameDepth"))->setText(depth);
+
+    std::vector<double> gaps;
+    QElapsedTimer sinceTurn;
+    QTimer probe;
+    probe.setInterval(10);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        gaps.push_back(static_cast<double>(sinceTurn.nsecsElapsed()) / 1e6);
+        sinceTurn.start();
+    });
+
+    double stopMs = -1;
+    QTimer stopper;
+    stopper.setSingleShot(true);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        QElapsedTimer clock;
+        clock.start();
+        dialog.findChild<QPushButton*>(QStringLiteral("stopImport"))->click();
+        stopMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    });
+
+    QElapsedTimer clock;
+    clock.start();
+    sinceTurn.start();
+    probe.start();
+    if (stopAfter >= 0) stopper.start(static_cast<int>(stopAfter * 1000));
+    dialog.findChild<QPushButton*>(QStringLiteral("import"))->click();
+    while (dialog.ImportState() != ProcessPGN::State::Ready)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const double importSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    probe.stop();
+    const int games = dialog.findChild<QLineEdit*>(QStringLiteral("games"))->text().toInt();
+
+    clock.restart();
+    dialog.findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    const double okSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    double saveSeconds = 0;
+    if (!save.isEmpty()) {
+        clock.restart();
+        if (!doc.OnSaveDocument(save)) return 1;
+        saveSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    }
+    // The first gap holds the click on Import itself (the copy of the settings, the start).
+    std::printf("games=%d import_s=%.3f ok_s=%.3f save_s=%.3f total_s=%.3f gap_median_ms=%.1f "
+                "gap_p99_ms=%.1f gap_max_ms=%.1f",
+                games, importSeconds, okSeconds, saveSeconds,
+                importSeconds + okSeconds + saveSeconds, Percentile(gaps, 0.5),
+                Percentile(gaps, 0.99),
+                gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()));
+    if (stopMs >= 0) std::printf(" stop_ms=%.2f", stopMs);
+    std::printf("\n");
+    return 0;
+}

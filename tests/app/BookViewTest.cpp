@@ -1,0 +1,489 @@
+// The book view as the user drives it: its layout, the "Move Infos" panel of the selected item,
+// typing a weight, Calculate Weight, the find commands, the order commands, rebuilding, Add
+// Child Move and the board options.
+
+#include <QAbstractItemModelTester>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QTreeView>
+#include <QtTest>
+
+#include "app/BoardWidget.h"
+#include "app/BookTreeModel.h"
+#include "app/LineInput.h"
+#include "app/OptionDlg.h"
+#include "app/QuarnBibDoc.h"
+#include "app/QuarnBibView.h"
+#include "app/SelMoveDlg.h"
+#include "app/SpinButtons.h"
+#include "chess/BoardInfo.h"
+#include "core/TextError.h"
+#include "gdi/GDIChessBoard.h"
+#include "tests/app/AppTestSupport.h"
+#include "tests/app/BookSamples.h"
+#include "tests/app/ShownView.h"
+
+namespace {
+QString Fen(const std::string& line)
+{
+    return QString::fromLatin1(After(line).ToFEN().c_str());
+}
+} // namespace
+
+class BookViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallWarningGuard(); }
+    void cleanup() { CheckNoWarnings(); }
+
+    void LayoutFollowsTheClientSize_data()
+    {
+        QTest::addColumn<QSize>("client");
+        QTest::addColumn<QRect>("tree");
+        QTest::addColumn<QRect>("group");
+        QTest::addColumn<QRect>("firstEdit");
+        QTest::addColumn<QRect>("weightEdit");
+        QTest::addColumn<QRect>("board");
+        // a = cx / 2, b = min(cx - a, cy - 150), x = a + 8, y = cy - 130. The board placed at
+        // b by b settles at 8 * (s + 1) + 60 with s = (b - 60) / 8 + 1: 516 for 500, 460 for
+        // 450.
+        QTest::newRow("1000 x 700")
+            << QSize(1000, 700) << QRect(0, 0, 500, 700) << QRect(501, 550, 499, 150)
+            << QRect(563, 570, 437, 20) << QRect(693, 670, 60, 20) << QRect(508, 0, 516, 516);
+        QTest::newRow("height-limited 1200 x 600")
+            << QSize(1200, 600) << QRect(0, 0, 600, 600) << QRect(601, 450, 599, 150)
+            << QRect(663, 470, 537, 20) << QRect(793, 570, 60, 20) << QRect(608, 0, 460, 460);
+        QTest::newRow("narrow edits keep 200")
+            << QSize(640, 480) << QRect(0, 0, 320, 480) << QRect(321, 330, 319, 150)
+            << QRect(383, 350, 257, 20) << QRect(513, 450, 60, 20) << QRect(328, 0, 332, 332);
+    }
+
+    void LayoutFollowsTheClientSize()
+    {
+        QFETCH(QSize, client);
+        QFETCH(QRect, tree);
+        QFETCH(QRect, group);
+        QFETCH(QRect, firstEdit);
+        QFETCH(QRect, weightEdit);
+        QFETCH(QRect, board);
+        Shown s;
+        s.Show();
+        s.view.resize(client);
+        QCOMPARE(s.view.TreeCtrl()->geometry(), tree);
+        QCOMPARE(s.view.InfoGroup()->geometry(), group);
+        QCOMPARE(s.view.MovesEdit()->geometry(), firstEdit);
+        QCOMPARE(s.view.WeightEdit()->geometry(), weightEdit);
+        QCOMPARE(s.view.WeightSpin()->geometry(),
+                 QRect(weightEdit.right() + 1, weightEdit.y(), 15, 20));
+        QCOMPARE(s.view.Board()->geometry(), board);
+    }
+
+    // FourGames by hand: the root counts the white win and the draw, the engine's two wins;
+    // its weight as a White move is 3 + 1 = 4, against a list whose best is 4 (100%). Nf3 has
+    // one white win: weight 3, alone in its list. Positions keep no half-move clock, so a FEN
+    // always says 0 there.
+    void PanelShowsTheSelectedItem()
+    {
+        Shown s;
+        Import(s.Tree(), FourGames);
+        s.Show();
+        const std::vector<int> nf3 = Line(s.Tree(), "1. e4 e5 2. Nf3");
+        s.Click(nf3);
+        QCOMPARE(s.Panel(),
+                 (QStringList{"1. e2e4 e7e5 2. g1f3",
+                              "rnbqkbnr/pppp1ppp/8/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 0 2",
+                              "White:1  Draws:0  Black:0",
+                              "White: {W:1 D:0 L:0}  Black: {W:0 D:0 L:0}", "100", "3"}));
+        QVERIFY(s.BoardPosition().SamePosition(After("1. e4 e5 2. Nf3")));
+        QCOMPARE(s.view.Board()->Board().markedMove, s.Tree().Node(nf3[2]).move);
+        s.Click({});
+        QCOMPARE(
+            s.Panel(),
+            (QStringList{"", QString::fromLatin1(Position::StartFEN), "White:1  Draws:1  Black:0",
+                         "White: {W:1 D:0 L:0}  Black: {W:1 D:0 L:0}", "100", "4"}));
+        QCOMPARE(s.view.Board()->Board().markedMove, 0);
+        QVERIFY(!s.doc.IsModified());
+    }
+
+    // 1. e4 with 3 white wins and a draw weighs 3 * 3 + 1 = 10.
+    void TypedWeightBecomesTheNodesWeight()
+    {
+        Shown s;
+        const int e4 = Line(s.Tree(), "1. e4")[0];
+        s.Tree().Node(e4).whiteWins = 3;
+        s.Tree().Node(e4).draws = 1;
+        const int d4 = Line(s.Tree(), "1. d4")[0];
+        s.Tree().Node(d4).manualWeight = 5;
+        s.Show();
+        s.Click({e4});
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("10"));
+        // Weights 10 and 5: levels 7 and 3, likeliness 70 and 30.
+        QCOMPARE(s.view.LikelinessEdit()->text(), QStringLiteral("70"));
+        QSignalSpy changed(s.view.Model(), &QAbstractItemModel::dataChanged);
+        s.TypeWeight(QStringLiteral("25"));
+        QCOMPARE(s.Tree().Node(e4).manualWeight, 15);
+        QVERIFY(s.doc.IsModified());
+        // Weights 25 and 5: levels 7 and 1, likeliness 87 and 12, shown at once in both
+        // labels.
+        QCOMPARE(s.view.LikelinessEdit()->text(), QStringLiteral("87"));
+        const QModelIndex root = s.view.Model()->RootIndex();
+        const QModelIndex d4Item = s.view.Model()->ChildOf(root, d4);
+        QVERIFY(d4Item.data().toString().contains(QStringLiteral("[L:12%]")));
+        bool d4Told = false;
+        for (const QList<QVariant>& signal : changed) {
+            const auto from = signal[0].value<QModelIndex>(), to = signal[1].value<QModelIndex>();
+            d4Told = d4Told || (from.parent() == root && from.row() <= d4Item.row() &&
+                                to.row() >= d4Item.row());
+        }
+        QVERIFY(d4Told);
+
+        s.Click({d4});
+        s.Click({e4});
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("25"));
+        s.view.OnCalculateWeight();
+        QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("10"));
+        QCOMPARE(s.view.LikelinessEdit()->text(), QStringLiteral("70"));
+        // Only d4 keeps a correction now.
+        s.Click({});
+        s.view.OnFindNextManual();
+        QCOMPARE(s.view.SelectedPath(), ItemPath({d4}));
+        s.view.OnFindNextManual();
+        QCOMPARE(s.view.SelectedPath(), ItemPath({d4}));
+    }
+
+    void SameNumberChangesNothing_data()
+    {
+        QTest::addColumn<int>("key"); // where the cursor goes first
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a leading zero") << int(Qt::Key_Home) << QStringLiteral("0");
+        QTest::newRow("a leading blank") << int(Qt::Key_Home) << QStringLiteral(" ");
+        QTest::newRow("a plus sign") << int(Qt::Key_Home) << QStringLiteral("+");
+        QTest::newRow("letters after the digits") << int(Qt::Key_End) << QStringLiteral("kg");
+    }
+
+    void SameNumberChangesNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        Shown s;
+        const int e4 = Line(s.Tree(), "1. e4")[0];
+        s.Tree().Node(e4).whiteWins = 3;
+        s.Tree().Node(e4).draws = 1;
+        s.Show();
+        s.Click({e4});
+        QSignalSpy changed(s.view.Model(), &QAbstractItemModel::dataChanged);
+        QTest::keyClick(s.view.WeightEdit(), static_cast<Qt::Key>(key));
+        QTest::keyClicks(s.view.WeightEdit(), typed);
+        QVERIFY(s.view.WeightEdit()->text() != QStringLiteral("10"));
+        QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
+        QVERIFY(!s.doc.IsModified());
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // A node without games whose correction is -5 weighs 0. The difference is taken against
+    // the 0 shown: 3 leaves -2 (still 0), 8 leaves 3.
+    void ShortfallBelowZeroStays_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("manual");
+        QTest::addColumn<QString>("shownAgain");
+        QTest::newRow("3") << QStringLiteral("3") << -2 << QStringLiteral("0");
+        QTest::newRow("8") << QStringLiteral("8") << 3 << QStringLiteral("3");
+        QTest::newRow("no number") << QStringLiteral("x") << -5 << QStringLiteral("0");
+    }
+
+    void ShortfallBelowZeroStays()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, manual);
+        QFETCH(QString, shownAgain);
+        Shown s;
+        const int e4 = Line(s.Tree(), "1. e4")[0];
+        const int d4 = Line(s.Tree(), "1. d4")[0];
+        s.Tree().Node(e4).manualWeight = -5;
+        s.Show();
+        s.Click({e4});
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("0"));
+        s.TypeWeight(typed);
+        QCOMPARE(s.Tree().Node(e4).manualWeight, manual);
+        s.Click({d4});
+        s.Click({e4});
+        QCOMPARE(s.view.WeightEdit()->text(), shownAgain);
+    }
+
+    void SpinStepsThroughTheWeightRule()
+    {
+        Shown s;
+        const int e4 = Line(s.Tree(), "1. e4")[0];
+        s.Tree().Node(e4).whiteWins = 3;
+        s.Tree().Node(e4).draws = 1;
+        s.Show();
+        s.Click({e4});
+        const QList<QToolButton*> buttons = s.view.WeightSpin()->findChildren<QToolButton*>();
+        QCOMPARE(buttons.size(), 2);
+        QToolButton* up = buttons[0]->arrowType() == Qt::UpArrow ? buttons[0] : buttons[1];
+        QToolButton* down = up == buttons[0] ? buttons[1] : buttons[0];
+        QTest::mouseClick(up, Qt::LeftButton);
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("11"));
+        QCOMPARE(s.Tree().Node(e4).manualWeight, 1);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(s.Tree().Node(e4).manualWeight, -1);
+        QTest::keyClick(s.view.WeightEdit(), Qt::Key_Up);
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("10"));
+        QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
+    }
+
+    void WithoutSelectionTheWeightIsOnlyKept()
+    {
+        Shown s;
+        MoveTree book;
+        const int e4 = Line(book, "1. e4")[0];
+        s.ShowUnselected(book);
+        s.doc.SetModifiedFlag(false);
+        s.TypeWeight(QStringLiteral("7"));
+        QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
+        QCOMPARE(s.Tree().Node(0).manualWeight, 0);
+        QVERIFY(!s.doc.IsModified());
+        s.view.OnCalculateWeight(); // nothing selected: nothing happens
+        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("7"));
+    }
+
+    // The tree keeps no current item apart from the selected one: moving the current item
+    // alone (Ctrl with an arrow, or the focus arriving) selects it.
+    void CurrentItemIsTheSelectedItem()
+    {
+        Shown s;
+        const int e4 = Line(s.Tree(), "1. e4")[0];
+        s.Show();
+        s.Click({});
+        s.view.TreeCtrl()->expand(s.view.Model()->RootIndex());
+        QTest::keyClick(s.view.TreeCtrl(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(s.view.SelectedPath(), ItemPath({e4}));
+        QCOMPARE(s.view.MovesEdit()->text(), QStringLiteral("1. e2e4"));
+    }
+
+    // Corrections at 1. e4 e5 and 1. d4 (depth-first order); each find goes on from the last
+    // one, and after the last it starts once more from the root.
+    void FindNextManualWrapsOnce()
+    {
+        Shown s;
+        const std::vector<int> e4e5 = Line(s.Tree(), "1. e4 e5");
+        const int d4 = Line(s.Tree(), "1. d4")[0];
+        s.Show();
+        s.Click({});
+        s.view.OnFindNextManual();
+        QCOMPARE(s.view.SelectedPath(), ItemPath({})); // no correction anywhere yet
+        s.Tree().Node(e4e5[1]).manualWeight = 7;
+        s.view.OnFindNextManual();
+        QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
+        s.Click({});
+        s.view.OnFindNextManual(); // the only one, found again after the wrap
+        QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
+        s.Tree().Node(d4).manualWeight = 3;
+        for (const SearchPath& expected : {ItemPath({d4}), ItemPath(e4e5), ItemPath({d4})}) {
+            s.Click({});
+            s.view.OnFindNextManual();
+            QCOMPARE(s.view.SelectedPath(), expected);
+        }
+    }
+
+    // The engine lost with 1. e4 e5 and with 1. d4 Nf6 (as Black), and no move of those
+    // positions has weight: two unknown lost positions, in depth-first order.
+    void FindNextLostWrapsAndRestartsInANewTree()
+    {
+        Shown s;
+        const std::vector<int> e4e5 = Line(s.Tree(), "1. e4 e5");
+        const std::vector<int> d4nf6 = Line(s.Tree(), "1. d4 Nf6");
+        s.Tree().Node(e4e5[1]).engineLossesAsBlack = 1;
+        s.Tree().Node(d4nf6[1]).engineLossesAsBlack = 2;
+        s.Show();
+        for (const SearchPath& expected : {ItemPath(e4e5), ItemPath(d4nf6), ItemPath(e4e5)}) {
+            s.Click({});
+            s.view.OnFindNextLost();
+            QCOMPARE(s.view.SelectedPath(), expected);
+        }
+        // A smaller book: the path kept points beyond it and starts again from its root.
+        MoveTree small;
+        const std::vector<int> c4e5 = Line(small, "1. c4 e5");
+        small.Node(c4e5[1]).engineLossesAsBlack = 1;
+        s.view.RebuildTree(&small);
+        s.view.OnFindNextLost();
+        QCOMPARE(s.view.SelectedPath(), ItemPath(c4e5));
+    }
+
+    void FindFenSelectsThePosition()
+    {
+        Shown s;
+        const std::vector<int> e4e5 = Line(s.Tree(), "1. e4 e5");
+        Line(s.Tree(), "1. d4");
+        s.Show();
+        auto done = WhenModal([](QWidget* w) {
+            auto* dialog = qobject_cast<LineInput*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->Edit()->text(), QString());
+            dialog->Edit()->setText(Fen("1. e4 e5"));
+            PressButton(w);
+        });
+        s.view.OnFindFen();
+        QVERIFY(*done);
+        QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
+        done = WhenModal([](QWidget* w) {
+            qobject_cast<LineInput*>(w)->Edit()->setText(Fen("1. c4"));
+            PressButton(w);
+        });
+        s.view.OnFindFen(); // not in the book: the selection stays
+        QVERIFY(*done);
+        QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
+    }
+
+    void OrderSwitchKeepsTheSelection()
+    {
+        Shown s;
+        Import(s.Tree(), FourGames);
+        const std::vector<int> nf3 = Line(s.Tree(), "1. e4 e5 2. Nf3");
+        const int d4 = Line(s.Tree(), "1. d4")[0];
+        s.Show();
+        s.Click({d4, Line(s.Tree(), "1. d4 d5")[1]});
+        s.Click(nf3);
+        QSignalSpy order(&s.view, &QuarnBibView::OrderChanged);
+        s.view.OnOrderByLikeliness();
+        QCOMPARE(order.count(), 1);
+        QCOMPARE(order[0][0].toBool(), false);
+        QVERIFY(!s.view.OrderByGames());
+        QCOMPARE(s.view.SelectedPath(), ItemPath(nf3));
+        QCOMPARE(s.view.FenEdit()->text(), Fen("1. e4 e5 2. Nf3"));
+        // The branch that was open and is not on the way to the selection is closed.
+        const QModelIndex d4Item = s.view.Model()->ChildOf(s.view.Model()->RootIndex(), d4);
+        QVERIFY(!s.view.TreeCtrl()->isExpanded(d4Item));
+        QSignalSpy reset(s.view.Model(), &QAbstractItemModel::modelAboutToBeReset);
+        s.view.OnOrderByLikeliness(); // the order it has: nothing
+        QCOMPARE(reset.count(), 0);
+        QCOMPARE(order.count(), 1);
+        s.view.OnOrderByGames();
+        QCOMPARE(order.count(), 2);
+        QCOMPARE(s.view.SelectedPath(), ItemPath(nf3));
+    }
+
+    void RebuildThatLosesThePositionSelectsNothing()
+    {
+        Shown s;
+        const std::vector<int> c5 = Line(s.Tree(), "1. e4 c5");
+        s.Show();
+        s.Click(c5);
+        MoveTree other;
+        Line(other, "1. e4 e5");
+        other.Node(0).whiteWins = 2;
+        s.view.RebuildTree(&other);
+        QCOMPARE(s.doc.m_tree.NodeCount(), 3);
+        QVERIFY(s.view.SelectedPath().empty());
+        QCOMPARE(s.Panel(), (QStringList{"", QString::fromLatin1(Position::StartFEN),
+                                         "White:2  Draws:0  Black:0",
+                                         "White: {W:0 D:0 L:0}  Black: {W:0 D:0 L:0}", "0", "0"}));
+        QVERIFY(s.BoardPosition().SamePosition(Position()));
+        QCOMPARE(s.view.Board()->Board().markedMove, 0);
+    }
+
+    void AddChildMoveNeedsASelection()
+    {
+        Shown s;
+        s.ShowUnselected(MoveTree());
+        auto done = WhenModal([](QWidget* box) {
+            QCOMPARE(MessageText(box), QStringLiteral("You have to select a parent node"));
+            PressButton(box);
+        });
+        s.view.OnAddChildMove();
+        QVERIFY(*done);
+        QCOMPARE(s.Tree().NodeCount(), 1);
+    }
+
+    void AddChildMoveAddsTheTypedMove()
+    {
+        Shown s;
+        const std::vector<int> e4 = Line(s.Tree(), "1. e4");
+        s.Show();
+        s.Click(e4);
+        // A text the reader refuses keeps the dialog open with the reader's message.
+        QString refusal;
+        try {
+            (void)After("1. e4").ReadSAN("Ke2");
+        } catch (const TextError& e) {
+            refusal = QString::fromUtf8(e.text);
+        }
+        QVERIFY(!refusal.isEmpty());
+        bool stayedOpen = false;
+        auto done = WhenModal([&](QWidget* w) {
+            auto* dialog = qobject_cast<SelMoveDlg*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->WeightEdit()->text(), QStringLiteral("10"));
+            dialog->MoveEdit()->setText(QStringLiteral("Ke2"));
+            auto message = WhenModal([&](QWidget* box) {
+                QCOMPARE(MessageText(box), refusal);
+                PressButton(box);
+            });
+            PressButton(w);
+            QVERIFY(*message);
+            stayedOpen = dialog->isVisible();
+            dialog->MoveEdit()->setText(QStringLiteral("Nf6"));
+            dialog->WeightEdit()->setText(QStringLiteral("25"));
+            PressButton(w);
+        });
+        s.view.OnAddChildMove();
+        QVERIFY(*done);
+        QVERIFY(stayedOpen);
+        const int nf6 = s.Tree().FindChild(e4[0], After("1. e4").ReadSAN("Nf6"));
+        QVERIFY(nf6 > 0);
+        QCOMPARE(s.Tree().Node(nf6).manualWeight, 25);
+        QCOMPARE(s.view.SelectedPath(), ItemPath({e4[0], nf6}));
+        QVERIFY(s.doc.IsModified());
+
+        done = WhenModal([](QWidget* w) {
+            qobject_cast<SelMoveDlg*>(w)->MoveEdit()->setText(QStringLiteral("d5"));
+            PressButton(w, QStringLiteral("Cancel"));
+        });
+        s.view.OnAddChildMove();
+        QVERIFY(*done);
+        QCOMPARE(s.Tree().NodeCount(), 3);
+    }
+
+    void BoardOptionsChangeThePieceFont()
+    {
+        Shown s;
+        s.Show();
+        const Bitmap before = s.view.Board()->Surface();
+        auto done = WhenModal([](QWidget* w) {
+            auto* dialog = qobject_cast<OptionDlg*>(w);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->FontEdit()->text(), QStringLiteral("Chess Merida"));
+            dialog->FontEdit()->setText(QStringLiteral("DejaVu Sans"));
+            PressButton(w);
+        });
+        s.view.OnBoardOptions();
+        QVERIFY(*done);
+        QCOMPARE(QString::fromUtf8(s.view.Board()->Board().GetFontName().c_str()),
+                 QStringLiteral("DejaVu Sans"));
+        // The pieces are drawn again, now as the letters of a text font.
+        const Bitmap& after = s.view.Board()->Surface();
+        QCOMPARE(after.Width(), before.Width());
+        bool differs = false;
+        for (int y = 0; y < after.Height() && !differs; ++y)
+            for (int x = 0; x < after.Width() && !differs; ++x)
+                differs = after.Pixel(x, y) != before.Pixel(x, y);
+        QVERIFY(differs);
+        done = WhenModal([](QWidget* w) {
+            qobject_cast<OptionDlg*>(w)->FontEdit()->setText(QStringLiteral("Other"));
+            PressButton(w, QStringLiteral("Cancel"));
+        });
+        s.view.OnBoardOptions();
+        QVERIFY(*done);
+        QCOMPARE(QString::fromUtf8(s.view.Board()->Board().GetFontName().c_str()),
+                 QStringLiteral("DejaVu Sans"));
+    }
+};
+QB_APP_TEST(BookViewTest);
+
+#include "BookViewTest.moc"

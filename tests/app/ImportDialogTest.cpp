@@ -1,0 +1,684 @@
+// The import dialog "Processing PGN": the counters, reports and states of real runs of the
+// filter on its worker thread, the player scan and lists, the file list from the file dialog
+// and from drops, the hand-over to the document with OK and the throwing away with Cancel.
+//
+// Notifications of the worker are queued to the dialog's thread, so right after a click on
+// Import or Stop Import the dialog is in the state that click made, whatever the worker has
+// done meanwhile; a run's end is handled only when the event loop runs (QTRY_*).
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/ProcessPGN.h"
+#include "app/QuarnBibDoc.h"
+#include "app/RecentFileList.h"
+#include "book/HandMoves.h"
+#include "book/MoveNode.h"
+#include "pgn/ImportQueue.h"
+#include "tests/app/AppTestSupport.h"
+
+namespace {
+struct Shell {
+    Shell()
+    {
+        ClearSettings();
+        recent.Load();
+        frame.show();
+    }
+    // The import command of the menu; returns the dialog it shows.
+    ProcessPGN& Import()
+    {
+        frame.Action(CmdImportPgn)->trigger();
+        return *doc.ImportDialog();
+    }
+    RecentFileList recent;
+    QuarnBibDoc doc;
+    MainFrame frame{doc, recent};
+};
+
+// The Evergreen game (Anderssen - Dufresne, Berlin 1852): 47 half-moves.
+const char* const Evergreen =
+    "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. b4 Bxb4 5. c3 Ba5 6. d4 exd4 7. O-O d3 8. Qb3 Qf6 "
+    "9. e5 Qg6 10. Re1 Nge7 11. Ba3 b5 12. Qxb5 Rb8 13. Qa4 Bb6 14. Nbd2 Bb7 15. Ne4 Qf5 "
+    "16. Bxd3 Qh5 17. Nf6+ gxf6 18. exf6 Rg8 19. Rad1 Qxf3 20. Rxe7+ Nxe7 21. Qxd7+ Kxd7 "
+    "22. Bf5+ Ke8 23. Bd7+ Kf8 24. Bxe7# 1-0";
+
+// count games, numbered in their Event tags from 1; those listed in broken fail at their
+// second move (an illegal king move). White and Black are the players' tag values.
+QByteArray Games(int count, const QList<int>& broken = {}, const char* white = "Anderssen",
+                 const char* black = "Dufresne")
+{
+    QByteArray text;
+    for (int i = 1; i <= count; ++i) {
+        text += "[Event \"" + QByteArray::number(i) + "\"]\n[White \"" + white + "\"]\n[Black \"" +
+                black + "\"]\n[Result \"1-0\"]\n\n";
+        text += broken.contains(i) ? QByteArray("1. e4 e5 2. Ke3 Nc6 1-0") : QByteArray(Evergreen);
+        text += "\n\n";
+    }
+    return text;
+}
+
+QString Write(const Scratch& scratch, const QString& name, const QByteArray& bytes)
+{
+    const QString path = QFileInfo(scratch.File(name)).absoluteFilePath();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// A gzip member holding data in one stored block, cut after its first keep bytes: the
+// decoder gives out those bytes and then finds the stream ends too early.
+QByteArray CutGzip(const QByteArray& data, qsizetype keep)
+{
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10);
+    const auto length = static_cast<quint16>(data.size());
+    out += '\x01'; // the last block, stored
+    out += static_cast<char>(length & 0xFF);
+    out += static_cast<char>(length >> 8);
+    out += static_cast<char>(~length & 0xFF);
+    out += static_cast<char>((~length >> 8) & 0xFF);
+    return out + data.left(keep);
+}
+
+template <typename T> T* Control(ProcessPGN& dialog, const char* name)
+{
+    T* control = dialog.findChild<T*>(QString::fromLatin1(name));
+    if (!control) qWarning("no control %s", name);
+    return control;
+}
+
+QPushButton* Button(ProcessPGN& dialog, const char* name)
+{
+    return Control<QPushButton>(dialog, name);
+}
+
+QLineEdit* Edit(ProcessPGN& dialog, const char* name)
+{
+    return Control<QLineEdit>(dialog, name);
+}
+
+// Import, Stop Import and OK as "+" (enabled) or "-" and the state, e.g. "Ready +-+".
+QString Buttons(ProcessPGN& dialog)
+{
+    static const char* const names[] = {"Hidden", "Ready", "Importing", "Stopped"};
+    QString marks;
+    for (const char* b : {"import", "stopImport", "ok"})
+        marks += Button(dialog, b)->isEnabled() ? QLatin1Char('+') : QLatin1Char('-');
+    return QString::fromLatin1(names[static_cast<int>(dialog.ImportState())]) + QLatin1Char(' ') +
+           marks;
+}
+
+// The four counters as shown: games, successful, skipped, errors.
+QList<int> Counters(ProcessPGN& dialog)
+{
+    QList<int> values;
+    for (const char* name : {"games", "successful", "skipped", "errors"})
+        values << Edit(dialog, name)->text().toInt();
+    return values;
+}
+
+QString InfoText(ProcessPGN& dialog)
+{
+    return Control<QPlainTextEdit>(dialog, "information")->toPlainText();
+}
+
+// Sets the file list and the minimum game depth, clicks Import and waits for the run's end.
+void ImportAndWait(ProcessPGN& dialog, const QString& fileList, const char* minDepth = "40")
+{
+    Edit(dialog, "fileList")->setText(fileList);
+    Edit(dialog, "minGameDepth")->setText(QString::fromLatin1(minDepth));
+    Button(dialog, "import")->click();
+    QCOMPARE(dialog.ImportState(), ProcessPGN::State::Importing);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, 60000);
+}
+
+QStringList Names(QListWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) names << list->item(i)->text();
+    return names;
+}
+
+// Press, release and double click, as a user's double click arrives.
+void DoubleClick(QListWidget* list, int row)
+{
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+int RootWhiteWins(const MoveTree* tree)
+{
+    return tree ? tree->Node(0).whiteWins : -1;
+}
+} // namespace
+
+class ImportDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InstallWarningGuard(); }
+    void cleanup() { CheckNoWarnings(); }
+
+    void CleanGamesAreCountedWithTenProgressNotifications()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("clean.pgn"), Games(100));
+        ProcessPGN& dialog = shell.Import();
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Processing PGN"));
+        QCOMPARE(Buttons(dialog), QStringLiteral("Ready +-+"));
+        // The initial values.
+        QCOMPARE(Edit(dialog, "loadDepth")->text(), QStringLiteral("40"));
+        QCOMPARE(Edit(dialog, "minGameDepth")->text(), QStringLiteral("40"));
+        QCOMPARE(Edit(dialog, "gameLimit")->text(), QStringLiteral("0"));
+        QCOMPARE(Edit(dialog, "engineName")->text(), QStringLiteral("Quarn"));
+        QVERIFY(!Control<QCheckBox>(dialog, "onlyEngines")->isChecked());
+        QVERIFY(Control<QRadioButton>(dialog, "loadAll")->isChecked());
+        QCOMPARE(Counters(dialog), (QList<int>{0, 0, 0, 0}));
+
+        QList<int> messages;
+        connect(&dialog, &ProcessPGN::ImportNotified, this, [&](int m) { messages << m; });
+        ImportAndWait(dialog, file);
+        QList<int> expected(10, ImportProgress);
+        expected << ImportFinished;
+        QCOMPARE(messages, expected);
+        QCOMPARE(Counters(dialog), (QList<int>{100, 100, 0, 0}));
+        QCOMPARE(InfoText(dialog), QString());
+        QCOMPARE(Control<QProgressBar>(dialog, "progress")->value(),
+                 Control<QProgressBar>(dialog, "progress")->maximum());
+        QVERIFY(Control<QLabel>(dialog, "pace")->text().contains(QStringLiteral(" games/s ")));
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 100);
+        QVERIFY(!shell.doc.IsModified());
+
+        Button(dialog, "ok")->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.ImportState(), ProcessPGN::State::Hidden);
+        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, 100);
+        // The Evergreen's first 41 half-moves, one node each, below the root.
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 42);
+        QVERIFY(shell.doc.IsModified());
+    }
+
+    void BrokenGamesAreReportedEachEndingWithAnEmptyLine()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("broken.pgn"), Games(10, {2, 5, 9}));
+        ProcessPGN& dialog = shell.Import();
+        Edit(dialog, "fileList")->setText(file);
+        Button(dialog, "import")->click();
+        // What the user types while the reports come in stays as typed.
+        Edit(dialog, "engineName")->setText(QStringLiteral("typed meanwhile"));
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QCOMPARE(Edit(dialog, "engineName")->text(), QStringLiteral("typed meanwhile"));
+        QCOMPARE(Counters(dialog), (QList<int>{10, 7, 0, 3}));
+        const QString text = InfoText(dialog);
+        QVERIFY2(text.endsWith(QStringLiteral("\n\n")), qPrintable(text));
+        const QStringList reports = text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+        QCOMPARE(reports.size(), 3);
+        const char* const events[] = {"Event: \"2\"", "Event: \"5\"", "Event: \"9\""};
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(reports[i].contains(QString::fromLatin1(events[i])), qPrintable(reports[i]));
+            QVERIFY2(reports[i].contains(QStringLiteral("Filename: \"%1\"").arg(file)),
+                     qPrintable(reports[i]));
+            QVERIFY(!reports[i].contains(QLatin1Char('\r')));
+        }
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 7);
+        // A new run starts with an empty information box.
+        ImportAndWait(dialog, Write(scratch, QStringLiteral("clean.pgn"), Games(10)));
+        QCOMPARE(InfoText(dialog), QString());
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 17);
+    }
+
+    void PlayerFilterWithNobodyChosenSkipsEveryGame()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(20));
+        ProcessPGN& dialog = shell.Import();
+        const QList<QWidget*> playerControls{Button(dialog, "scan"),
+                                             Control<QListWidget>(dialog, "found"),
+                                             Button(dialog, "add"),
+                                             Button(dialog, "remove"),
+                                             Button(dialog, "addAll"),
+                                             Button(dialog, "removeAll"),
+                                             Control<QListWidget>(dialog, "chosen")};
+        for (QWidget* w : playerControls) QVERIFY(!w->isEnabled());
+        Control<QRadioButton>(dialog, "oneSide")->click();
+        for (QWidget* w : playerControls) QVERIFY(w->isEnabled());
+        ImportAndWait(dialog, file);
+        // Refused games still count as successful.
+        QCOMPARE(Counters(dialog), (QList<int>{20, 20, 20, 0}));
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 0);
+        Control<QRadioButton>(dialog, "loadAll")->click();
+        for (QWidget* w : playerControls) QVERIFY(!w->isEnabled());
+    }
+
+    void ScanFillsTheFoundPlayersAfterEmptyingBothLists()
+    {
+        Scratch scratch;
+        Shell shell;
+        QByteArray first = Games(1, {}, "bob", "Anna");
+        first += Games(1, {}, "Carl", "anna");     // "anna" is listed once, as first seen
+        first += Games(1, {}, "Gy\xf6rgy", "Bob"); // Latin-1 bytes, and bob again
+        const QString a = Write(scratch, QStringLiteral("a.pgn"), first);
+        const QString b = Write(scratch, QStringLiteral("b.pgn"), Games(1, {}, "Dora", "Eve"));
+        ProcessPGN& dialog = shell.Import();
+        Control<QRadioButton>(dialog, "bothSides")->click();
+        auto* found = Control<QListWidget>(dialog, "found");
+        auto* chosen = Control<QListWidget>(dialog, "chosen");
+
+        Edit(dialog, "fileList")->setText(a); // typed, not yet read: scanned all the same
+        Button(dialog, "scan")->click();
+        // Until the scan has ended the window shows it is busy and takes no commands.
+        QVERIFY(dialog.IsScanning());
+        QVERIFY(QApplication::overrideCursor());
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+        QCOMPARE(Buttons(dialog), QStringLiteral("Ready ---"));
+        QVERIFY(!Button(dialog, "scan")->isEnabled());
+        QVERIFY(!Edit(dialog, "fileList")->isEnabled());
+        QVERIFY(Button(dialog, "cancel")->isEnabled());
+        QTRY_VERIFY(!dialog.IsScanning());
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(Buttons(dialog), QStringLiteral("Ready +-+"));
+        QCOMPARE(Names(found), (QStringList{"Anna", "bob", "Carl", "Gy\u00f6rgy"}));
+
+        // > and < move the selected name, in sorted place; with no selection nothing moves.
+        found->clearSelection();
+        Button(dialog, "add")->click();
+        QCOMPARE(chosen->count(), 0);
+        found->setCurrentRow(1);
+        Button(dialog, "add")->click();
+        found->setCurrentRow(2);
+        Button(dialog, "add")->click();
+        QCOMPARE(Names(found), (QStringList{"Anna", "Carl"}));
+        QCOMPARE(Names(chosen), (QStringList{"bob", "Gy\u00f6rgy"}));
+        chosen->setCurrentRow(0);
+        Button(dialog, "remove")->click();
+        QCOMPARE(Names(found), (QStringList{"Anna", "bob", "Carl"}));
+        Button(dialog, "addAll")->click();
+        QCOMPARE(Names(found), QStringList());
+        QCOMPARE(Names(chosen), (QStringList{"Anna", "bob", "Carl", "Gy\u00f6rgy"}));
+        Button(dialog, "removeAll")->click();
+        QCOMPARE(Names(found), (QStringList{"Anna", "bob", "Carl", "Gy\u00f6rgy"}));
+        // A double click moves the name clicked.
+        DoubleClick(found, 2);
+        QCOMPARE(Names(chosen), (QStringList{"Carl"}));
+        DoubleClick(chosen, 0);
+        QCOMPARE(Names(chosen), QStringList());
+
+        // The players chosen decide the import; the Latin-1 name is matched by its bytes.
+        found->setCurrentRow(3);
+        Button(dialog, "add")->click();
+        Control<QRadioButton>(dialog, "oneSide")->click();
+        ImportAndWait(dialog, a, "0");
+        QCOMPARE(Counters(dialog), (QList<int>{3, 3, 2, 0}));
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 1);
+
+        // A second scan empties both lists first.
+        Edit(dialog, "fileList")->setText(b);
+        Button(dialog, "scan")->click();
+        QCOMPARE(Names(found), QStringList());
+        QCOMPARE(Names(chosen), QStringList());
+        QTRY_VERIFY(!dialog.IsScanning());
+        QCOMPARE(Names(found), (QStringList{"Dora", "Eve"}));
+        QCOMPARE(Names(chosen), QStringList());
+
+        // Cancel ends a scan at once; what it found is not listed.
+        Edit(dialog, "fileList")->setText(Write(scratch, QStringLiteral("big.pgn"), Games(5000)));
+        Button(dialog, "scan")->click();
+        Button(dialog, "cancel")->click();
+        QVERIFY(!dialog.IsScanning());
+        QVERIFY(!QApplication::overrideCursor());
+        QCoreApplication::processEvents();
+        QCOMPARE(Names(found), QStringList());
+        QVERIFY(Button(dialog, "scan")->isEnabled());
+    }
+
+    void RunsAddUpAndCancelLeavesTheDocumentAsItWas()
+    {
+        Scratch scratch;
+        Shell shell;
+        String error;
+        QVERIFY(AddSanLine(shell.doc.m_tree, {"d4", "d5"}, 10, error));
+        const int nodes = shell.doc.m_tree.NodeCount();
+        const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(10));
+        ProcessPGN& dialog = shell.Import();
+        QCOMPARE(dialog.WorkingTree()->NodeCount(), nodes);
+        ImportAndWait(dialog, file);
+        ImportAndWait(dialog, file);
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 20);
+        QCOMPARE(Counters(dialog), (QList<int>{10, 10, 0, 0})); // the counters of the last run
+        Button(dialog, "cancel")->click();
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(Buttons(dialog), QStringLiteral("Hidden +-+"));
+        QCOMPARE(dialog.WorkingTree(), nullptr);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, 0);
+        QVERIFY(!shell.doc.IsModified());
+        // Shown again: the same dialog with its values, and a fresh copy of the document.
+        QCOMPARE(&shell.Import(), &dialog);
+        QCOMPARE(Edit(dialog, "fileList")->text(), file);
+        QCOMPARE(Buttons(dialog), QStringLiteral("Ready +-+"));
+        QCOMPARE(dialog.WorkingTree()->NodeCount(), nodes);
+    }
+
+    void ImportCommandWhileIdleDiscardsGamesNotTakenOver()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(10));
+        ProcessPGN& dialog = shell.Import();
+        ImportAndWait(dialog, file);
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 10);
+        QCOMPARE(&shell.Import(), &dialog);
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 0);
+        QCOMPARE(dialog.WorkingTree()->NodeCount(), 1);
+        Button(dialog, "ok")->click();
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+    }
+
+    void StopInTheMiddleThenOkTakesExactlyTheGamesCounted()
+    {
+        Scratch scratch;
+        Shell shell;
+        const int total = 20000;
+        const QString file = Write(scratch, QStringLiteral("big.pgn"), Games(total));
+        ProcessPGN& dialog = shell.Import();
+        QStringList states;
+        // Stop Import as soon as the first progress arrives, from inside its handling.
+        connect(&dialog, &ProcessPGN::ImportNotified, this, [&](int message) {
+            if (message != ImportProgress || dialog.ImportState() != ProcessPGN::State::Importing)
+                return;
+            Button(dialog, "stopImport")->click();
+            states << Buttons(dialog);
+        });
+        Edit(dialog, "fileList")->setText(file);
+        Button(dialog, "import")->click();
+        states << Buttons(dialog);
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        states << Buttons(dialog);
+        QCOMPARE(states, (QStringList{"Importing -+-", "Stopped +--", "Ready +-+"}));
+        const QList<int> counters = Counters(dialog);
+        QVERIFY2(counters[0] >= 10 && counters[0] < total,
+                 qPrintable(QString::number(counters[0])));
+        QCOMPARE(counters[1], counters[0]);
+        QCOMPARE(RootWhiteWins(dialog.WorkingTree()), counters[0]);
+        QVERIFY(Control<QProgressBar>(dialog, "progress")->value() <
+                Control<QProgressBar>(dialog, "progress")->maximum());
+        Button(dialog, "ok")->click();
+        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, counters[0]);
+    }
+
+    void NotificationsOfAnEndedOrCancelledRunAreDropped()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString big = Write(scratch, QStringLiteral("big.pgn"), Games(5000));
+        const QString small = Write(scratch, QStringLiteral("small.pgn"), Games(30, {7}));
+        ProcessPGN& dialog = shell.Import();
+        QList<int> messages;
+        connect(&dialog, &ProcessPGN::ImportNotified, this, [&](int m) { messages << m; });
+
+        // Cancel with the run's notifications still queued, and the import command at once:
+        // none of them is handled, though there is a working tree again.
+        Edit(dialog, "fileList")->setText(big);
+        Button(dialog, "import")->click();
+        Button(dialog, "cancel")->click();
+        QCOMPARE(Buttons(dialog), QStringLiteral("Hidden +-+"));
+        shell.Import();
+        QCoreApplication::processEvents();
+        QCOMPARE(messages, QList<int>());
+        QCOMPARE(Buttons(dialog), QStringLiteral("Ready +-+"));
+
+        // Stop, then Import again at once: the first run's end must not end the second.
+        Button(dialog, "import")->click();
+        Button(dialog, "stopImport")->click();
+        Edit(dialog, "fileList")->setText(small);
+        Edit(dialog, "minGameDepth")->setText(QStringLiteral("0"));
+        Button(dialog, "import")->click();
+        QCOMPARE(Buttons(dialog), QStringLiteral("Importing -+-"));
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QCOMPARE(messages.count(ImportFinished), 1);
+        QCOMPARE(messages.count(ImportError), 1);
+        QCOMPARE(Counters(dialog), (QList<int>{30, 29, 0, 1}));
+        QVERIFY(InfoText(dialog).contains(QStringLiteral("Event: \"7\"")));
+    }
+
+    void DamagedOrUnreadableInputIsReportedAndTheGamesBeforeStay()
+    {
+        Scratch scratch;
+        const QString good = Write(scratch, QStringLiteral("good.pgn"), Games(4));
+        const QByteArray five = Games(5);
+        const QString cut =
+            Write(scratch, QStringLiteral("cut.pgn.gz"), CutGzip(five, Games(3).size()));
+        const QString missing =
+            QFileInfo(scratch.File(QStringLiteral("none.pgn"))).absoluteFilePath();
+        const QString folder = QFileInfo(scratch.File(QString())).absoluteFilePath();
+        struct Case {
+            const char* name;
+            QString list;
+            int games;
+            QString reason; // the first line of the one report
+        };
+        const Case cases[] = {
+            {"a compressed file that ends too early", good + ";" + cut, 7,
+             "Damaged compressed file: "},
+            {"a file that cannot be read", good + ";" + folder, 4,
+             "Failed to read file: Is a directory"},
+            {"a file that cannot be opened", good + ";" + missing, 4,
+             "Failed to open file: No such file or directory"},
+        };
+        for (const Case& c : cases) {
+            Shell shell;
+            ProcessPGN& dialog = shell.Import();
+            ImportAndWait(dialog, c.list);
+            QVERIFY2(Counters(dialog) == (QList<int>{c.games, c.games, 0, 0}), c.name);
+            const QString text = InfoText(dialog);
+            QVERIFY2(text.startsWith(c.reason), qPrintable(QLatin1String(c.name) + ": " + text));
+            QCOMPARE(text.count(QStringLiteral("Filename: ")), 1);
+            QVERIFY2(RootWhiteWins(dialog.WorkingTree()) == c.games, c.name);
+            Button(dialog, "ok")->click(); // the user takes what was read
+            QVERIFY2(shell.doc.m_tree.Node(0).whiteWins == c.games, c.name);
+        }
+    }
+
+    void RefusedNumbersAreReportedAndTheRunTakesTheValuesReadBefore()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file =
+            Write(scratch, QStringLiteral("games.pgn"), Games(10, {}, "Other player"));
+        struct Case {
+            const char* name;
+            const char* loadDepth;
+            const char* minDepth;
+            const char* message;
+            int engineGames; // the games counted as the engine's: the engine name was read
+            int lineNodes;   // nodes of the line below the root
+        };
+        // Reading stops at the refused field: the load depth comes before the engine name,
+        // the minimum depth after both.
+        const Case cases[] = {
+            {"load depth not a number", "4x", "40", "Please enter an integer.", 0, 41},
+            {"minimum depth out of range", "2", "1001",
+             "Please enter an integer between 0 and 1000.", 10, 3},
+        };
+        for (const Case& c : cases) {
+            ProcessPGN& dialog = shell.Import();
+            Edit(dialog, "fileList")->setText(file);
+            Edit(dialog, "loadDepth")->setText(QString::fromLatin1(c.loadDepth));
+            Edit(dialog, "minGameDepth")->setText(QString::fromLatin1(c.minDepth));
+            Edit(dialog, "engineName")->setText(QStringLiteral("Other"));
+            QString seen;
+            auto reported = WhenModal([&](QWidget* box) {
+                seen = MessageText(box);
+                PressButton(box);
+            });
+            Button(dialog, "import")->click();
+            QVERIFY2(*reported, c.name);
+            QCOMPARE(seen, QString::fromLatin1(c.message));
+            QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+            const MoveTree* tree = dialog.WorkingTree();
+            QVERIFY2(tree->Node(0).engineWinsAsWhite == c.engineGames, c.name);
+            QVERIFY2(tree->NodeCount() - 1 == c.lineNodes, c.name);
+            // The fields show the values the run took.
+            QCOMPARE(Edit(dialog, "minGameDepth")->text(), QStringLiteral("40"));
+            Button(dialog, "cancel")->click();
+            Edit(dialog, "loadDepth")->setText(QStringLiteral("40"));
+            Edit(dialog, "engineName")->setText(QStringLiteral("Quarn"));
+        }
+    }
+
+    void FileDialogAndDropsFillTheFileList()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString a = Write(scratch, QStringLiteral("a.pgn"), Games(1));
+        const QString b = Write(scratch, QStringLiteral("b.PGN.xz"), Games(1));
+        const QString text = Write(scratch, QStringLiteral("notes.txt"), "x");
+        ProcessPGN& dialog = shell.Import();
+
+        QStringList filters;
+        auto chosen = WhenModal([&](QWidget* w) {
+            auto* files = qobject_cast<QFileDialog*>(w);
+            QVERIFY(files);
+            filters = files->nameFilters();
+            QCOMPARE(files->fileMode(), QFileDialog::ExistingFiles);
+            QCOMPARE(files->defaultSuffix(), QStringLiteral("pgn"));
+            files->selectFile(a);
+            QMetaObject::invokeMethod(files, "accept");
+        });
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QCOMPARE(filters,
+                 (QStringList{"PGN Files (*.pgn)",
+                              "Compressed PGN Files (*.pgn.gz *.pgn.bz2 *.pgn.xz *.pgn.zst)",
+                              "All Files (*)"}));
+        QCOMPARE(Edit(dialog, "fileList")->text(), a);
+
+        // Several files are joined by ";" in the order chosen; more than 32767 characters of
+        // names are refused, and the list stays as it was.
+        // Chooses names in the file dialog; with message, the text of the box that follows
+        // goes there.
+        auto answered = std::make_shared<bool>(false);
+        const auto choose = [&](const QStringList& names, QString* message = nullptr) {
+            return WhenModal([=](QWidget* w) {
+                auto* files = qobject_cast<QFileDialog*>(w);
+                QVERIFY(files);
+                files->setDirectory(QFileInfo(names.first()).absolutePath());
+                QStringList quoted;
+                for (const QString& n : names)
+                    quoted << QLatin1Char('"') + QFileInfo(n).fileName() + QLatin1Char('"');
+                files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))
+                    ->setText(quoted.join(QLatin1Char(' ')));
+                if (message) {
+                    (void)WhenModal([=](QWidget* messageBox) {
+                        *message = MessageText(messageBox);
+                        *answered = true;
+                        PressButton(messageBox);
+                    });
+                }
+                QMetaObject::invokeMethod(files, "accept");
+            });
+        };
+        chosen = choose({b, a});
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QCOMPARE(Edit(dialog, "fileList")->text(), b + ";" + a);
+        QStringList many;
+        for (int i = 0; many.join(QLatin1Char(';')).size() <= ProcessPGN::MaxFileListLength; ++i)
+            many << Write(scratch, QString(200, QLatin1Char('m')) + QString::number(i) + ".pgn",
+                          "");
+        QString seen;
+        chosen = choose(many, &seen);
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QVERIFY(*answered);
+        QCOMPARE(seen, QStringLiteral("Too many files selected"));
+        QCOMPARE(Edit(dialog, "fileList")->text(), b + ";" + a);
+        many.removeLast(); // one file fewer fits
+        chosen = choose(many);
+        Button(dialog, "browse")->click();
+        QVERIFY(*chosen);
+        QCOMPARE(Edit(dialog, "fileList")->text(), many.join(QLatin1Char(';')));
+        Edit(dialog, "fileList")->setText(a);
+
+        // Dropped PGN files are added to the list; other files are not taken.
+        const auto drop = [&](const QList<QUrl>& urls) {
+            QMimeData data;
+            data.setUrls(urls);
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &enter);
+            if (!enter.isAccepted()) return false;
+            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(&dialog, &event);
+            return true;
+        };
+        QVERIFY(!drop({QUrl::fromLocalFile(text)}));
+        QCOMPARE(Edit(dialog, "fileList")->text(), a);
+        QVERIFY(drop({QUrl::fromLocalFile(text), QUrl::fromLocalFile(b)}));
+        QCOMPARE(Edit(dialog, "fileList")->text(), a + ";" + b);
+
+        // A list longer than 32767 characters is refused, and the list stays as it was.
+        QList<QUrl> longList;
+        const QString longName = QString(200, QLatin1Char('n')) + QStringLiteral(".pgn");
+        while (longList.size() * (scratch.File(longName).size() + 1) <=
+               ProcessPGN::MaxFileListLength)
+            longList << QUrl::fromLocalFile(QFileInfo(scratch.File(longName)).absoluteFilePath());
+        auto refused = WhenModal([&](QWidget* box) {
+            seen = MessageText(box);
+            PressButton(box);
+        });
+        QVERIFY(drop(longList));
+        QVERIFY(*refused);
+        QCOMPARE(seen, QStringLiteral("Too many files selected"));
+        QCOMPARE(Edit(dialog, "fileList")->text(), a + ";" + b);
+
+        // Both files go in, the compressed one read by its content.
+        // Both files go in; b is plain text, whatever its name says, and read as such.
+        Edit(dialog, "minGameDepth")->setText(QStringLiteral("0"));
+        Button(dialog, "import")->click();
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QCOMPARE(Counters(dialog), (QList<int>{2, 2, 0, 0}));
+    }
+
+    void ClosingTheApplicationStopsTheImportFirst()
+    {
+        Scratch scratch;
+        const QString file = Write(scratch, QStringLiteral("big.pgn"), Games(20000));
+        Shell shell;
+        ProcessPGN& dialog = shell.Import();
+        Edit(dialog, "fileList")->setText(file);
+        Button(dialog, "import")->click();
+        QVERIFY(shell.frame.close());
+        QCOMPARE(dialog.ImportState(), ProcessPGN::State::Stopped);
+        // The document goes with the dialog and its working tree.
+        shell.doc.DestroyImportDialog();
+        QCOMPARE(shell.doc.ImportDialog(), nullptr);
+    }
+};
+QB_APP_TEST(ImportDialogTest);
+
+#include "ImportDialogTest.moc"
