@@ -6,6 +6,8 @@ set -euo pipefail
 qb="$1"
 work="$(mktemp -d)"
 trap 'kill $(jobs -p) 2>/dev/null || true; chmod -R u+rwx "$work"; rm -rf "$work"' EXIT
+# (Pipes end in a reader that reads everything: a reader that stops early would end the
+# writer by SIGPIPE, which pipefail reports as a failure.)
 cd "$work"
 chmod 755 "$work"
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -24,7 +26,7 @@ cp base.book real/b.book
 ln -s real/b.book link.book
 "$qb" add link.book d4 >/dev/null
 [ -L link.book ] || fail "the link was replaced by a file"
-"$qb" show real/b.book | grep -q d2d4 || fail "the link's file did not get the move"
+"$qb" show real/b.book | grep d2d4 >/dev/null || fail "the link's file did not get the move"
 [ "$(ls real)" = "b.book" ] || fail "files left beside the book: $(ls real)"
 
 # Permission bits survive a save.
@@ -57,7 +59,7 @@ grep -q "Permission denied" msg.txt || fail "no reason for the refusal: $(cat ms
 cmp -s shut/locked.book base.book || fail "the read-only book changed"
 chmod 555 shut
 as_user "$qb" add shut/open.book d4 >/dev/null 2>msg.txt || fail "in-place write failed: $(cat msg.txt)"
-"$qb" show shut/open.book | grep -q d2d4 || fail "the in-place write lost the move"
+"$qb" show shut/open.book | grep d2d4 >/dev/null || fail "the in-place write lost the move"
 [ "$(ls shut | tr '\n' ' ')" = "locked.book open.book " ] || fail "files left: $(ls shut)"
 chmod 755 shut
 
@@ -159,10 +161,10 @@ exec 4<&-                   # let them go: each in turn reads what the one befor
 wait "$first" || fail "the first import failed: $(cat first.txt)"
 wait "$second" || fail "add failed: $(cat second.txt)"
 wait "$third" || fail "the second import failed: $(cat third.txt)"
-"$qb" info shared.book | grep -q "^Statistic: White:2  Draws:0  Black:2$" \
+"$qb" info shared.book | grep "^Statistic: White:2  Draws:0  Black:2$" >/dev/null \
   || fail "an import was lost: $("$qb" info shared.book | grep Statistic)"
-"$qb" show shared.book | grep -q c2c4 || fail "the added move was lost"
-"$qb" import --help | grep -q "waits for it" || fail "import --help does not say that it waits"
+"$qb" show shared.book | grep c2c4 >/dev/null || fail "the added move was lost"
+"$qb" import --help | grep "waits for it" >/dev/null || fail "import --help does not say that it waits"
 
 # --- Reports: escaped on a terminal, byte for byte in a file ------------------------------------
 # A tag value with an escape sequence, BEL, DEL, a C1 control (U+009B), a byte that is no
@@ -179,8 +181,8 @@ if command -v script >/dev/null; then
   expected="$(printf 'White: "1\\x1b[2J2\\x073\\x7f4\\xc2\\x9b5\\xff6\303\2747\t8"  Black: ')"
   [ "${shown%%$'\r'*}" = "$expected" ] || fail "the terminal was shown: $(printf %s "$shown" | od -c)"
   printf '[White "Ab\033]0;X\007c"]\n[Black "B"]\n[Result "1-0"]\n1. e4 e5 1-0\n' > title.pgn
-  [ "$("$qb" players title.pgn | head -1)" = "$(printf 'Ab\033]0;X\007c')" ] || fail "players changed the name"
-  shown="$(script -qec "'$qb' players title.pgn" /dev/null | head -1)"
+  [ "$("$qb" players title.pgn | sed -n 1p)" = "$(printf 'Ab\033]0;X\007c')" ] || fail "players changed the name"
+  shown="$(script -qec "'$qb' players title.pgn" /dev/null | sed -n 1p)"
   [ "${shown%$'\r'}" = 'Ab\x1b]0;X\x07c' ] || fail "players showed the terminal: $(printf %s "$shown" | od -c)"
 fi
 
