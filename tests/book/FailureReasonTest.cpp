@@ -29,7 +29,7 @@ TEST(FailureReason, WritesThatFailSayWhichFileAndWhy)
     EXPECT_FALSE(tree.GenerateFEN(1, 0, missing.c_str(), error));
     EXPECT_EQ(std::string(error.c_str()), "Cannot write the FEN file " + missing + ": " + noEntry);
 
-    // A directory in the target's place: the temporary file is written, the rename fails.
+    // A directory in the target's place is refused before anything is written.
     std::filesystem::create_directory(dir / "taken");
     error = "";
     EXPECT_FALSE(tree.GenerateFEN(1, 0, (dir / "taken").c_str(), error));
