@@ -17,6 +17,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
 #include "app/CommandIds.h"
+#include "app/ProcessPGN.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
@@ -387,11 +388,22 @@ void MainFrame::dragEnterEvent(QDragEnterEvent* event)
 
 void MainFrame::dropEvent(QDropEvent* event)
 {
-    // One document at a time: of several dropped files the last one is opened.
+    // One document at a time: of several dropped books the last one is opened. Dropped PGN
+    // files are games to import, not books: they go to the import dialog's file list, after
+    // the book (if any) is open, so that the import starts from it.
     QString last;
-    for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) last = url.toLocalFile();
-    if (last.isEmpty()) return;
+    QList<QUrl> games;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        if (ProcessPGN::IsPgnFileName(url.toLocalFile()))
+            games << url;
+        else
+            last = url.toLocalFile();
+    }
+    if (last.isEmpty() && games.isEmpty()) return;
     event->acceptProposedAction();
-    OpenFile(last);
+    if (!last.isEmpty() && !OpenFile(last)) return;
+    if (games.isEmpty()) return;
+    m_doc.OnImportPgn();
+    (void)m_doc.ImportDialog()->AddDroppedFiles(games); // only PGN names were collected
 }

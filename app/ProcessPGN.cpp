@@ -66,12 +66,6 @@ QString FromModel(const String& text)
 // The names of the file dialog's filters, also what a dropped file must be called.
 const char* const PgnPatterns[] = {"*.pgn", "*.pgn.gz", "*.pgn.bz2", "*.pgn.xz", "*.pgn.zst"};
 
-bool IsPgnName(const QString& name)
-{
-    for (const char* pattern : PgnPatterns)
-        if (name.endsWith(QLatin1String(pattern + 1), Qt::CaseInsensitive)) return true;
-    return false;
-}
 
 // The raw bytes of a player name, as the filter compares them; the list shows them decoded.
 constexpr int NameRole = Qt::UserRole;
@@ -502,10 +496,31 @@ void ProcessPGN::OnBrowse()
     AddFiles(names, true);
 }
 
+bool ProcessPGN::IsPgnFileName(const QString& name)
+{
+    for (const char* pattern : PgnPatterns)
+        if (name.endsWith(QLatin1String(pattern + 1), Qt::CaseInsensitive)) return true;
+    return false;
+}
+
+bool ProcessPGN::AddDroppedFiles(const QList<QUrl>& urls)
+{
+    QStringList names;
+    for (const QUrl& url : urls) {
+        const QString name = url.toLocalFile();
+        if (url.isLocalFile() && IsPgnFileName(name) && !QFileInfo(name).isDir())
+            names << QFileInfo(name).absoluteFilePath();
+    }
+    if (names.isEmpty()) return false;
+    if (m_scan) return true; // the file list waits for the scan, as the rest of the dialog does
+    AddFiles(names, false);
+    return true;
+}
+
 void ProcessPGN::dragEnterEvent(QDragEnterEvent* event)
 {
     for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile() && IsPgnName(url.toLocalFile())) {
+        if (url.isLocalFile() && IsPgnFileName(url.toLocalFile())) {
             event->acceptProposedAction();
             return;
         }
@@ -514,16 +529,7 @@ void ProcessPGN::dragEnterEvent(QDragEnterEvent* event)
 
 void ProcessPGN::dropEvent(QDropEvent* event)
 {
-    QStringList names;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        const QString name = url.toLocalFile();
-        if (url.isLocalFile() && IsPgnName(name) && !QFileInfo(name).isDir())
-            names << QFileInfo(name).absoluteFilePath();
-    }
-    if (names.isEmpty()) return;
-    event->acceptProposedAction();
-    if (m_scan) return; // the file list waits for the scan, as the rest of the dialog does
-    AddFiles(names, false);
+    if (AddDroppedFiles(event->mimeData()->urls())) event->acceptProposedAction();
 }
 
 // Players

@@ -17,6 +17,8 @@
 #include <memory>
 
 #include <QDialog>
+#include <QList>
+#include <QUrl>
 #include <QElapsedTimer>
 #include <QString>
 
@@ -85,6 +87,12 @@ public:
 
     // The longest file list the file dialog and drops may give, in characters.
     static constexpr int MaxFileListLength = 32767;
+
+    // True when name is what the file dialog lists as PGN (plain or compressed).
+    static bool IsPgnFileName(const QString& name);
+    // Adds the PGN files among the dropped local files (on this dialog or the main window) to
+    // the file list; false when none of them is one.
+    bool AddDroppedFiles(const QList<QUrl>& urls);
 
 signals:
     // A notification of the current run has been handled (ImportProgress, ImportFinished or

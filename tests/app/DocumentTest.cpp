@@ -310,6 +310,42 @@ private slots:
         QCOMPARE(shell.recent.Files().first(), QFileInfo(last).absoluteFilePath());
     }
 
+    void DroppedPgnFilesGoToTheImportDialog()
+    {
+        // Regression: a dropped PGN file was opened as a book, which only told the user that
+        // it is not one.
+        Scratch scratch;
+        Shell shell;
+        const QString book = scratch.File(QStringLiteral("start.book"));
+        const int nodes = WriteBook(book, {"c4"});
+        const QString games = QFileInfo(scratch.File(QStringLiteral("games.pgn"))).absoluteFilePath();
+        const QString packed = QFileInfo(scratch.File(QStringLiteral("more.PGN.xz"))).absoluteFilePath();
+        for (const QString& name : {games, packed}) {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(games), QUrl::fromLocalFile(book),
+                      QUrl::fromLocalFile(packed)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(&shell.frame, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&shell.frame, &drop);
+        QVERIFY(drop.isAccepted());
+        // The book among them is opened, and the import starts from it.
+        QCOMPARE(shell.doc.PathName(), QFileInfo(book).absoluteFilePath());
+        QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+        ProcessPGN* dialog = shell.doc.ImportDialog();
+        QVERIFY(dialog);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(dialog->findChild<QLineEdit*>(QStringLiteral("fileList"))->text(),
+                 games + ";" + packed);
+        dialog->reject();
+    }
+
     void ClosingAModifiedBookAsks()
     {
         Shell shell;
