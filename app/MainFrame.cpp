@@ -7,7 +7,9 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -94,6 +96,10 @@ MainFrame::MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* par
     UpdateTitle();
     setAcceptDrops(true);
     resize(900, 640);
+    // A text field with the focus takes keys such as Ctrl+A (select all) or Ctrl+U (delete
+    // the line) before the window's shortcuts; the menu promises them as commands, so the
+    // view's fields give way to every shortcut of an enabled command.
+    for (QLineEdit* edit : m_view->findChildren<QLineEdit*>()) edit->installEventFilter(this);
 
     connect(&m_doc, &QuarnBibDoc::TitleChanged, this, &MainFrame::UpdateTitle);
     connect(&m_doc, &QuarnBibDoc::DocumentFileUsed, this, [this](const QString& fileName) {
@@ -374,6 +380,24 @@ void MainFrame::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
+}
+
+bool MainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::ShortcutOverride) return QMainWindow::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const QKeySequence pressed(key->keyCombination());
+    for (const QAction* action : std::as_const(m_actions)) {
+        if (!action->isEnabled()) continue;
+        for (const QKeySequence& shortcut : action->shortcuts()) {
+            if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
+                // Not taken by the field: the shortcut map delivers it to the command.
+                event->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainFrame::dragEnterEvent(QDragEnterEvent* event)

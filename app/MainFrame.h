@@ -31,6 +31,8 @@ public:
     bool OpenFile(const QString& fileName);
 
 protected:
+    // Lets the commands' shortcuts win over the key bindings of the view's text fields.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -7,10 +7,15 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QItemSelectionModel>
 #include <QtTest>
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/QuarnBibView.h"
 #include "app/QuarnBibDoc.h"
 #include "app/RecentFileList.h"
 #include "tests/app/AppTestSupport.h"
@@ -228,6 +233,42 @@ private slots:
         games->trigger();
         QVERIFY(games->isChecked());
         QVERIFY(!likeliness->isChecked());
+    }
+
+    void CommandShortcutsWinOverTheViewsTextFields()
+    {
+        // Regression: a text field of the view with the focus took Ctrl+A as select all, so
+        // the menu's Add Child Move shortcut did nothing there.
+        Shell shell;
+        shell.frame.show();
+        for (QLineEdit* edit : {shell.frame.View()->WeightEdit(), shell.frame.View()->FenEdit()}) {
+            // Without a window manager nobody gives the window back its activation after a
+            // message box.
+            shell.frame.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
+            edit->setFocus();
+            QTRY_VERIFY(edit->hasFocus());
+            // The tree selects its current item when it gets the focus; nothing is selected now.
+            shell.frame.View()->TreeCtrl()->selectionModel()->clearSelection();
+            QString text;
+            auto asked = WhenModal([&](QWidget* box) {
+                text = MessageText(box);
+                PressButton(box);
+            });
+            QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+            QVERIFY(*asked);
+            QCOMPARE(text, QStringLiteral("You have to select a parent node"));
+            QVERIFY(edit->selectedText().isEmpty());
+        }
+        // Keys of commands that are disabled stay with the field: Ctrl+C copies the FEN.
+        QLineEdit* fen = shell.frame.View()->FenEdit();
+        shell.frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
+        fen->setFocus();
+        fen->selectAll();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(fen, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), fen->text());
     }
 };
 QB_APP_TEST(MainFrameTest);
