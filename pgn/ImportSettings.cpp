@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "pgn/PGNFilter.h"
 #include "pgn/PGNReader.h"
@@ -20,7 +21,15 @@ void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings)
     filter.players = settings.players;
     filter.playerCount = static_cast<std::int32_t>(settings.players.size());
     filter.sidesRequired = settings.sidesRequired;
+    filter.jobs = JobsFor(settings.jobs);
     filter.stop.store(false, std::memory_order_release);
+}
+
+std::int32_t JobsFor(std::int32_t jobs)
+{
+    if (jobs > 0) return jobs;
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores > 0 ? static_cast<std::int32_t>(cores) : 1;
 }
 
 ImportCounts CountsOf(const PGNParser& parser)

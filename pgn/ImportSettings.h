@@ -31,11 +31,17 @@ struct ImportSettings {
     // lists them); all of them are used.
     std::vector<String> players;
     std::int32_t sidesRequired = 0; // 0 all games, 1 one side listed, 2 both sides listed
+    // Threads that read the games (see PGNFilter::jobs); 0: one for each core.
+    std::int32_t jobs = 0;
 };
+
+// The threads a run reads games on for the jobs setting: jobs itself, or one for each core
+// for 0 (at least one).
+std::int32_t JobsFor(std::int32_t jobs);
 
 // Hands settings to filter for its next run and makes it ready for Start(0): the game limit,
 // the load depth, the minimum game depth, the engine name, Prepare (which opens the files),
-// the players with their count and the sides required, then stop cleared. The owner sets
+// the players with their count and the sides required, the threads, then stop cleared. The owner sets
 // window itself. Call it only while no run is active.
 void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings);
 

@@ -6,6 +6,7 @@
 
 #include "book/MoveNode.h"
 #include "pgn/PGNReader.h"
+#include "pgn/ParallelImport.h"
 
 PGNFilter::PGNFilter() = default;
 
@@ -29,7 +30,10 @@ void PGNFilter::Run()
     // memory, say) ends the run with a report and the usual ImportFinished.
     const char* failure = nullptr;
     try {
-        Parse();
+        if (jobs > 1)
+            ParallelImport(*this).Run();
+        else
+            Parse();
     } catch (const std::bad_alloc&) {
         failure = "Import stopped: out of memory";
     } catch (const std::exception& e) {
@@ -52,39 +56,67 @@ void PGNFilter::Run()
 
 void PGNFilter::Prepare(const String& fileList, bool onlyEngines)
 {
+    m_parallelBytes.store(-1, std::memory_order_relaxed);
     onlyEngineGames = onlyEngines;
     OpenFiles(fileList);
 }
 
-bool PGNFilter::AcceptGame(int gamePlies)
+GameSelection::GameSelection(std::int32_t minGameDepth, const String& engineName,
+                             bool onlyEngineGames, const std::vector<String>& players,
+                             std::int32_t playerCount, std::int32_t sidesRequired)
+    : m_minGameDepth(minGameDepth), m_engineName(engineName), m_onlyEngineGames(onlyEngineGames),
+      m_sidesRequired(sidesRequired)
 {
-    if (gamePlies < minGameDepth) return false;
+    // Each of the first playerCount entries equal to a side's name counts once, so a name
+    // listed twice counts twice. The entries are counted by name once, instead of going
+    // through the list for every game.
+    const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
+                               ? playerCount
+                               : static_cast<std::int32_t>(players.size());
+    for (std::int32_t i = 0; i < n; ++i) ++m_playerEntries[players[static_cast<std::size_t>(i)].c_str()];
+}
+
+bool GameSelection::Accept(std::int32_t plies, const String& white, const String& black,
+                           bool& engineInGame, bool& engineIsWhite, bool& engineIsBlack) const
+{
+    if (plies < m_minGameDepth) return false;
 
     // The engine is recognised in the raw tag value, as a substring, with case.
     engineInGame = engineIsWhite = engineIsBlack = false;
-    if (std::strstr(white.c_str(), engineName.c_str())) engineInGame = engineIsWhite = true;
-    if (std::strstr(black.c_str(), engineName.c_str())) engineInGame = engineIsBlack = true;
-    if (onlyEngineGames && !engineInGame) return false;
+    if (std::strstr(white.c_str(), m_engineName.c_str())) engineInGame = engineIsWhite = true;
+    if (std::strstr(black.c_str(), m_engineName.c_str())) engineInGame = engineIsBlack = true;
+    if (m_onlyEngineGames && !engineInGame) return false;
 
-    if (sidesRequired <= 0) return true;
-    // Each of the first playerCount entries equal to a side's name counts once, so a name
-    // listed twice counts twice. The entries are counted by name once per run, instead of
-    // going through the list for every game.
-    if (!m_playersCounted) {
-        m_playerEntries.clear();
-        const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
-                                   ? playerCount
-                                   : static_cast<std::int32_t>(players.size());
-        for (std::int32_t i = 0; i < n; ++i)
-            ++m_playerEntries[players[static_cast<std::size_t>(i)].c_str()];
-        m_playersCounted = true;
-    }
+    if (m_sidesRequired <= 0) return true;
     int count = 0;
     for (const String* side : {&white, &black}) {
         const auto found = m_playerEntries.find(NormaliseName(*side).c_str());
         if (found != m_playerEntries.end()) count += found->second;
     }
-    return count >= sidesRequired;
+    return count >= m_sidesRequired;
+}
+
+GameSelection PGNFilter::Selection() const
+{
+    return GameSelection(minGameDepth, engineName, onlyEngineGames, players, playerCount,
+                         sidesRequired);
+}
+
+bool PGNFilter::AcceptGame(int gamePlies)
+{
+    // The settings are taken as they stand at the first game of a run.
+    if (!m_selectionMade) {
+        m_selection = Selection();
+        m_selectionMade = true;
+    }
+    return m_selection.Accept(gamePlies, white, black, engineInGame, engineIsWhite,
+                              engineIsBlack);
+}
+
+std::int64_t PGNFilter::BytesRead() const
+{
+    const std::int64_t parallel = m_parallelBytes.load(std::memory_order_relaxed);
+    return parallel >= 0 ? parallel : PGNParser::BytesRead();
 }
 
 void PGNFilter::StartGame()
@@ -109,20 +141,30 @@ void PGNFilter::ReplayMove(std::int32_t move)
 
 void PGNFilter::CommitGame()
 {
-    // The replay stops where ReplayMove can add nothing more: past the load depth, for a game
-    // that counts nowhere, and once the game has left the tree. Only the moves that reach the
-    // tree are made, which halves the replay of a typical game at the default depth.
-    const std::int32_t count = plies;
-    std::int64_t limit = count;
-    if (result == ResultOther)
-        limit = 0;
-    else if (loadDepth != 0)
-        limit = std::clamp<std::int64_t>(static_cast<std::int64_t>(loadDepth) + 1, 0, count);
+    AddGame(moves.data.get(), plies);
+}
+
+std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth,
+                                  std::int32_t count)
+{
+    // The replay stops where ReplayMove can add nothing more: past the load depth, and for a
+    // game that counts nowhere. Only the moves that reach the tree are made, which halves the
+    // replay of a typical game at the default depth.
+    if (result == ResultOther) return 0;
+    if (loadDepth == 0) return count;
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(loadDepth) + 1, 0, count));
+}
+
+void PGNFilter::AddGame(const std::int32_t* gameMoves, std::int32_t count)
+{
+    const std::int32_t limit = TreeMoves(result, loadDepth, count);
     position.SetStart();
+    // Once the game has left the tree, nothing more of it is added.
     for (std::int32_t i = 0; i < limit && currentNode != -1; ++i) {
         plies = i;
-        ReplayMove(moves.At(i));
-        position.DoMove(moves.At(i));
+        ReplayMove(gameMoves[i]);
+        position.DoMove(gameMoves[i]);
     }
     plies = count;
     if (result != ResultOther) CountResult(tree.Node(0));
@@ -133,7 +175,7 @@ void PGNFilter::CommitGame()
 
 void PGNFilter::EndParse()
 {
-    m_playersCounted = false; // the next run may come with another list
+    m_selectionMade = false; // the next run may come with other settings
     Post(ImportFinished, 0, 0);
     m_finishedPosted = true;
 }

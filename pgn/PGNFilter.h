@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -12,6 +13,30 @@
 #include "pgn/PGNParser.h"
 
 struct MoveNode;
+class ParallelImport;
+
+// Which games a run takes, by game length, engine name and player names: the rule of
+// PGNFilter::AcceptGame, also applied by the threads of a parallel import to the games they
+// read. Holds its own copy of the settings.
+class GameSelection {
+public:
+    GameSelection() = default;
+    GameSelection(std::int32_t minGameDepth, const String& engineName, bool onlyEngineGames,
+                  const std::vector<String>& players, std::int32_t playerCount,
+                  std::int32_t sidesRequired);
+    // True when a game of plies main-line moves between the raw tag values white and black is
+    // taken. Sets the engine flags whenever the length suffices (also for a refused game).
+    bool Accept(std::int32_t plies, const String& white, const String& black, bool& engineInGame,
+                bool& engineIsWhite, bool& engineIsBlack) const;
+
+private:
+    std::int32_t m_minGameDepth = 0;
+    String m_engineName;
+    bool m_onlyEngineGames = false;
+    std::int32_t m_sidesRequired = 0;
+    // How often each name stands among the valid entries of the list.
+    std::unordered_map<std::string, int> m_playerEntries;
+};
 
 // The importer: runs the parser on a worker thread, decides by game length, engine name and
 // player names which games to take, and adds each taken game to its working tree, counting the
@@ -39,6 +64,7 @@ public:
 
     // Parser operations
     bool AcceptGame(int plies) override;
+    std::int64_t BytesRead() const override;
     void StartGame() override;
     void ReplayMove(std::int32_t move) override;
     void CommitGame() override;
@@ -46,6 +72,16 @@ public:
     void ReportError(const String& report) override;
     // Posted as an ImportError too; InputIncomplete() tells the owner the run fell short.
     void ReportInputProblem(const String& report) override;
+
+    // The tree side of a committed game: replays the first moves of a game of count
+    // main-line moves (as many as reach the tree: loadDepth + 1 at most, none for a result
+    // that counts nowhere) from the initial position, adding them to the tree and counting
+    // result in every node passed and in the root, with the engine flags as they stand; then
+    // posts ImportProgress every tenth game. currentNode must be 0 (StartGame sets it).
+    void AddGame(const std::int32_t* gameMoves, std::int32_t count);
+    // How many of the first moves of a game of count moves with the given result reach the
+    // tree at loadDepth (what AddGame replays).
+    static std::int32_t TreeMoves(std::int32_t result, std::int32_t loadDepth, std::int32_t count);
 
     IImportQueue* window = nullptr; // none: nothing is posted
     MoveTree tree;
@@ -62,14 +98,28 @@ public:
     std::vector<String> players;
     std::int32_t playerCount = 0;   // valid entries of players
     std::int32_t sidesRequired = 0; // 0 all games, 1 one side listed, 2 both sides listed
+    // Threads that read the games of a run (Run). 1 reads them on the worker thread itself,
+    // game after game; more read pieces of the input side by side while the worker adds their
+    // games to the tree in the order of the input, with the same book, counters, reports and
+    // notifications as one thread gives. The input is then decompressed on a thread of its
+    // own too.
+    std::int32_t jobs = 1;
+    // Size in bytes of the pieces a parallel run cuts its input into: at the first place after
+    // that many bytes where a game seems to start; with cutAtGameStarts false, at exactly that
+    // many bytes, wherever that falls (the result is the same; this only shows that it is).
+    std::int32_t chunkSize = 1 << 20;
+    bool cutAtGameStarts = true;
 
 private:
+    friend class ParallelImport;
     void CountResult(MoveNode& node) const;
     void Post(std::int32_t message, std::int32_t first, std::int32_t second,
               std::unique_ptr<String> report = nullptr);
+    GameSelection Selection() const;
     bool m_finishedPosted = false;
-    // How often each name stands among the first playerCount entries of players, counted at
-    // the first game of a run that needs it.
-    std::unordered_map<std::string, int> m_playerEntries;
-    bool m_playersCounted = false;
+    // The settings as the first game of a run found them.
+    GameSelection m_selection;
+    bool m_selectionMade = false;
+    // Bytes of the input that a parallel run has added to the tree; -1 outside such a run.
+    std::atomic<std::int64_t> m_parallelBytes{-1};
 };

@@ -120,6 +120,7 @@ public:
         while (Read(discard.data(), RawBlock) > 0) {
         }
     }
+    bool ChecksRest() const override { return true; }
 
 protected:
     // Refills the compressed block when it is used up. Returns false at the end of the file

@@ -26,6 +26,8 @@ public:
     // the text (a 0x1A byte) is still found. Plain files have nothing to check there; a
     // decoder that is fed garbage may well have turned out a 0x1A before it noticed.
     virtual void CheckRest() {}
+    // True when CheckRest reads the rest of the stream (decoders do; plain files do not).
+    virtual bool ChecksRest() const { return false; }
 
     // True once the stream stopped early because its data was damaged or could not be read.
     bool Damaged() const { return m_damaged; }

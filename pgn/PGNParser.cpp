@@ -62,68 +62,89 @@ void PGNParser::OpenFiles(const String& fileList)
     scanner.SetFileList(fileList);
 }
 
-void PGNParser::Parse()
+void PGNParser::BeginRun()
 {
     games.store(0, std::memory_order_relaxed);
     errors.store(0, std::memory_order_relaxed);
     skipped.store(0, std::memory_order_relaxed);
     m_problems.clear();
-    m_cutShort.store(false, std::memory_order_release);
+    m_incomplete.store(false, std::memory_order_release);
+}
+
+void PGNParser::Parse()
+{
+    BeginRun();
     ReadToken();
     while (!scanner.failed && !stop.load(std::memory_order_acquire)) {
         if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) break;
-        try {
-            StartGame();
-            ReadTags();
-            if (result == ResultNone) throw TextError("No Result Tag found");
-            // Every game is replayed from the initial position, so a game set up elsewhere
-            // would be read as other moves than its own, or fail with a misleading report.
-            if (m_setUp) throw TextError("Game starts from a set-up position");
-            ReadMoveText();
-            ReadToken();
-        } catch (const TextError& failure) {
-            ReportError(ErrorReport(failure.text));
-            Bump(errors);
-            // The token that failed is not examined: the search starts with the next one.
-            while (ReadToken() && !Is(token, "[") && !Stopping()) {
-            }
-        }
+        if (ReadGame()) ReadToken();
     }
-    CollectInputProblems();
+    std::vector<InputProblem> problems;
+    const bool cutShort = CollectInputProblems(problems);
+    EndRun(std::move(problems), cutShort);
+}
+
+bool PGNParser::ReadGame()
+{
+    try {
+        StartGame();
+        ReadTags();
+        if (result == ResultNone) throw TextError("No Result Tag found");
+        // Every game is replayed from the initial position, so a game set up elsewhere
+        // would be read as other moves than its own, or fail with a misleading report.
+        if (m_setUp) throw TextError("Game starts from a set-up position");
+        ReadMoveText();
+        return true;
+    } catch (const TextError& failure) {
+        ReportError(ErrorReport(failure.text));
+        Bump(errors);
+        // The token that failed is not examined: the search starts with the next one.
+        while (ReadToken() && !Is(token, "[") && !Stopping()) {
+        }
+        return false;
+    }
+}
+
+void PGNParser::EndRun(std::vector<InputProblem> problems, bool cutShort)
+{
+    m_problems = std::move(problems);
+    if (!m_problems.empty()) m_incomplete.store(true, std::memory_order_release);
     for (const InputProblem& p : m_problems)
         ReportInputProblem(Report(p.message.c_str(), p.fileName, p.line, p.column,
-                                  &p == &m_problems.back() && m_cutShort ? token : ""));
+                                  &p == &m_problems.back() && cutShort ? token : ""));
     EndParse();
 }
 
-void PGNParser::CollectInputProblems()
+bool PGNParser::CollectInputProblems(std::vector<InputProblem>& problems)
 {
-    m_problems = scanner.FileProblems();
-    if (stop.load(std::memory_order_acquire) || !scanner.failed) return;
-    if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return;
-    const char* message = nullptr;
-    switch (scanner.LastFailure()) {
-    case TokenFailure::ZeroByte:
-        message = "Input ends at a zero byte; the rest of the input was not read";
-        break;
-    case TokenFailure::TooLong:
-        message = "Input ends at a token longer than 255 characters; the rest of the input was "
-                  "not read";
-        break;
-    case TokenFailure::OpenString:
-        message = "Input ends at a string not closed on its line; the rest of the input was not "
-                  "read";
-        break;
-    default:
-        return; // the input was read to its end
-    }
+    problems = scanner.FileProblems();
+    if (stop.load(std::memory_order_acquire) || !scanner.failed) return false;
+    if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return false;
+    const char* message = InputEndMessage(scanner.LastFailure());
+    if (!message) return false; // the input was read to its end
     // Garbage from a damaged file can end the run before the damage itself is met: what
     // went wrong is then the damage, told first.
     const std::size_t known = scanner.FileProblems().size();
     scanner.CheckRestOfFile();
-    if (scanner.FileProblems().size() > known) m_problems.push_back(scanner.FileProblems().back());
-    m_problems.push_back({scanner.fileName, message, scanner.TokenLine(), scanner.TokenColumn()});
-    m_cutShort.store(true, std::memory_order_release);
+    if (scanner.FileProblems().size() > known) problems.push_back(scanner.FileProblems().back());
+    problems.push_back({scanner.fileName, message, scanner.TokenLine(), scanner.TokenColumn()});
+    return true;
+}
+
+const char* InputEndMessage(TokenFailure failure)
+{
+    switch (failure) {
+    case TokenFailure::ZeroByte:
+        return "Input ends at a zero byte; the rest of the input was not read";
+    case TokenFailure::TooLong:
+        return "Input ends at a token longer than 255 characters; the rest of the input was "
+               "not read";
+    case TokenFailure::OpenString:
+        return "Input ends at a string not closed on its line; the rest of the input was not "
+               "read";
+    default:
+        return nullptr;
+    }
 }
 
 String InputProblemText(const InputProblem& problem)

@@ -21,6 +21,10 @@
 // One line for a front end: "\"games.pgn\" line 3, column 7: <message>", without the line
 // and column for a file that could not be opened or read.
 String InputProblemText(const InputProblem& problem);
+// The message of the input problem for a run that ends at a token that could not be read
+// (a zero byte, a token too long, a string not closed on its line); nullptr for the end of
+// the input, which is no problem.
+const char* InputEndMessage(TokenFailure failure);
 
 class PGNParser {
 public:
@@ -74,11 +78,11 @@ public:
     // when Parse ends); may be read from another thread at any time.
     bool InputIncomplete() const
     {
-        return scanner.FileFailed() || m_cutShort.load(std::memory_order_acquire);
+        return scanner.FileFailed() || m_incomplete.load(std::memory_order_acquire);
     }
     // Bytes of the input taken so far in this run (compressed bytes for compressed files),
     // for a progress display; may be read from another thread at any time.
-    std::int64_t BytesRead() const { return scanner.BytesRead(); }
+    virtual std::int64_t BytesRead() const { return scanner.BytesRead(); }
     // Called at the end of the run, before EndParse, with the report of each input problem,
     // laid out as an error report. Not counted in errors: it belongs to no game. Does nothing
     // here.
@@ -102,16 +106,36 @@ public:
     PGNScanner scanner;
     char token[PGNScanner::TokenSize];
 
-private:
+protected:
     bool ReadToken() { return scanner.NextToken(token); }
-    bool Stopping() const { return stop.load(std::memory_order_relaxed); }
+    bool Stopping() const { return m_stopFlag->load(std::memory_order_relaxed); }
+    // The flag that stops the reading of a game: stop, or a flag of whoever runs this parser
+    // for a larger run (the threads of a parallel import).
+    const std::atomic<bool>* m_stopFlag = &stop;
+    // Steps of a run, for Parse and for runs that read their games by other means.
+    // Sets the counters to 0 and forgets the input problems of an earlier run.
+    void BeginRun();
+    // Reads one game from the current token on (the game loop's body). Returns true when the
+    // game came to an end of its own (committed, skipped, or dropped at the end of its input
+    // or by a stop): the first token of the next game is still to be read. Returns false when
+    // it failed: it has been reported and counted, and the token is the "[" at which reading
+    // resumes, or what a failed read left.
+    bool ReadGame();
+    // Ends a run: takes problems as the input problems of the run (cutShort: the last one is
+    // the token at which the run ended early, which is in token), hands each report to
+    // ReportInputProblem and calls EndParse.
+    void EndRun(std::vector<InputProblem> problems, bool cutShort);
+
+private:
     // The current game has a FEN tag that sets up another position than the initial one.
     bool m_setUp = false;
-    void CollectInputProblems();
+    // The input problems of a run that has read its input itself; true when the run was cut
+    // short by a token.
+    bool CollectInputProblems(std::vector<InputProblem>& problems);
     String Report(const char* message, const String& fileName, std::int32_t line,
                   std::int32_t column, const char* text) const;
     std::vector<InputProblem> m_problems;
-    std::atomic<bool> m_cutShort{false};
+    std::atomic<bool> m_incomplete{false};
     void ReadTags();
     void ReadTagPair();
     void ReadMoveText();

@@ -37,6 +37,7 @@ PGNScanner::~PGNScanner() = default;
 void PGNScanner::ResetProblems()
 {
     m_problems.clear();
+    m_problemPlaces.clear();
     m_fileFailed.store(false, std::memory_order_release);
     m_tokenFailure = TokenFailure::None;
 }
@@ -46,6 +47,7 @@ void PGNScanner::AddProblem(const String& name, const String& message)
     // Decoding runs ahead of the tokens, so where the tokens stand says nothing about where
     // the damage lies: a file problem has no place.
     m_problems.push_back({name, message, 0, 0});
+    m_problemPlaces.push_back({m_filesOpened, file && file->ChecksRest()});
     m_fileFailed.store(true, std::memory_order_release);
 }
 
@@ -63,6 +65,8 @@ void PGNScanner::SetFileList(const String& list)
     // otherwise go on reading the file of the previous run), nor its byte count.
     CloseFile();
     ResetByteCount();
+    m_source = nullptr;
+    m_filesOpened = 0;
     bufCount = bufPos = 0;
     m_lastWasEnd = false;
     fileList = list;
@@ -92,6 +96,7 @@ void PGNScanner::OpenFile(const String& name)
 {
     CloseFile();
     String failure;
+    ++m_filesOpened;
     file = OpenPGNInput(name, failure);
     bufCount = bufPos = 0;
     failed = false;
@@ -124,6 +129,8 @@ void PGNScanner::SetInput(std::unique_ptr<PGNInput> input, const String& name)
     CloseFile();
     ResetByteCount();
     ResetProblems();
+    m_source = nullptr;
+    m_filesOpened = 1;
     fileList = "";
     listPos = 0;
     fileName = name;
@@ -190,15 +197,109 @@ int PGNScanner::ReadText(char* out, int size)
     return n;
 }
 
-bool PGNScanner::Fill()
+void PGNScanner::SetTextSource(PGNTextSource* source, const String& name,
+                               std::int32_t startLine, std::int32_t startColumn)
+{
+    CloseFile();
+    ResetByteCount();
+    ResetProblems();
+    m_source = source;
+    fileList = "";
+    listPos = 0;
+    fileName = name;
+    bufCount = bufPos = 0;
+    m_blockStart = 0;
+    failed = false;
+    line = m_prevLine = startLine;
+    column = m_prevColumn = startColumn;
+    m_lastWasEnd = false;
+    m_betweenTokens = false;
+}
+
+void PGNScanner::HandInputTo(PGNScanner& reader)
+{
+    reader.CloseFile();
+    reader.m_source = nullptr;
+    reader.file = std::move(file);
+    reader.fileName = fileName;
+    reader.fileList = fileList;
+    reader.listPos = listPos;
+    reader.line = line;
+    reader.column = column;
+    reader.m_prevLine = m_prevLine;
+    reader.m_prevColumn = m_prevColumn;
+    reader.bufCount = reader.bufPos = 0;
+    reader.m_lastWasEnd = false;
+    std::swap(reader.m_raw, m_raw);
+    reader.m_rawPos = m_rawPos;
+    reader.m_rawCount = m_rawCount;
+    reader.m_pendingCR = m_pendingCR;
+    reader.m_textEnded = m_textEnded;
+    reader.m_problems = std::move(m_problems);
+    reader.m_problemPlaces = std::move(m_problemPlaces);
+    reader.m_fileFailed.store(m_fileFailed.load(std::memory_order_acquire),
+                              std::memory_order_release);
+    reader.m_filesOpened = m_filesOpened;
+    reader.m_bytesDone = m_bytesDone;
+    reader.m_bytesRead.store(m_bytesRead.load(std::memory_order_relaxed),
+                             std::memory_order_relaxed);
+
+    fileList = "";
+    listPos = 0;
+    bufCount = bufPos = 0;
+    m_rawPos = m_rawCount = 0;
+    m_pendingCR = m_textEnded = false;
+    m_filesOpened = 0;
+    ResetProblems();
+    ResetByteCount();
+}
+
+int PGNScanner::ReadBlock(char* out)
 {
     for (;;) {
-        if (!file) return false;
-        bufPos = 0;
-        bufCount = ReadText(buffer, BufferSize);
-        if (bufCount > 0) return true;
+        if (!file) return 0;
+        const int n = ReadText(out, BufferSize);
+        if (n > 0) return n;
         // An empty (or used up) file is passed over; the next file of the list is read.
-        if (!OpenNextFile()) return false;
+        if (!OpenNextFile()) return 0;
+    }
+}
+
+bool PGNScanner::Fill()
+{
+    if (m_source) return FillFromSource();
+    bufPos = 0;
+    bufCount = ReadBlock(buffer);
+    return bufCount > 0;
+}
+
+bool PGNScanner::FillFromSource()
+{
+    TextPiece piece;
+    for (;;) {
+        switch (m_source->Next(piece)) {
+        case PGNTextSource::Status::Piece:
+            break;
+        case PGNTextSource::Status::End:
+            m_blockStart += bufCount;
+            bufPos = bufCount = 0;
+            return false;
+        case PGNTextSource::Status::HeldBack:
+            throw TextHeldBack{m_betweenTokens};
+        }
+        if (piece.opensFile) {
+            // What OpenFile does to the counters when the next file of a list is opened.
+            fileName = *piece.fileName;
+            line = column = m_prevLine = m_prevColumn = 1;
+            failed = false;
+        }
+        m_blockStart = piece.offset;
+        bufPos = 0;
+        bufCount = piece.size;
+        if (bufCount > 0) {
+            std::memcpy(buffer, piece.data, static_cast<std::size_t>(bufCount));
+            return true;
+        }
     }
 }
 
@@ -247,7 +348,9 @@ bool PGNScanner::NextToken(char* out)
         char c;
         for (;;) {
             if (bufPos == bufCount) {
+                m_betweenTokens = true;
                 c = NextChar();
+                m_betweenTokens = false;
                 if (c == ' ' || c == '\n') continue;
                 break;
             }
@@ -270,6 +373,7 @@ bool PGNScanner::NextToken(char* out)
         int len = 1;
         m_tokenLine = m_prevLine; // the place of c
         m_tokenColumn = m_prevColumn;
+        m_tokenOffset = m_blockStart + bufPos - (m_lastWasEnd ? 0 : 1);
         switch (c) {
         case 0:
             out[0] = 0;

@@ -30,6 +30,47 @@ enum class TokenFailure : std::uint8_t {
     OpenString, // a string not closed on its line
 };
 
+// A piece of decoded text that a scanner reads in place of its files: the parallel import
+// cuts its input into pieces that are read on several threads (see PGNTextSource).
+struct TextPiece {
+    const char* data = nullptr;
+    int size = 0;            // at most PGNScanner::BufferSize; 0 for a file that holds no text
+    std::int64_t offset = 0; // place of data[0] in the whole input, all its files in a row
+    // The piece is the first of a file of the input: the file name becomes *fileName and line
+    // and column restart at 1, as when a scanner opens the next file of its list.
+    bool opensFile = false;
+    const String* fileName = nullptr;
+};
+
+// Where a scanner set to read pieces (SetTextSource) takes them from.
+class PGNTextSource {
+public:
+    enum class Status {
+        Piece,    // piece holds the next piece
+        End,      // the input ends here
+        HeldBack, // the text goes on, but not for this reader: NextChar throws TextHeldBack
+    };
+    virtual ~PGNTextSource() = default;
+    virtual Status Next(TextPiece& piece) = 0;
+};
+
+// Thrown out of a scanner whose source holds the rest of the text back (the end of one piece
+// of an input that is read in pieces). Whatever the scanner and its parser were doing is cut
+// off; they are set up afresh before they read again.
+struct TextHeldBack {
+    // The scanner was passing over the space between two tokens (after the comments there),
+    // so the next token starts wherever the text goes on.
+    bool betweenTokens = false;
+};
+
+// Where a file problem was met, beside FileProblems(): the number of the file (FilesOpened()
+// when it was met) and whether CheckRestOfFile finds it when reading stops short of it (the
+// decoders of compressed files read their rest; plain files have nothing to check).
+struct ProblemPlace {
+    int file = 0;
+    bool foundByRestCheck = false;
+};
+
 // Turns a ";"-separated list of PGN files into one stream of tokens. The files are read one
 // after the other as if they were one input; comments are dropped. The name of the file being
 // read and a line and a column counter are kept for the parser's error reports.
@@ -60,6 +101,24 @@ public:
     void SetMemoryInput(const char* data, std::size_t size, const String& name);
     // Reads from the given stream instead of a file list (a generated or in-memory input).
     void SetInput(std::unique_ptr<PGNInput> input, const String& name);
+    // Reads the pieces of source (which must outlive the reading) instead of files, starting
+    // in the file name at the given line and column. Offsets count from the source's pieces.
+    void SetTextSource(PGNTextSource* source, const String& name, std::int32_t startLine,
+                       std::int32_t startColumn);
+
+    // Moves the input, as opened and not yet read from (no text taken yet), to reader, which
+    // reads on as this scanner would have: the open file, the rest of the list, the file
+    // problems met so far and the byte count. This scanner is left without input.
+    void HandInputTo(PGNScanner& reader);
+    // Reads the next block of decoded text of the files into out (room for BufferSize
+    // characters) exactly as the scanner reads its own blocks: the same blocks of the same
+    // files under the same text-mode rules, opening the next file of the list when one is used
+    // up, with the same file problems met on the way. Returns its size; 0 at the end of the
+    // input. For a reader that hands the text on instead of reading tokens from it.
+    int ReadBlock(char* out);
+    // How many files of this input have been opened (or tried) so far; the text last read
+    // by ReadBlock belongs to file number FilesOpened().
+    int FilesOpened() const { return m_filesOpened; }
 
     // Reading characters. NextChar returns 0 at the end of all input (and for a zero byte in
     // a file). PushBack un-reads the character last returned, counters included; after the
@@ -81,10 +140,15 @@ public:
     // Line and column of the first character of the token read last (or tried).
     std::int32_t TokenLine() const { return m_tokenLine; }
     std::int32_t TokenColumn() const { return m_tokenColumn; }
+    // For a scanner reading a text source: the offset of the token read last (or tried; the
+    // end of the input when there was none), and of the next character to be read.
+    std::int64_t TokenOffset() const { return m_tokenOffset; }
+    std::int64_t Offset() const { return m_blockStart + bufPos; }
     // Files of this input that could not be opened or read to their end (a read error, or
     // damaged compressed data), in the order met. Written by the reading thread; read it once
     // the input has been read.
     const std::vector<InputProblem>& FileProblems() const { return m_problems; }
+    const std::vector<ProblemPlace>& ProblemPlaces() const { return m_problemPlaces; }
     // Reads what is left of the current file without delivering it, to find damage behind
     // the place where reading stopped (garbage that a decoder gave out before its checksum
     // told); adds a file problem when there is some.
@@ -119,6 +183,7 @@ private:
                                             static_cast<std::uint32_t>(by));
     }
     bool Fill();
+    bool FillFromSource();
     void SkipPlain(char a, char b);
     // Appends to out[0..len) the characters that follow while inClass holds, pushing back the
     // first one outside it; false (with failed set) when the token would exceed its limit.
@@ -157,7 +222,15 @@ private:
     std::int32_t m_tokenLine = 1;
     std::int32_t m_tokenColumn = 1;
     std::vector<InputProblem> m_problems;
+    std::vector<ProblemPlace> m_problemPlaces;
     std::atomic<bool> m_fileFailed{false};
+    int m_filesOpened = 0;
+
+    // Reading a text source instead of files.
+    PGNTextSource* m_source = nullptr;
+    std::int64_t m_blockStart = 0; // offset of buffer[0]
+    std::int64_t m_tokenOffset = 0;
+    bool m_betweenTokens = false; // passing over the space between tokens
 
     std::int64_t m_bytesDone = 0; // raw bytes of the files already closed
     std::atomic<std::int64_t> m_bytesRead{0};

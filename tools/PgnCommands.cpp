@@ -125,6 +125,8 @@ const char* const ImportDetails =
     "  --sides all|one|both the player filter: off, one side listed, both listed (all;\n"
     "                       one when --player or --players is given)\n"
     "  --errors FILE        write the error reports to FILE instead of stderr\n"
+    "  --jobs N             read the games on N threads; 0: one for each core (0). The\n"
+    "                       book, the counters and the reports are those of one thread\n"
     "\n"
     "Player names are compared as `quarnbook players` prints them. Ctrl+C stops after the\n"
     "current game and leaves the book file unchanged; a second Ctrl+C stops at once.";
@@ -218,6 +220,8 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
                 settings.sidesRequired = 2;
             else
                 return Fail(cmd, "--sides takes all, one or both, not '" + s + "'");
+        } else if (a == "--jobs") {
+            if (!number(settings.jobs, 0, 1024)) return Fail(cmd, "--jobs needs a number from 0 to 1024");
         } else if (a == "--errors") {
             if (!value(o.errorsFile)) return Fail(cmd, "--errors needs a file");
         } else if (a.size() > 1 && a[0] == '-') {
