@@ -353,12 +353,13 @@ private:
 
 // The text of the chunks from a place in one of them on, in order, waiting for those the
 // reader has yet to cut (waitChunk gives the chunk of an index, null when the run is being
-// stopped). The parser is told the number of the file it reads in.
+// stopped); entered(index) says that the chunks before are left behind. The parser is told
+// the number of the file it reads in.
 class ChunksInOrder : public PGNTextSource {
 public:
     ChunksInOrder(std::function<std::shared_ptr<Chunk>(std::int64_t)> waitChunk,
-                  ChunkParser& parser)
-        : m_waitChunk(std::move(waitChunk)), m_parser(parser)
+                  std::function<void(std::int64_t)> entered, ChunkParser& parser)
+        : m_waitChunk(std::move(waitChunk)), m_entered(std::move(entered)), m_parser(parser)
     {
     }
 
@@ -373,6 +374,7 @@ public:
 
 private:
     std::function<std::shared_ptr<Chunk>(std::int64_t)> m_waitChunk;
+    std::function<void(std::int64_t)> m_entered;
     ChunkParser& m_parser;
     std::shared_ptr<Chunk> m_chunk;
     std::size_t m_pos = 0;
@@ -445,7 +447,9 @@ struct ParallelImport::State {
     std::int64_t lastRawBytes = 0;
 
     std::mutex mutex;
-    std::condition_variable changed; // anything below changed
+    std::condition_variable space;      // for the reader: chunks passed, a settle or an abort
+    std::condition_variable chunkReady; // a chunk cut, the reader done, or an abort
+    std::condition_variable resultReady; // a chunk's games read, the reader done, or an abort
     std::deque<std::shared_ptr<Chunk>> chunks; // from index firstChunk on
     std::int64_t firstChunk = 0;
     std::int64_t produced = 0;
@@ -480,7 +484,9 @@ struct ParallelImport::State {
             abort = true;
             halt.store(true, std::memory_order_relaxed);
         }
-        changed.notify_all();
+        space.notify_all();
+        chunkReady.notify_all();
+        resultReady.notify_all();
     }
 
     void Join()
@@ -503,7 +509,8 @@ struct ParallelImport::State {
             std::lock_guard<std::mutex> lock(mutex);
             readerDone = true;
         }
-        changed.notify_all();
+        chunkReady.notify_all();
+        resultReady.notify_all();
     }
 
     std::shared_ptr<Chunk> NewChunk(std::int64_t offset, const String& fileName, bool opensFile,
@@ -517,7 +524,8 @@ struct ParallelImport::State {
         chunk->checksRest = input.file && input.file->ChecksRest();
         chunk->line = line;
         chunk->column = column;
-        chunk->text.reserve(chunkSize + BlockSize);
+        // Room for the blocks a chunk of the usual size takes, so it grows without copies.
+        if (chunkSize >= static_cast<std::size_t>(BlockSize)) chunk->text.reserve(chunkSize + BlockSize);
         return chunk;
     }
 
@@ -530,7 +538,7 @@ struct ParallelImport::State {
             chunk->index = produced++;
             chunks.push_back(std::move(chunk));
         }
-        changed.notify_all();
+        chunkReady.notify_all();
     }
 
     // Cuts chunk at cut (0 < cut < its size) and returns the rest as the next chunk.
@@ -578,7 +586,7 @@ struct ParallelImport::State {
             int settle;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [this] {
+                space.wait(lock, [this] {
                     return abort || settleFile >= 0 || produced - firstChunk < window;
                 });
                 settle = settleFile;
@@ -638,7 +646,7 @@ struct ParallelImport::State {
             std::shared_ptr<Chunk> chunk;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                changed.wait(lock, [this] {
+                chunkReady.wait(lock, [this] {
                     return abort || readerDone || std::max(nextToParse, firstChunk) < produced;
                 });
                 if (abort) return;
@@ -658,7 +666,7 @@ struct ParallelImport::State {
                 std::lock_guard<std::mutex> lock(mutex);
                 if (chunk->index >= firstChunk) results[chunk->index] = std::move(result);
             }
-            changed.notify_all();
+            resultReady.notify_one();
         }
     }
 
@@ -674,7 +682,7 @@ struct ParallelImport::State {
             if (index < produced && index >= firstChunk)
                 return chunks[static_cast<std::size_t>(index - firstChunk)];
             if (readerDone || abort || Stopped()) return nullptr;
-            changed.wait_for(lock, StopPoll);
+            chunkReady.wait_for(lock, StopPoll);
         }
     }
 
@@ -692,17 +700,18 @@ struct ParallelImport::State {
             }
             if (failure && index >= produced) std::rethrow_exception(failure);
             if (Stopped() || abort) return nullptr;
-            changed.wait_for(lock, StopPoll);
+            resultReady.wait_for(lock, StopPoll);
         }
     }
 
-    // The index of the chunk holding offset (among those not yet passed).
+    // The index of the chunk holding offset, or -1 when it has been passed.
     std::int64_t ChunkIndexOf(std::int64_t offset)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const auto after = std::upper_bound(
             chunks.begin(), chunks.end(), offset,
             [](std::int64_t o, const std::shared_ptr<Chunk>& c) { return o < c->offset; });
+        if (after == chunks.begin()) return -1;
         return firstChunk + (after - chunks.begin()) - 1;
     }
 
@@ -721,7 +730,7 @@ struct ParallelImport::State {
             results.erase(results.begin(), results.lower_bound(index));
             if (bytes >= 0) filter.m_parallelBytes.store(bytes, std::memory_order_relaxed);
         }
-        changed.notify_all();
+        space.notify_one();
     }
 
     bool LimitReached() const
@@ -782,6 +791,7 @@ PGNTextSource::Status ChunksInOrder::Next(TextPiece& piece)
         m_pos = 0;
         opens = m_chunk->opensFile;
         m_parser.SetFile(*m_chunk);
+        m_entered(m_chunk->index);
     }
     piece.data = m_chunk->text.data() + m_pos;
     piece.size = static_cast<int>(std::min<std::size_t>(BlockSize, m_chunk->text.size() - m_pos));
@@ -797,7 +807,11 @@ void ParallelImport::State::Merge()
     // Reads in order where the chunks' threads could not: from a place where a cut was no game
     // start until it meets a game that a chunk's thread read from the same place.
     ChunkParser again(selection, loadDepth, &filter.stop);
-    ChunksInOrder againText([this](std::int64_t index) { return WaitChunk(index); }, again);
+    // Reading in order may run through many chunks (a long comment, a long game): the chunks
+    // it leaves behind go, so that the reader can cut the next ones. A game start in a chunk
+    // that has gone is then simply not matched with the games its thread read.
+    ChunksInOrder againText([this](std::int64_t index) { return WaitChunk(index); },
+                            [this](std::int64_t index) { Release(index); }, again);
     ChunkResult againGame;
     bool inOrder = false;
     std::int64_t k = 0;  // chunk whose games are being added
@@ -850,18 +864,20 @@ void ParallelImport::State::Merge()
             }
             const std::int64_t start = again.GameStart();
             const std::int64_t j = ChunkIndexOf(start);
-            Release(j);
-            ChunkResult* r = WaitResult(j);
-            if (!r) return Finish(again.ReadToNow(), nullptr, again);
-            const auto met = std::lower_bound(
-                r->games.begin(), r->games.end(), start,
-                [](const GameRecord& g, std::int64_t s) { return g.start < s; });
-            if (met != r->games.end() && met->start == start) {
-                // From here on the chunk's thread read what reading in order reads.
-                inOrder = false;
-                k = j;
-                i = static_cast<std::size_t>(met - r->games.begin());
-                continue;
+            if (j >= 0) {
+                Release(j);
+                ChunkResult* r = WaitResult(j);
+                if (!r) return Finish(again.ReadToNow(), nullptr, again);
+                const auto met = std::lower_bound(
+                    r->games.begin(), r->games.end(), start,
+                    [](const GameRecord& g, std::int64_t s) { return g.start < s; });
+                if (met != r->games.end() && met->start == start) {
+                    // From here on the chunk's thread read what reading in order reads.
+                    inOrder = false;
+                    k = j;
+                    i = static_cast<std::size_t>(met - r->games.begin());
+                    continue;
+                }
             }
             if (Stopped() || LimitReached()) return Finish(again.ReadToNow(), nullptr, again);
             again.ReadOne(againGame);
@@ -890,7 +906,7 @@ void ParallelImport::State::Finish(std::int64_t readTo, const ChunkResult* end,
             std::lock_guard<std::mutex> lock(mutex);
             settleFile = end->failFileNumber;
         }
-        changed.notify_all();
+        space.notify_one();
         if (reader.joinable()) reader.join();
     }
     Halt();

@@ -1,16 +1,13 @@
 #include "pgn/PGNScanner.h"
 
-#include <bzlib.h>
 #include <gtest/gtest.h>
-#include <lzma.h>
-#include <zlib.h>
-#include <zstd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "TestCompress.h"
 #include "TestFiles.h"
 
 namespace {
@@ -290,54 +287,6 @@ TEST(PGNScanner, EndByteEndsOnlyItsFile)
     PGNScanner scanner;
     scanner.SetFileList((a + ";" + b).c_str());
     EXPECT_EQ(TokensWithPlace(scanner), (Tokens{"e4@A:1", "e5@B:1"}));
-}
-
-// The same text compressed by each library, as a downloaded database would come.
-std::string Gzip(const std::string& text)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string Bzip2(const std::string& text)
-{
-    std::string out(text.size() + text.size() / 100 + 700, '\0');
-    unsigned size = static_cast<unsigned>(out.size());
-    EXPECT_EQ(BZ2_bzBuffToBuffCompress(out.data(), &size, const_cast<char*>(text.data()),
-                                       static_cast<unsigned>(text.size()), 9, 0, 0),
-              BZ_OK);
-    out.resize(size);
-    return out;
-}
-
-std::string Xz(const std::string& text)
-{
-    std::string out(lzma_stream_buffer_bound(text.size()), '\0');
-    std::size_t pos = 0;
-    EXPECT_EQ(lzma_easy_buffer_encode(
-                  6, LZMA_CHECK_CRC64, nullptr, reinterpret_cast<const std::uint8_t*>(text.data()),
-                  text.size(), reinterpret_cast<std::uint8_t*>(out.data()), &pos, out.size()),
-              LZMA_OK);
-    out.resize(pos);
-    return out;
-}
-
-std::string Zstd(const std::string& text)
-{
-    std::string out(ZSTD_compressBound(text.size()), '\0');
-    std::size_t n = ZSTD_compress(out.data(), out.size(), text.data(), text.size(), 3);
-    EXPECT_FALSE(ZSTD_isError(n));
-    out.resize(n);
-    return out;
 }
 
 struct Codec {

@@ -1,0 +1,552 @@
+#include "pgn/ParallelImport.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestCompress.h"
+#include "TestFiles.h"
+#include "chess/Position.h"
+#include "pgn/ImportSettings.h"
+#include "pgn/PGNFilter.h"
+
+// A run on several threads must leave exactly what a run on one leaves: the book file byte for
+// byte, the counters, every notification with its report in the same order, the input problems
+// and the tags the last reports quote. The reference is the one-thread run of the same filter
+// (jobs 1, which reads game after game on the worker thread); the inputs are cut into chunks
+// everywhere (down to single bytes), so that comments, strings, variations, tag sections,
+// tokens and line ends span the cuts.
+
+namespace {
+
+// Standard algebraic notation of a legal move, written from the rules (not by the reader under
+// test); the generator checks every text by reading it back.
+std::string San(const Position& position, int move)
+{
+    static const char Letters[] = "PNBRQK";
+    const int moving = MoveMoving(move);
+    const int kind = (moving + 1) / 2; // 1 pawn .. 6 king
+    const int ff = MoveFromFile(move), fr = MoveFromRank(move);
+    const int tf = MoveToFile(move), tr = MoveToRank(move);
+    const std::string target = std::string(1, FileLetter(tf)) + RankDigit(tr);
+    if (kind == 6 && (tf - ff == 2 || ff - tf == 2)) return tf > ff ? "O-O" : "O-O-O";
+    if (kind == 1) {
+        std::string san = ff != tf ? std::string(1, FileLetter(ff)) + "x" + target : target;
+        if (MovePromotion(move))
+            san += std::string("=") + Letters[(MovePromotion(move) + 1) / 2 - 1];
+        return san;
+    }
+    int legal[Position::MaxLegalMoves];
+    const int count = position.LegalMoves(legal);
+    bool other = false, sameFile = false, sameRank = false;
+    for (int i = 0; i < count; ++i) {
+        const int m = legal[i];
+        if (m == move || MoveMoving(m) != moving || MoveToFile(m) != tf || MoveToRank(m) != tr)
+            continue;
+        other = true;
+        sameFile = sameFile || MoveFromFile(m) == ff;
+        sameRank = sameRank || MoveFromRank(m) == fr;
+    }
+    std::string san(1, Letters[kind - 1]);
+    if (other) {
+        if (!sameFile)
+            san += FileLetter(ff);
+        else if (!sameRank)
+            san += RankDigit(fr);
+        else
+            san += std::string(1, FileLetter(ff)) + RankDigit(fr);
+    }
+    if (MoveCaptured(move)) san += "x";
+    return san + target;
+}
+
+// PGN text of random legal games with what real files hold and what breaks games: comments
+// and variations over several lines (some holding lines that look like game starts), glyphs,
+// tags on one line, games without a blank line before them, bad moves, games without a
+// Result tag, set-up positions, unfinished results and text between games.
+class GameMaker {
+public:
+    explicit GameMaker(unsigned seed) : m_rng(seed) {}
+
+    std::string Games(int count, int first = 0)
+    {
+        std::string text;
+        for (int i = first; i < first + count; ++i) text += Game(i);
+        return text;
+    }
+
+private:
+    int Below(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+
+    std::string Decoration()
+    {
+        switch (Below(60)) {
+        case 0:
+        case 1:
+            return "{a comment} ";
+        case 2:
+            return "{a comment over lines\n\n[Event \"inside a comment\"]\n[Site \"x\"]\n} ";
+        case 3:
+            return "; to the end of the line [Event \"no\"]\n";
+        case 4:
+            return "(1. d4 d5 {in a variation}\n\n[Event \"inside a variation\"]\n(2. c4)) ";
+        case 5:
+        case 6:
+            return "(2. Nc3) ";
+        case 7:
+        case 8:
+            return "$" + std::to_string(Below(200)) + " ";
+        case 9:
+            return "\n";
+        default:
+            return "";
+        }
+    }
+
+    std::string Tag(const std::string& name, const std::string& value)
+    {
+        return "[" + name + " \"" + value + "\"]";
+    }
+
+    std::string Game(int number)
+    {
+        static const char* const Names[] = {"Anna", "Quarn 2.1", "Bob, B.", "Carl, C",
+                                            "Quarn", "Dora"};
+        static const char* const Results[] = {"1-0", "0-1", "1/2-1/2", "*"};
+        const std::string result = Results[Below(4)];
+        std::string text;
+        if (Chance(4)) text += "%junk before a game\n";
+        std::vector<std::string> tags = {Tag("Event", "G" + std::to_string(number)),
+                                         Tag("White", Names[Below(6)]),
+                                         Tag("Black", Names[Below(6)])};
+        if (!Chance(5)) tags.push_back(Tag("Result", result));
+        if (Chance(5)) tags.push_back(Tag("FEN", "8/8/8/4k3/8/8/8/4K2R w K - 0 1"));
+        if (Chance(5)) tags.push_back(Tag("FEN", Position::StartFEN));
+        if (Chance(3)) tags.push_back(Tag("Annotator", "with \\\"quotes\\\""));
+        const bool oneLine = Chance(15);
+        for (const std::string& t : tags) text += t + (oneLine ? " " : "\n");
+        text += Chance(80) ? "\n" : "";
+
+        Position position;
+        position.SetStart();
+        const int plies = Chance(10) ? Below(5) : 10 + Below(60);
+        for (int ply = 0; ply < plies; ++ply) {
+            int legal[Position::MaxLegalMoves];
+            const int count = position.LegalMoves(legal);
+            if (count == 0) break;
+            // Early moves keep to a few choices, so that games share openings and transpose.
+            const int move = legal[ply < 8 ? Below(std::min(count, 3)) : Below(count)];
+            const std::string san = San(position, move);
+            EXPECT_EQ(position.ReadSAN(san.c_str()), move) << san;
+            if (ply % 2 == 0) text += std::to_string(ply / 2 + 1) + (Chance(50) ? ". " : ".");
+            if (Below(1000) < 3) text += "Ke9 "; // a move no position allows
+            if (Below(1000) < 2) text += "! ";   // text the move text does not allow
+            text += san + " ";
+            text += Decoration();
+            if (ply % 9 == 8) text += "\n";
+            position.DoMove(move);
+        }
+        if (!Chance(3)) text += result; // else the game runs into the next one
+        text += Chance(85) ? "\n\n" : "\n";
+        // Comments between games, some over lines that look like game starts.
+        if (Chance(6)) text += "{between games\n\n[Event \"inside a comment\"]\n\n}\n";
+        if (Chance(4)) text += "; a line comment between games\n\n";
+        return text;
+    }
+
+    std::mt19937 m_rng;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Keeps every notification as text and wakes the test when the run has finished; optionally
+// asks for a stop at the first progress.
+class RecordingQueue : public IImportQueue {
+public:
+    PGNFilter* stopAtFirstProgress = nullptr;
+
+    bool Post(ImportNotification&& n) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (n.message == ImportProgress) {
+            notes.push_back("progress " + std::to_string(n.first) + " " + std::to_string(n.second));
+            if (stopAtFirstProgress) stopAtFirstProgress->stop = true;
+        } else if (n.message == ImportError) {
+            notes.push_back("report " + std::string(n.report ? n.report->c_str() : "(none)"));
+        } else if (n.message == ImportFinished) {
+            notes.push_back("finished");
+            m_finished = true;
+        }
+        m_cv.notify_all();
+        return true;
+    }
+    void WaitForFinish()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_finished; });
+    }
+    std::vector<std::string> notes;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_finished = false;
+};
+
+// Everything a run leaves that anyone can see.
+struct RunResult {
+    std::string book; // the saved book file
+    ImportCounts counts;
+    std::vector<std::string> notes;
+    std::vector<std::string> problems;
+    bool incomplete = false;
+    std::string tags; // the tag fields the filter is left with
+    bool operator==(const RunResult&) const = default;
+};
+
+void PrintTo(const RunResult& r, std::ostream* os)
+{
+    *os << "games " << r.counts.games << " errors " << r.counts.errors << " skipped "
+        << r.counts.skipped << ", book of " << r.book.size() << " bytes, " << r.notes.size()
+        << " notifications, problems:";
+    for (const std::string& p : r.problems) *os << " [" << p << "]";
+    *os << (r.incomplete ? " incomplete" : "") << ", tags " << r.tags;
+}
+
+// Where two results differ first, for the failure message.
+std::string FirstDifference(const RunResult& a, const RunResult& b)
+{
+    if (a.book != b.book) return "the book files differ";
+    for (std::size_t i = 0; i < std::min(a.notes.size(), b.notes.size()); ++i)
+        if (a.notes[i] != b.notes[i])
+            return "notification " + std::to_string(i) + ":\n" + a.notes[i] + "\nagainst\n" +
+                   b.notes[i];
+    return a.notes.size() != b.notes.size() ? "the number of notifications differs" : "";
+}
+
+struct Cuts {
+    int jobs;
+    int chunkSize;
+    bool atGameStarts;
+};
+
+// Imports through the worker thread as the dialog and the command line do.
+RunResult Import(const ImportSettings& settings, const Cuts& cuts,
+                 PGNFilter* stopped = nullptr)
+{
+    PGNFilter own;
+    PGNFilter& filter = stopped ? *stopped : own;
+    RecordingQueue queue;
+    queue.stopAtFirstProgress = stopped;
+    filter.window = &queue;
+    ApplyImportSettings(filter, settings);
+    filter.jobs = cuts.jobs;
+    filter.chunkSize = cuts.chunkSize;
+    filter.cutAtGameStarts = cuts.atGameStarts;
+    EXPECT_TRUE(filter.Start(0));
+    queue.WaitForFinish();
+    filter.Stop(); // joins the worker, which has posted its last word
+
+    RunResult r;
+    const std::string path = TempPath("book");
+    String error;
+    EXPECT_TRUE(filter.tree.Save(path.c_str(), error)) << error.c_str();
+    r.book = ReadAll(path);
+    std::remove(path.c_str());
+    r.counts = CountsOf(filter);
+    r.notes = queue.notes;
+    for (const InputProblem& p : filter.InputProblems())
+        r.problems.push_back(InputProblemText(p).c_str());
+    r.incomplete = filter.InputIncomplete();
+    for (const String* t : {&filter.event, &filter.site, &filter.date, &filter.round,
+                            &filter.white, &filter.black})
+        r.tags += std::string(t->c_str()) + "|";
+    return r;
+}
+
+const std::vector<Cuts> ManyCuts = {
+    {2, 1, false}, {3, 3, false}, {4, 7, false}, {2, 200, false},
+    {3, 1, true},  {4, 60, true}, {6, 1 << 20, true},
+};
+
+// Fewer, for inputs of more than a block of text.
+const std::vector<Cuts> SomeCuts = {
+    {2, 1, false}, {3, 7, false}, {2, 3000, false}, {4, 60, true}, {3, 1 << 20, true}};
+
+void ExpectSameAsOneThread(const ImportSettings& settings, const char* what,
+                           const std::vector<Cuts>& cutsToTry = ManyCuts)
+{
+    const RunResult alone = Import(settings, {1, 0, true});
+    for (const Cuts& cuts : cutsToTry) {
+        SCOPED_TRACE(std::string(what) + ": " + std::to_string(cuts.jobs) + " threads, chunks of " +
+                     std::to_string(cuts.chunkSize) +
+                     (cuts.atGameStarts ? " at game starts" : " cut anywhere"));
+        const RunResult together = Import(settings, cuts);
+        EXPECT_EQ(together, alone) << FirstDifference(together, alone);
+    }
+}
+
+// The generated games, spread over files the way a user's list may hold them: split at
+// arbitrary bytes (inside comments, tokens and lines), with CR LF line ends, a lone CR, an
+// empty file, compressed files and an end byte with text behind it.
+std::string GeneratedFileList(unsigned seed, int games)
+{
+    const std::string text = GameMaker(seed).Games(games);
+    std::mt19937 rng(seed);
+    std::vector<std::size_t> cuts;
+    for (int i = 0; i < 4; ++i) cuts.push_back(rng() % text.size());
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    for (std::size_t cut : cuts) {
+        parts.push_back(text.substr(from, cut - from));
+        from = cut;
+    }
+    parts.push_back(text.substr(from));
+
+    std::string crlf;
+    for (char c : parts[1]) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string s = std::to_string(seed);
+    const std::vector<std::string> names = {
+        WriteFile(s + "a.pgn", parts[0]),
+        WriteFile(s + "b.pgn", crlf + "\r"),
+        WriteFile(s + "empty.pgn", ""),
+        WriteFile(s + "c.pgn.gz", Gzip(parts[2])),
+        WriteFile(s + "d.pgn.xz", Xz(parts[3] + "\x1A[Event \"behind the end byte\"]")),
+        WriteFile(s + "e.pgn.zst", Zstd(parts[4])),
+    };
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ";") + n;
+    return list;
+}
+
+TEST(ParallelImport, SameAsOneThreadWhereverTheInputIsCut)
+{
+    struct SettingsCase {
+        const char* name;
+        std::int32_t loadDepth, minGameDepth, gameLimit;
+        const char* engine;
+        bool onlyEngines;
+        std::vector<String> players;
+        std::int32_t sides;
+    };
+    const SettingsCase cases[] = {
+        {"defaults", 40, 40, 0, "Quarn", false, {}, 0},
+        {"whole games, short ones kept", 0, 0, 0, "Quarn", false, {}, 0},
+        {"a few plies, only engine games", 3, 0, 0, "Quarn", true, {}, 0},
+        {"players on both sides", 10, 5, 0, "Quarn", false, {"Anna", "Bob, B", "Dora"}, 2},
+        {"one listed side, every game the engine's", 0, 0, 0, "", false, {"Carl, C"}, 1},
+        {"game limit", 0, 0, 37, "Quarn", false, {}, 0},
+        {"game limit of one", 5, 0, 1, "Quarn", false, {}, 0},
+    };
+    const std::string list = GeneratedFileList(7, 160);
+    for (const SettingsCase& c : cases) {
+        // Every way of cutting for the first two; the filters do not depend on the cuts.
+        const bool everyCut = &c < cases + 2;
+        ImportSettings settings;
+        settings.fileList = list.c_str();
+        settings.loadDepth = c.loadDepth;
+        settings.minGameDepth = c.minGameDepth;
+        settings.gameLimit = c.gameLimit;
+        settings.engineName = c.engine;
+        settings.onlyEngineGames = c.onlyEngines;
+        settings.players = c.players;
+        settings.sidesRequired = c.sides;
+        ExpectSameAsOneThread(settings, c.name,
+                              everyCut ? ManyCuts
+                                       : std::vector<Cuts>{{3, 7, false}, {4, 60, true}, {3, 1 << 20, true}});
+    }
+}
+
+TEST(ParallelImport, GeneratedGamesMakeABookWithErrorsAndProblemsToCompare)
+{
+    // The comparison above means something only if the input gives all of that.
+    ImportSettings settings;
+    settings.fileList = GeneratedFileList(7, 160).c_str();
+    settings.loadDepth = 0;
+    settings.minGameDepth = 0;
+    const RunResult alone = Import(settings, {1, 0, true});
+    EXPECT_GT(alone.counts.games, 160);
+    EXPECT_GT(alone.counts.errors, 10);
+    EXPECT_GT(alone.book.size(), 10000u);
+    EXPECT_GE(std::count_if(alone.notes.begin(), alone.notes.end(),
+                            [](const std::string& n) { return n.rfind("progress", 0) == 0; }),
+              5);
+}
+
+// Input that cannot be read to its end, with and without a game limit that ends the run first:
+// the problems a run meets depend on how far it read, block by block.
+TEST(ParallelImport, InputProblemsAsOneThreadMeetsThem)
+{
+    GameMaker maker(11);
+    const std::string half = maker.Games(30);
+    const std::string games = half + maker.Games(30, 30);
+    std::string garbage = Gzip(games);
+    for (std::size_t i = garbage.size() / 2; i < garbage.size(); i += 7) garbage[i] ^= 0x5A;
+    const std::string xz = Xz(games);
+    const std::string good = WriteFile("good.pgn", games);
+    const std::string missing = TempPath("missing.pgn");
+    struct stat st;
+    ASSERT_NE(::stat(missing.c_str(), &st), 0);
+    struct Case {
+        const char* name;
+        std::string list;
+    };
+    const Case cases[] = {
+        {"a zero byte between games", WriteFile("nul.pgn", half + '\0' + half)},
+        {"a token longer than 255 characters",
+         WriteFile("long.pgn", half + "\n" + std::string(300, 'x') + "\n" + half)},
+        {"a string open at its line's end between games",
+         WriteFile("string.pgn", half + "\n\"open\n" + half)},
+        {"a damaged compressed file, then a good one",
+         WriteFile("damaged.pgn.gz", garbage) + ";" + good},
+        {"a cut-off compressed file", WriteFile("cut.pgn.xz", xz.substr(0, xz.size() * 2 / 3))},
+        {"a file that cannot be opened ends the list", good + ";" + missing + ";" + good},
+        {"a directory in the list", good + ";" + testing::TempDir() + ";" + good},
+        {"a comment open at a file's end goes on in the next",
+         WriteFile("open-comment.pgn", half + " {open") + ";" + good},
+        {"a move at a file's end goes on in the next",
+         WriteFile("open-move.pgn", "[Result \"1-0\"]\n1. e") + ";" +
+             WriteFile("rest-move.pgn", "4 e5 1-0\n") + ";" + good},
+        {"empty files at the end", good + ";" + WriteFile("empty1.pgn", "") + ";" +
+                                       WriteFile("empty2.pgn", "")},
+        {"a variation open at the end", WriteFile("open-variation.pgn", half + " (1. e4")},
+        {"a zero byte in a compressed file damaged blocks behind it",
+         WriteFile("nul-damaged.pgn.gz",
+                   Gzip(half + "\n\n" + '\0' + std::string(3 * PGNScanner::BufferSize, ' ')) +
+                       "no gzip member") +
+             ";" + good},
+    };
+    for (const Case& c : cases) {
+        for (const std::int32_t limit : {0, 20}) {
+            ImportSettings settings;
+            settings.fileList = c.list.c_str();
+            settings.minGameDepth = 0;
+            settings.gameLimit = limit;
+            ExpectSameAsOneThread(settings, (std::string(c.name) + ", limit " +
+                                             std::to_string(limit))
+                                                .c_str(),
+                                  SomeCuts);
+        }
+    }
+}
+
+// Damage that a decoder finds at the end of a file is met by a run that reads the block in
+// which the decoder stopped; a run that ends by its game limit before that block does not
+// meet it. The games here start at known offsets, so the limits end runs on both sides of the
+// last block's start.
+TEST(ParallelImport, DamageMetBlockByBlockAsOneThreadMeetsIt)
+{
+    const std::size_t block = PGNScanner::BufferSize;
+    const std::string game = "[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n\n";
+    std::string text;
+    std::int32_t before = 0; // games before the symbol
+    while (text.size() + game.size() + 10 < 3 * block) {
+        text += game;
+        ++before;
+    }
+    // A symbol whose last character is the last of the third block: the scanner sees the
+    // fourth block only by looking at the character after it. It starts a game that fails.
+    text += std::string(3 * block - 2 - text.size() - 1, '\n') + " zz";
+    ASSERT_EQ(text.size(), 3 * block);
+    for (int i = 0; i < 20; ++i) text += "\n" + game;
+    // gzip data and then bytes that are no gzip member: damage found with the fourth block.
+    const std::string list = WriteFile("damaged-end.pgn.gz", Gzip(text) + "no gzip member") +
+                             ";" + WriteFile("after.pgn", game);
+    for (std::int32_t limit = before - 2; limit <= before + 2; ++limit) {
+        ImportSettings settings;
+        settings.fileList = list.c_str();
+        settings.minGameDepth = 0;
+        settings.gameLimit = limit;
+        ExpectSameAsOneThread(settings, ("limit " + std::to_string(limit)).c_str(),
+                              {{3, 7, false}, {2, 3000, false}, {4, 700, true}, {3, 1 << 20, true}});
+    }
+    // The limit of `before` games stops where the symbol has been read, the character after
+    // it seen: the fourth block; one game fewer stops in the third.
+    for (const std::int32_t limit : {before - 1, before}) {
+        ImportSettings settings;
+        settings.fileList = list.c_str();
+        settings.minGameDepth = 0;
+        settings.gameLimit = limit;
+        const RunResult alone = Import(settings, {1, 0, true});
+        EXPECT_EQ(alone.problems.size(), limit == before ? 1u : 0u) << limit;
+    }
+}
+
+// A stop leaves the games added before it: what the one-thread run leaves with a game limit of
+// that many games (a stop takes effect within a game; a game it cuts off is not counted).
+TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
+{
+    ImportSettings settings;
+    settings.fileList = WriteFile("many.pgn", GameMaker(3).Games(3000)).c_str();
+    settings.minGameDepth = 0;
+    for (const Cuts& cuts : {Cuts{3, 40, false}, Cuts{4, 2000, true}}) {
+        PGNFilter filter;
+        const RunResult stopped = Import(settings, cuts, &filter);
+        ASSERT_GT(stopped.counts.games, 0);
+        ASSERT_LT(stopped.counts.games, 3000);
+        ImportSettings limited = settings;
+        limited.gameLimit = stopped.counts.games;
+        const RunResult alone = Import(limited, {1, 0, true});
+        EXPECT_EQ(stopped.book, alone.book);
+        EXPECT_EQ(stopped.counts, alone.counts);
+        EXPECT_EQ(stopped.tags, alone.tags);
+        // The stop came with the first progress; everything before it is the same.
+        ASSERT_GE(alone.notes.size(), 2u);
+        const auto firstProgress =
+            std::find_if(alone.notes.begin(), alone.notes.end(),
+                         [](const std::string& n) { return n.rfind("progress", 0) == 0; });
+        ASSERT_NE(firstProgress, alone.notes.end());
+        const std::size_t before = static_cast<std::size_t>(firstProgress - alone.notes.begin()) + 1;
+        ASSERT_GE(stopped.notes.size(), before);
+        EXPECT_TRUE(std::equal(alone.notes.begin(), alone.notes.begin() + static_cast<long>(before),
+                               stopped.notes.begin()));
+        EXPECT_EQ(stopped.notes.back(), "finished");
+    }
+}
+
+TEST(ParallelImport, SameAsOneThreadOnTheCorpus)
+{
+    const std::string corpus = CORPUS_DIR;
+    std::vector<std::string> files;
+    for (const char* dir : {"/pgnmentor/", "/jvr/", "/misc/", "/samples/"}) {
+        for (const char* name :
+             {"Kasparov.pgn.xz", "TorreRepetto.pgn.xz", "Almasi.pgn.xz", "computer.pgn.xz",
+              "olympiads.pgn.xz", "newyork1924.pgn.xz", "world_matches.pgn"}) {
+            const std::string path = corpus + dir + name;
+            struct stat st;
+            if (::stat(path.c_str(), &st) == 0) files.push_back(path);
+        }
+    }
+    if (files.empty()) GTEST_SKIP() << "the shared corpus is not there: " << corpus;
+    std::string list;
+    for (const std::string& f : files) list += (list.empty() ? "" : ";") + f;
+    ImportSettings settings;
+    settings.fileList = list.c_str();
+    settings.loadDepth = 0;
+    settings.minGameDepth = 0;
+    settings.engineName = "Kasparov";
+    const RunResult alone = Import(settings, {1, 0, true});
+    EXPECT_GT(alone.counts.games, 5000);
+    for (const Cuts& cuts : {Cuts{4, 1 << 20, true}, Cuts{3, 4000, true}, Cuts{5, 9999, false}}) {
+        SCOPED_TRACE(std::to_string(cuts.chunkSize));
+        const RunResult together = Import(settings, cuts);
+        EXPECT_EQ(together, alone) << FirstDifference(together, alone);
+    }
+}
+
+} // namespace
