@@ -45,7 +45,9 @@ private:
 //
 // Threads: the owner sets everything up, clears stop and calls Start(0); from then on only
 // the worker touches tree, the counters and the per-game fields, until ImportFinished has
-// arrived or Stop has returned. The owner may read games, errors and skipped meanwhile.
+// arrived or Stop has returned. The owner may read games, errors and skipped meanwhile. With
+// jobs above 1 the worker has helper threads for reading (see ParallelImport); they have
+// ended before ImportFinished is posted.
 class PGNFilter : public CThread, public PGNParser {
 public:
     PGNFilter();

@@ -75,7 +75,8 @@ public:
     // or ended by gameLimit or stop. Read it once Parse has returned.
     const std::vector<InputProblem>& InputProblems() const { return m_problems; }
     // True once the run has met such a problem (a file as soon as it fails, the early end
-    // when Parse ends); may be read from another thread at any time.
+    // when Parse ends; for a run on several threads, when it ends); may be read from another
+    // thread at any time.
     bool InputIncomplete() const
     {
         return scanner.FileFailed() || m_incomplete.load(std::memory_order_acquire);
