@@ -73,7 +73,8 @@ GameSelection::GameSelection(std::int32_t minGameDepth, const String& engineName
     const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
                                ? playerCount
                                : static_cast<std::int32_t>(players.size());
-    for (std::int32_t i = 0; i < n; ++i) ++m_playerEntries[players[static_cast<std::size_t>(i)].c_str()];
+    for (std::int32_t i = 0; i < n; ++i)
+        ++m_playerEntries[players[static_cast<std::size_t>(i)].c_str()];
 }
 
 bool GameSelection::Accept(std::int32_t plies, const String& white, const String& black,
@@ -109,8 +110,7 @@ bool PGNFilter::AcceptGame(int gamePlies)
         m_selection = Selection();
         m_selectionMade = true;
     }
-    return m_selection.Accept(gamePlies, white, black, engineInGame, engineIsWhite,
-                              engineIsBlack);
+    return m_selection.Accept(gamePlies, white, black, engineInGame, engineIsWhite, engineIsBlack);
 }
 
 std::int64_t PGNFilter::BytesRead() const
@@ -144,8 +144,7 @@ void PGNFilter::CommitGame()
     AddGame(moves.data.get(), plies);
 }
 
-std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth,
-                                  std::int32_t count)
+std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth, std::int32_t count)
 {
     // The replay stops where ReplayMove can add nothing more: past the load depth, and for a
     // game that counts nowhere. Only the moves that reach the tree are made, which halves the

@@ -93,9 +93,9 @@ struct GameRecord {
     bool engineInGame = false;
     bool engineIsWhite = false;
     bool engineIsBlack = false;
-    std::int32_t plies = 0;     // main-line moves
-    std::size_t firstMove = 0;  // the moves that reach the tree, in the result's move list
-    std::int32_t report = -1;   // its error report, in the result's reports
+    std::int32_t plies = 0;    // main-line moves
+    std::size_t firstMove = 0; // the moves that reach the tree, in the result's move list
+    std::int32_t report = -1;  // its error report, in the result's reports
 };
 
 // The games one parsing thread read from one chunk, and how its reading ended.
@@ -119,13 +119,13 @@ struct ChunkResult {
     std::vector<std::int32_t> moves;
     std::vector<String> reports;
     End end = End::Clean;
-    Place resume;                // Open
-    std::int64_t endReadTo = 0;  // Ended, Stopped: what was read of the input
+    Place resume;                              // Open
+    std::int64_t endReadTo = 0;                // Ended, Stopped: what was read of the input
     TokenFailure failure = TokenFailure::None; // Ended: why the token could not be read
-    std::int32_t failLine = 0;   // Ended: where that token began
+    std::int32_t failLine = 0;                 // Ended: where that token began
     std::int32_t failColumn = 0;
-    std::string failToken;       // Ended: what was read of it
-    String failFile;             // Ended: the file the scanner stood in
+    std::string failToken; // Ended: what was read of it
+    String failFile;       // Ended: the file the scanner stood in
     int failFileNumber = 0;
     bool failFileChecksRest = false;
     std::exception_ptr exception; // Failed
@@ -447,8 +447,8 @@ struct ParallelImport::State {
     std::int64_t lastRawBytes = 0;
 
     std::mutex mutex;
-    std::condition_variable space;      // for the reader: chunks passed, a settle or an abort
-    std::condition_variable chunkReady; // a chunk cut, the reader done, or an abort
+    std::condition_variable space;       // for the reader: chunks passed, a settle or an abort
+    std::condition_variable chunkReady;  // a chunk cut, the reader done, or an abort
     std::condition_variable resultReady; // a chunk's games read, the reader done, or an abort
     std::deque<std::shared_ptr<Chunk>> chunks; // from index firstChunk on
     std::int64_t firstChunk = 0;
@@ -459,7 +459,7 @@ struct ParallelImport::State {
     std::int64_t nextToParse = 0;
     std::map<std::int64_t, std::unique_ptr<ChunkResult>> results;
     bool abort = false;
-    int settleFile = -1; // the reader reads to the end of this file, keeping no text
+    int settleFile = -1;           // the reader reads to the end of this file, keeping no text
     std::atomic<bool> halt{false}; // stops the parsing threads within their games
 
     std::thread reader;
@@ -525,7 +525,8 @@ struct ParallelImport::State {
         chunk->line = line;
         chunk->column = column;
         // Room for the blocks a chunk of the usual size takes, so it grows without copies.
-        if (chunkSize >= static_cast<std::size_t>(BlockSize)) chunk->text.reserve(chunkSize + BlockSize);
+        if (chunkSize >= static_cast<std::size_t>(BlockSize))
+            chunk->text.reserve(chunkSize + BlockSize);
         return chunk;
     }
 
@@ -547,8 +548,8 @@ struct ParallelImport::State {
         std::int32_t line = chunk.line;
         std::int32_t column = chunk.column;
         Advance(line, column, chunk.text.data(), cut);
-        auto rest = NewChunk(chunk.offset + static_cast<std::int64_t>(cut), chunk.fileName,
-                             false, line, column);
+        auto rest = NewChunk(chunk.offset + static_cast<std::int64_t>(cut), chunk.fileName, false,
+                             line, column);
         rest->file = chunk.file;
         rest->checksRest = chunk.checksRest;
         rest->text.append(chunk.text, cut, std::string::npos);
@@ -569,15 +570,18 @@ struct ParallelImport::State {
         // start all the same, to keep the memory bounded. Reading again in order mends it.
         if (size < 2 * chunkSize + BlockSize) return 0;
         const void* lastFeed = memrchr(chunk.text.data(), '\n', size - 1);
-        if (lastFeed) return static_cast<std::size_t>(static_cast<const char*>(lastFeed) -
-                                                      chunk.text.data()) + 1;
+        if (lastFeed)
+            return static_cast<std::size_t>(static_cast<const char*>(lastFeed) -
+                                            chunk.text.data()) +
+                   1;
         return size - 1;
     }
 
     void ReadInput()
     {
         std::vector<char> block(BlockSize);
-        std::shared_ptr<Chunk> current = NewChunk(0, input.fileName, false, input.line, input.column);
+        std::shared_ptr<Chunk> current =
+            NewChunk(0, input.fileName, false, input.line, input.column);
         std::int64_t total = 0;
         std::size_t knownProblems = 0;
         std::size_t searched = 0;
@@ -651,7 +655,7 @@ struct ParallelImport::State {
                 });
                 if (abort) return;
                 nextToParse = std::max(nextToParse, firstChunk); // passed without its result
-                if (nextToParse >= produced) return; // readerDone: nothing more comes
+                if (nextToParse >= produced) return;             // readerDone: nothing more comes
                 chunk = chunks[static_cast<std::size_t>(nextToParse - firstChunk)];
                 ++nextToParse;
             }
@@ -772,7 +776,7 @@ struct ParallelImport::State {
 
 PGNTextSource::Status ChunksInOrder::Next(TextPiece& piece)
 {
-    
+
     bool opens = false;
     while (m_pos >= m_chunk->text.size()) {
         if (m_chunk->last) {
@@ -814,8 +818,8 @@ void ParallelImport::State::Merge()
                             [this](std::int64_t index) { Release(index); }, again);
     ChunkResult againGame;
     bool inOrder = false;
-    std::int64_t k = 0;  // chunk whose games are being added
-    std::size_t i = 0;   // the next of its games
+    std::int64_t k = 0; // chunk whose games are being added
+    std::size_t i = 0;  // the next of its games
     try {
         for (;;) {
             if (!inOrder) {
@@ -892,8 +896,7 @@ void ParallelImport::State::Merge()
     }
 }
 
-void ParallelImport::State::Finish(std::int64_t readTo, const ChunkResult* end,
-                                   ChunkParser& again)
+void ParallelImport::State::Finish(std::int64_t readTo, const ChunkResult* end, ChunkParser& again)
 {
     // The end at a token that could not be read is an input problem, as when reading alone:
     // unless the run was stopped or had reached its game limit.

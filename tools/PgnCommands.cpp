@@ -221,7 +221,8 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
             else
                 return Fail(cmd, "--sides takes all, one or both, not '" + s + "'");
         } else if (a == "--jobs") {
-            if (!number(settings.jobs, 0, 1024)) return Fail(cmd, "--jobs needs a number from 0 to 1024");
+            if (!number(settings.jobs, 0, 1024))
+                return Fail(cmd, "--jobs needs a number from 0 to 1024");
         } else if (a == "--errors") {
             if (!value(o.errorsFile)) return Fail(cmd, "--errors needs a file");
         } else if (a.size() > 1 && a[0] == '-') {

@@ -120,8 +120,8 @@ private:
 
     std::string Game(int number)
     {
-        static const char* const Names[] = {"Anna", "Quarn 2.1", "Bob, B.", "Carl, C",
-                                            "Quarn", "Dora"};
+        static const char* const Names[] = {"Anna",    "Quarn 2.1", "Bob, B.",
+                                            "Carl, C", "Quarn",     "Dora"};
         static const char* const Results[] = {"1-0", "0-1", "1/2-1/2", "*"};
         const std::string result = Results[Below(4)];
         std::string text;
@@ -245,8 +245,7 @@ struct Cuts {
 };
 
 // Imports through the worker thread as the dialog and the command line do.
-RunResult Import(const ImportSettings& settings, const Cuts& cuts,
-                 PGNFilter* stopped = nullptr)
+RunResult Import(const ImportSettings& settings, const Cuts& cuts, PGNFilter* stopped = nullptr)
 {
     PGNFilter own;
     PGNFilter& filter = stopped ? *stopped : own;
@@ -272,14 +271,14 @@ RunResult Import(const ImportSettings& settings, const Cuts& cuts,
     for (const InputProblem& p : filter.InputProblems())
         r.problems.push_back(InputProblemText(p).c_str());
     r.incomplete = filter.InputIncomplete();
-    for (const String* t : {&filter.event, &filter.site, &filter.date, &filter.round,
-                            &filter.white, &filter.black})
+    for (const String* t :
+         {&filter.event, &filter.site, &filter.date, &filter.round, &filter.white, &filter.black})
         r.tags += std::string(t->c_str()) + "|";
     return r;
 }
 
 const std::vector<Cuts> ManyCuts = {
-    {2, 1, false}, {3, 3, false}, {4, 7, false}, {2, 200, false},
+    {2, 1, false}, {3, 3, false}, {4, 7, false},      {2, 200, false},
     {3, 1, true},  {4, 60, true}, {6, 1 << 20, true},
 };
 
@@ -366,9 +365,10 @@ TEST(ParallelImport, SameAsOneThreadWhereverTheInputIsCut)
         settings.onlyEngineGames = c.onlyEngines;
         settings.players = c.players;
         settings.sidesRequired = c.sides;
-        ExpectSameAsOneThread(settings, c.name,
-                              everyCut ? ManyCuts
-                                       : std::vector<Cuts>{{3, 7, false}, {4, 60, true}, {3, 1 << 20, true}});
+        ExpectSameAsOneThread(
+            settings, c.name,
+            everyCut ? ManyCuts
+                     : std::vector<Cuts>{{3, 7, false}, {4, 60, true}, {3, 1 << 20, true}});
     }
 }
 
@@ -422,8 +422,8 @@ TEST(ParallelImport, InputProblemsAsOneThreadMeetsThem)
         {"a move at a file's end goes on in the next",
          WriteFile("open-move.pgn", "[Result \"1-0\"]\n1. e") + ";" +
              WriteFile("rest-move.pgn", "4 e5 1-0\n") + ";" + good},
-        {"empty files at the end", good + ";" + WriteFile("empty1.pgn", "") + ";" +
-                                       WriteFile("empty2.pgn", "")},
+        {"empty files at the end",
+         good + ";" + WriteFile("empty1.pgn", "") + ";" + WriteFile("empty2.pgn", "")},
         {"a variation open at the end", WriteFile("open-variation.pgn", half + " (1. e4")},
         {"a zero byte in a compressed file damaged blocks behind it",
          WriteFile("nul-damaged.pgn.gz",
@@ -437,10 +437,9 @@ TEST(ParallelImport, InputProblemsAsOneThreadMeetsThem)
             settings.fileList = c.list.c_str();
             settings.minGameDepth = 0;
             settings.gameLimit = limit;
-            ExpectSameAsOneThread(settings, (std::string(c.name) + ", limit " +
-                                             std::to_string(limit))
-                                                .c_str(),
-                                  SomeCuts);
+            ExpectSameAsOneThread(
+                settings, (std::string(c.name) + ", limit " + std::to_string(limit)).c_str(),
+                SomeCuts);
         }
     }
 }
@@ -465,15 +464,16 @@ TEST(ParallelImport, DamageMetBlockByBlockAsOneThreadMeetsIt)
     ASSERT_EQ(text.size(), 3 * block);
     for (int i = 0; i < 20; ++i) text += "\n" + game;
     // gzip data and then bytes that are no gzip member: damage found with the fourth block.
-    const std::string list = WriteFile("damaged-end.pgn.gz", Gzip(text) + "no gzip member") +
-                             ";" + WriteFile("after.pgn", game);
+    const std::string list = WriteFile("damaged-end.pgn.gz", Gzip(text) + "no gzip member") + ";" +
+                             WriteFile("after.pgn", game);
     for (std::int32_t limit = before - 2; limit <= before + 2; ++limit) {
         ImportSettings settings;
         settings.fileList = list.c_str();
         settings.minGameDepth = 0;
         settings.gameLimit = limit;
-        ExpectSameAsOneThread(settings, ("limit " + std::to_string(limit)).c_str(),
-                              {{3, 7, false}, {2, 3000, false}, {4, 700, true}, {3, 1 << 20, true}});
+        ExpectSameAsOneThread(
+            settings, ("limit " + std::to_string(limit)).c_str(),
+            {{3, 7, false}, {2, 3000, false}, {4, 700, true}, {3, 1 << 20, true}});
     }
     // The limit of `before` games stops where the symbol has been read, the character after
     // it seen: the fourth block; one game fewer stops in the third.
@@ -511,7 +511,8 @@ TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
             std::find_if(alone.notes.begin(), alone.notes.end(),
                          [](const std::string& n) { return n.rfind("progress", 0) == 0; });
         ASSERT_NE(firstProgress, alone.notes.end());
-        const std::size_t before = static_cast<std::size_t>(firstProgress - alone.notes.begin()) + 1;
+        const std::size_t before =
+            static_cast<std::size_t>(firstProgress - alone.notes.begin()) + 1;
         ASSERT_GE(stopped.notes.size(), before);
         EXPECT_TRUE(std::equal(alone.notes.begin(), alone.notes.begin() + static_cast<long>(before),
                                stopped.notes.begin()));

@@ -56,4 +56,3 @@ inline std::string Zstd(const std::string& text)
     out.resize(n);
     return out;
 }
-
