@@ -55,6 +55,17 @@ cp many.pgn plain-named.pgn.gz
 out=$("$qb" import kinds.book gzip-named.pgn.xz plain-named.pgn.gz --min-game-depth 0 2>/dev/null)
 [ "$out" = "Games: 1800  Successful: 1200  Skipped: 0  Errors: 600" ] || fail "kinds by content: $out"
 
+# The games read on several threads make the book, reports and counters of one thread.
+for jobs in 1 3; do
+    "$qb" import jobs$jobs.book many.pgn.xz games.pgn --min-game-depth 0 --load-depth 0 \
+        --jobs $jobs --errors jobs$jobs.txt > jobs$jobs.out
+done
+cmp -s jobs1.book jobs3.book || fail "--jobs 3 made another book"
+cmp -s jobs1.txt jobs3.txt || fail "--jobs 3 reported otherwise"
+cmp -s jobs1.out jobs3.out || fail "--jobs 3 counted otherwise: $(cat jobs3.out)"
+if "$qb" import jobs.book games.pgn --jobs many 2>msg.txt; then fail "--jobs many was accepted"; fi
+grep -q -- "--jobs needs a number" msg.txt || fail "no --jobs message: $(cat msg.txt)"
+
 cp new.book before.book
 # Refusals leave the book untouched and fail with a message.
 echo "not a book" > broken.book
