@@ -487,6 +487,40 @@ TEST(ParallelImport, DamageMetBlockByBlockAsOneThreadMeetsIt)
     }
 }
 
+// Long stretches without a game start (huge comments, on many lines and on one) are cut all
+// the same once a chunk has grown far past its size, at a line start or, on one long line,
+// anywhere; the games around them come out as one thread reads them, line numbers included.
+TEST(ParallelImport, LongStretchesWithoutGameStartsAreCutAnyway)
+{
+    const std::string game = "[Result \"1-0\"]\n1. e4 e5 2. Ke3 1-0\n\n"; // an error: a report
+    std::string text = game;
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "a comment line\n";
+    text += "{" + lines + "}\n" + game;
+    // On the long line, the game after it too: its report's column counts the whole line.
+    // Short words, so that a chunk cut inside it reads tokens and finds the game after it.
+    std::string words;
+    for (int i = 0; i < 75000; ++i) words += "x ";
+    text += "{" + words + "} [Result \"1-0\"] 1. e4 e5 2. Ke3 1-0 [Result \"0-1\"] 1. d4 0-1\n\n";
+    text += "; " + std::string(150000, 'y') + "\n" + game;
+    text += std::string(150000, '%') + "\n" + game;
+    ImportSettings settings;
+    settings.fileList = WriteFile("long.pgn", text).c_str();
+    settings.minGameDepth = 0;
+    ExpectSameAsOneThread(settings, "long stretches",
+                          {{3, 1000, true}, {2, 30000, true}, {4, 7777, false}});
+    const RunResult alone = Import(settings, {1, 0, true});
+    // The five games with Ke3 fail, the one after the third does not; the search for the next
+    // "[" after the fourth failure passes over the
+    // run of "%" (each a token of its own). The third is reported on line 20008 (3 lines of
+    // the first game, 20000 comment lines and the line of "}", 3 of the second game) at the
+    // column after the comment: 150002 characters, "[Result \"1-0\"] 1. e4 e5 2. " and "Ke3".
+    EXPECT_EQ(alone.counts.games, 6);
+    EXPECT_EQ(alone.counts.errors, 5);
+    ASSERT_GE(alone.notes.size(), 3u);
+    EXPECT_NE(alone.notes[2].find("Line: 20008  Pos: 150034"), std::string::npos) << alone.notes[2];
+}
+
 // A stop leaves the games added before it: what the one-thread run leaves with a game limit of
 // that many games (a stop takes effect within a game; a game it cuts off is not counted).
 TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
