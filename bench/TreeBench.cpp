@@ -20,77 +20,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/Candidates.h"
 #include "book/MoveTree.h"
 #include "chess/Move.h"
 #include "chess/Position.h"
 #include "pgn/PGNParser.h"
 
 namespace {
-
-// Legal moves from a pseudo-legal generator (ray walks stop at the first piece) filtered by
-// the position's legality test.
-void LegalMoves(const Position& p, std::vector<int>& moves)
-{
-    moves.clear();
-    const bool white = p.whiteToMove != 0;
-    auto own = [&](int code) { return code != Empty && ((code & 1) != 0) == white; };
-    auto enemy = [&](int code) { return code != Empty && ((code & 1) != 0) != white; };
-    auto tryMove = [&](int piece, int ff, int fr, int tf, int tr, int promotion) {
-        try {
-            if (p.IsLegal(piece, ff, fr, tf, tr, promotion))
-                moves.push_back(p.PackMove(ff, fr, tf, tr, promotion, p.PieceAt(tf, tr)));
-        } catch (...) {
-        }
-    };
-    for (int sq = 0; sq < 64; ++sq) {
-        const int piece = p.board[sq];
-        if (!own(piece)) continue;
-        const int f = sq % 8, r = sq / 8;
-        const int kind = (piece + 1) / 2;  // 1 pawn .. 6 king
-        auto on = [](int x, int y) { return x >= 0 && x < 8 && y >= 0 && y < 8; };
-        if (kind == 1) {
-            const int dir = white ? 1 : -1;
-            const int last = white ? 7 : 0;
-            auto pawnTo = [&](int tf, int tr) {
-                if (tr == last) {
-                    for (int k : {WhiteQueen, WhiteRook, WhiteBishop, WhiteKnight})
-                        tryMove(piece, f, r, tf, tr, white ? k : k + 1);
-                } else {
-                    tryMove(piece, f, r, tf, tr, 0);
-                }
-            };
-            if (on(f, r + dir) && p.PieceAt(f, r + dir) == Empty) {
-                pawnTo(f, r + dir);
-                if (r == (white ? 1 : 6) && p.PieceAt(f, r + 2 * dir) == Empty)
-                    pawnTo(f, r + 2 * dir);
-            }
-            for (int df : {-1, 1}) {
-                const int tf = f + df, tr = r + dir;
-                if (!on(tf, tr)) continue;
-                if (enemy(p.PieceAt(tf, tr)) || (p.epFile == tf && tr == (white ? 5 : 2)))
-                    pawnTo(tf, tr);
-            }
-            continue;
-        }
-        const bool slides = kind >= 3 && kind <= 5;
-        const int first = kind == 2 ? 0 : kind == 3 ? 12 : 8;
-        const int last = kind == 2 ? 8 : kind == 4 ? 12 : 16;
-        for (int d = first; d < last; ++d) {
-            int tf = f, tr = r;
-            for (;;) {
-                tf += DirectionFile[d];
-                tr += DirectionRank[d];
-                if (!on(tf, tr) || own(p.PieceAt(tf, tr))) break;
-                tryMove(piece, f, r, tf, tr, 0);
-                if (!slides || p.PieceAt(tf, tr) != Empty) break;
-            }
-        }
-        if (kind == 6 && f == 4) {
-            tryMove(piece, f, r, 6, r, 0);
-            tryMove(piece, f, r, 2, r, 0);
-        }
-    }
-}
 
 class LineMaker {
 public:
@@ -102,7 +38,7 @@ public:
         Position p;
         p.SetStart();
         for (int i = 0; i < plies; ++i) {
-            LegalMoves(p, m_moves);
+            LegalMoves(p, m_candidates, m_moves);
             if (m_moves.empty()) break;
             std::size_t range = m_moves.size();
             if (narrow > 0 && static_cast<std::size_t>(narrow) < range)
@@ -118,6 +54,7 @@ public:
 private:
     std::mt19937 m_rng;
     std::vector<int> m_line, m_moves;
+    std::vector<Candidate> m_candidates;
 };
 
 void AddLine(MoveTree& tree, const std::vector<int>& line)

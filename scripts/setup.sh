@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
   clang libclang-rt-14-dev
   stockfish pgn-extract polyglot
+  scid time  # peers and the timer of the import benchmark
 )
 
 missing=()
