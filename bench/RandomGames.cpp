@@ -130,9 +130,11 @@ std::string Game(unsigned seed, long g, int minPlies, int maxPlies)
     }
     put(result);
     moves += line;
+    // The round cycles through few values: Scid keeps at most 2^18 distinct round names.
     return "[Event \"Random\"]\n[Site \"?\"]\n[Date \"2024.01.01\"]\n[Round \"" +
-           std::to_string(g) + "\"]\n[White \"Random A\"]\n[Black \"Random B\"]\n[Result \"" +
-           result + "\"]\n\n" + moves + "\n\n";
+           std::to_string((g - 1) % 1000 + 1) +
+           "\"]\n[White \"Random A\"]\n[Black \"Random B\"]\n[Result \"" + result +
+           "\"]\n\n" + moves + "\n\n";
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 # BUILD_DIR defaults to build-bench, configured with -DBUILD_BENCHMARKS=ON and built here when
 # it lacks tools/quarnbook or bench/random_games; CORPUS_DIR defaults to ../shared/corpus,
 # RUNS to 3.
-# QB_BENCH_GAMES sets the number of random games (340000, a tree of about 33 million nodes);
+# QB_BENCH_GAMES sets the number of random games (360000, a tree of about 34.5 million nodes);
 # QB_BENCH_SKIP=random leaves out the random games and the large book (a quick run);
-# QB_BENCH_QUARNBOOK names another quarnbook to measure (an older build, say).
+# QB_BENCH_QUARNBOOK names another quarnbook to measure; QB_BENCH_BASELINE names a second one
+# (an older build, say) that runs beside it in every case of quarnbook's, each of its rows
+# marked "(baseline)", and whose book, error reports and counters are compared with ours.
 # scripts/setup.sh installs the peers.
 #
 # Work compared:
@@ -41,7 +43,8 @@ cd "$(dirname "$0")/.."
 build="${1:-build-bench}"
 corpus="${2:-../shared/corpus}"
 runs="${3:-3}"
-randomGames="${QB_BENCH_GAMES:-340000}"
+randomGames="${QB_BENCH_GAMES:-360000}"
+baseline="${QB_BENCH_BASELINE:-}"
 skip="${QB_BENCH_SKIP:-}"
 qb="${QB_BENCH_QUARNBOOK:-$build/tools/quarnbook}"
 generator="$build/bench/random_games"
@@ -57,6 +60,10 @@ for tool in "$polyglot" "$tkscid" "$pgnextract" /usr/bin/time; do
 done
 [ -d "$corpus/pgnmentor" ] || { echo "no corpus at $corpus" >&2; exit 1; }
 qb="$(realpath "$qb")"
+if [ -n "$baseline" ]; then
+    [ -x "$baseline" ] || { echo "no baseline quarnbook at $baseline" >&2; exit 1; }
+    baseline="$(realpath "$baseline")"
+fi
 generator="$(realpath "$generator")"
 
 work="$(mktemp -d)"
@@ -105,7 +112,7 @@ run_case() {
             bash -c "${preps[i]}" >/dev/null 2>&1
             local e u s k status=0
             /usr/bin/time -o "$work/time" -f 'TIME %e %U %S %M' bash -c "${cmds[i]}" \
-                >"$work/output" 2>&1 || status=$?
+                >"$work/output.$i" 2>&1 || status=$?
             read -r _ e u s k < <(grep '^TIME' "$work/time")
             wall[i]+="$e "
             cpu[i]+="$(awk -v u="$u" -v s="$s" 'BEGIN{print u + s}') "
@@ -115,12 +122,12 @@ run_case() {
             fi
             # polyglot plays a FEN game from the start position and stops there.
             local stop
-            stop=$(sed -n 's/.*illegal move .*game \([0-9]*\).*/\1/p' "$work/output" | head -1)
+            stop=$(sed -n 's/.*illegal move .*game \([0-9]*\).*/\1/p' "$work/output.$i" | head -1)
             if [ -n "$stop" ]; then
                 note[i]="stopped at the first FEN game, game $stop: $((stop - 1)) of $count games read"
                 partial[i]=$((stop - 1))
             elif ((status != 0)); then
-                note[i]="failed (exit status $status): $(tail -1 "$work/output")"
+                note[i]="failed (exit status $status): $(tail -1 "$work/output.$i")"
             fi
         done
     done
@@ -149,65 +156,92 @@ run_case() {
 
 book="$work/out.book"
 full="--load-depth 0 --min-game-depth 0"
-ours() { echo "rm -f $book; exec $qb import $book $* --errors /dev/null"; }
+ours() { echo "rm -f $book; exec $qb import $book $* --errors $work/errors.txt"; }
 polyglot_cmd() { echo "rm -f $work/out.bin; exec $polyglot make-book -pgn $1 -bin $work/out.bin ${2:-}"; }
 scid_cmd() { echo "rm -f $work/scid.*; exec $tkscid $work/scid-import.tcl $work/scid $1"; }
 pgnextract_cmd() { echo "exec $pgnextract -r -s $1"; }
 size() { stat -c %s "$1"; }
+# quarnbook's import, and the baseline's beside it when there is one.
+add_ours() {
+    local label="$1"
+    shift
+    add "$label" "$(ours "$@")"
+    [ -n "$baseline" ] && add "$label (baseline)" \
+        "rm -f $work/base.book; exec $baseline import $work/base.book $* --errors $work/base-errors.txt"
+    return 0
+}
+# After a case with a baseline: its last runs must have given the same book, the same error
+# reports and the same counters.
+check_same() {
+    [ -n "$baseline" ] || return 0
+    if cmp -s "$book" "$work/base.book" && cmp -s "$work/errors.txt" "$work/base-errors.txt" &&
+        cmp -s "$work/output.0" "$work/output.1"; then
+        echo "             = book, error reports and counters identical to the baseline's"
+    else
+        echo "             ! RESULTS DIFFER FROM THE BASELINE'S (book, error reports or counters)"
+    fi
+}
 
 m="$work/mentor.pgn"
-add quarnbook "$(ours "$m" $full)"
+add_ours quarnbook "$m" $full
 add polyglot "$(polyglot_cmd "$m")"
 add "scid (sc_base import)" "$(scid_cmd "$m")"
 add "pgn-extract -r" "$(pgnextract_cmd "$m")"
 run_case "whole games" "$(size "$m")" "$mentorGames"
+check_same
 
-add "quarnbook 40 plies" "$(ours "$m" --load-depth 39 --min-game-depth 0)"
+add_ours "quarnbook 40 plies" "$m" --load-depth 39 --min-game-depth 0
 add "polyglot -max-ply 40" "$(polyglot_cmd "$m" "-max-ply 40")"
 run_case "40 plies" "$(size "$m")" "$mentorGames"
+check_same
 
-add "quarnbook defaults" "$(ours "$m")"
+add_ours "quarnbook defaults" "$m"
 run_case "defaults" "$(size "$m")" "$mentorGames"
+check_same
 
-add "quarnbook .xz files" "$(ours "${mentorFiles[*]}" $full)"
+add_ours "quarnbook .xz files" "${mentorFiles[*]}" $full
 add "xz -dc | quarnbook" "rm -f $book; xz -dc ${mentorFiles[*]} | $qb import $book /dev/stdin $full --errors /dev/null"
 run_case "mentor.xz" "$(size "$m")" "$mentorGames"
 
 for part in 1_4 1_2; do
-    add quarnbook "$(ours "$work/mentor-$part.pgn" $full)"
+    add_ours quarnbook "$work/mentor-$part.pgn" $full
     run_case "mentor-${part/_//}" "$(size "$work/mentor-$part.pgn")" "$(games "$work/mentor-$part.pgn")"
 done
 
 c="$work/corpus.pgn"
-add quarnbook "$(ours "$c" $full)"
+add_ours quarnbook "$c" $full
 add polyglot "$(polyglot_cmd "$c")"
 add "scid (sc_base import)" "$(scid_cmd "$c")"
 add "pgn-extract -r" "$(pgnextract_cmd "$c")"
 run_case corpus "$(size "$c")" "$(games "$c")"
+check_same
 
 if [ "$skip" != random ]; then
     rm -f "$work/mentor"*.pgn "$c"
     g="$work/random.pgn"
     "$generator" "$randomGames" 1 > "$g"
-    add quarnbook "$(ours "$g" $full)"
+    add_ours quarnbook "$g" $full
     add polyglot "$(polyglot_cmd "$g")"
     add "scid (sc_base import)" "$(scid_cmd "$g")"
     add "pgn-extract -r" "$(pgnextract_cmd "$g")"
     run_case random "$(size "$g")" "$randomGames"
-    rm -f "$work/out.bin" "$work/scid".*
+    check_same
+    rm -f "$work/out.bin" "$work/scid".* "$work/base.book" "$g"
 
     # The book of the random games, and six more games to add to it.
     big="$work/big.book"
-    rm -f "$big"
-    "$qb" import "$big" "$g" $full --errors /dev/null > /dev/null
+    mv "$book" "$big"
     "$generator" 6 2 > "$work/six.pgn"
-    rm -f "$g"
     nodes=$("$qb" info "$big" | sed -n 's/^nodes=//p')
     echo "big book: $nodes nodes, $(awk -v b="$(size "$big")" 'BEGIN{printf "%.2f GB", b / 1e9}')"
     add "quarnbook info" "exec $qb info $big"
+    [ -n "$baseline" ] && add "quarnbook info (baseline)" "exec $baseline info $big"
     add "cat (warm)" "exec cat $big > /dev/null"
     run_case "big book" "$(size "$big")" -
     add "quarnbook import 6" "exec $qb import $work/grown.book $work/six.pgn $full --errors /dev/null" \
+        "cp $big $work/grown.book"
+    [ -n "$baseline" ] && add "quarnbook import 6 (baseline)" \
+        "exec $baseline import $work/grown.book $work/six.pgn $full --errors /dev/null" \
         "cp $big $work/grown.book"
     run_case "big book" "$(size "$big")" 6
 fi
