@@ -5,8 +5,9 @@
 //   random_games GAMES [SEED] [MIN_PLIES] [MAX_PLIES]
 //
 // Each game has MIN_PLIES to MAX_PLIES half-moves (60 to 140), fewer when it ends in mate or
-// stalemate, and a result drawn at random unless the game ends in mate or stalemate. Moves are written in SAN with check and mate signs, disambiguated as SAN requires.
-// The same arguments always give the same file.
+// stalemate, which then decide its result; other games get a result drawn at random. Moves
+// are written in SAN with check and mate signs, disambiguated as SAN requires. The same
+// arguments always give the same file.
 
 #include <algorithm>
 #include <array>
@@ -81,8 +82,8 @@ std::string Game(unsigned seed, long g, int minPlies, int maxPlies)
     std::mt19937 rng(seed * 1000003u + static_cast<unsigned>(g));
     std::vector<Candidate> candidates;
     const int plies = std::uniform_int_distribution<int>(minPlies, maxPlies)(rng);
-    const char* result = std::array<const char*, 3>{"1-0", "0-1", "1/2-1/2"}[static_cast<std::size_t>(
-        std::uniform_int_distribution<int>(0, 2)(rng))];
+    const std::array<const char*, 3> results{"1-0", "0-1", "1/2-1/2"};
+    const char* result = results[std::uniform_int_distribution<std::size_t>(0, 2)(rng)];
     std::string moves, line;
     auto put = [&](const std::string& word) {
         if (!line.empty() && line.size() + 1 + word.size() > 79) {

@@ -8,11 +8,14 @@
 // looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
 // per node (node array, path links and index, as allocated). Two kinds of lines are measured:
 // uniform random games, and "narrow" games drawn from the first few legal moves only, which
-// reach known positions in new orders (transpositions) all the time.
+// reach known positions in new orders (transpositions) all the time; each added in the three
+// modes below. Real games are added in the same three modes. The index alone is grown to 34
+// million entries to show its longest pause.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench/Candidates.h"
+#include "book/Hash.h"
 #include "book/MoveTree.h"
 #include "chess/Move.h"
 #include "chess/Position.h"
@@ -57,13 +61,38 @@ private:
     std::vector<Candidate> m_candidates;
 };
 
-void AddLine(MoveTree& tree, const std::vector<int>& line)
+// How a line is added: as the import adds it today (FindChild walks the child list), with
+// the line's keys (FindChild through the index), or with the keys and the tree's lookahead
+// (the keys handed to it a few moves early, when the tree says that pays). The keys are worked out beforehand, outside the
+// measured time, as the import's parser has them: it makes every move while reading it.
+enum Mode { Walk = 0, Keys = 1, KeysAhead = 2 };
+
+// KeyHigh of the position after each move of the line.
+std::vector<std::uint32_t> LineKeys(const std::vector<int>& line)
+{
+    std::vector<std::uint32_t> keys;
+    Position p;
+    p.SetStart();
+    for (int move : line) {
+        p.DoMove(move);
+        keys.push_back(p.KeyHigh());
+    }
+    return keys;
+}
+
+void AddLine(MoveTree& tree, const std::vector<int>& line, int mode = Walk,
+             const std::vector<std::uint32_t>& keys = {})
 {
     Position p;
     p.SetStart();
     int current = 0;
-    for (int move : line) {
-        int child = tree.FindChild(current, move);
+    const int count = static_cast<int>(line.size());
+    const bool ahead = mode == KeysAhead && tree.LookaheadPays();
+    for (int i = 0; i < count; ++i) {
+        const int move = line[static_cast<std::size_t>(i)];
+        if (ahead) tree.PrefetchLine(keys.data(), count, i);
+        int child = mode == Walk ? tree.FindChild(current, move)
+                                 : tree.FindChild(current, move, keys[static_cast<std::size_t>(i)]);
         if (child == -1) child = tree.AddChild(move, p, current);
         ++tree.Node(child).whiteWins;
         p.DoMove(move);
@@ -95,6 +124,7 @@ void BM_AddLines(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
     const int narrow = static_cast<int>(state.range(1));
+    const int mode = static_cast<int>(state.range(2));
     constexpr int Batch = 100;
     MoveTree& base = SharedTree();
     GrowTo(base, size);
@@ -105,16 +135,20 @@ void BM_AddLines(benchmark::State& state)
     start.SetStart();
     LineMaker maker(static_cast<std::uint32_t>(size + narrow));
     std::vector<std::vector<int>> lines(Batch);
+    std::vector<std::vector<std::uint32_t>> keys(Batch);
     std::uint64_t lineCount = 0, nodes = 0, entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tree.Copy(base);
         (void)tree.FindNode(start);
-        for (int i = 0; i < Batch; ++i)
-            lines[static_cast<std::size_t>(i)] = maker.Line(20 + i % 21, narrow);
+        for (int i = 0; i < Batch; ++i) {
+            const auto b = static_cast<std::size_t>(i);
+            lines[b] = maker.Line(20 + i % 21, narrow);
+            keys[b] = LineKeys(lines[b]);
+        }
         const TreeWork before = tree.Work();
         state.ResumeTiming();
-        for (const auto& line : lines) AddLine(tree, line);
+        for (std::size_t i = 0; i < lines.size(); ++i) AddLine(tree, lines[i], mode, keys[i]);
         state.PauseTiming();
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
@@ -173,11 +207,12 @@ const std::vector<std::vector<int>>& CorpusLines()
 
 // Real games, transpositions and all: the tree holds the first state.range(0) games of the
 // corpus (40 plies each, as an import with load depth 40 would), and each batch adds the
-// next 200 games to a copy of it.
+// next 200 games to a copy of it, in mode state.range(1).
 void BM_AddCorpusGames(benchmark::State& state)
 {
     const auto& games = CorpusLines();
     const auto held = static_cast<std::size_t>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
     constexpr std::size_t Batch = 200;
     if (games.size() < held + Batch) {
         state.SkipWithError("the PGN corpus is not there (QB_CORPUS_DIR)");
@@ -189,6 +224,12 @@ void BM_AddCorpusGames(benchmark::State& state)
     };
     MoveTree base;
     for (std::size_t i = 0; i < held; ++i) AddLine(base, cut(games[i]));
+    std::vector<std::vector<int>> batch;
+    std::vector<std::vector<std::uint32_t>> keys;
+    for (std::size_t i = held; i < held + Batch; ++i) {
+        batch.push_back(cut(games[i]));
+        keys.push_back(LineKeys(batch.back()));
+    }
     MoveTree tree;
     Position start;
     start.SetStart();
@@ -200,7 +241,7 @@ void BM_AddCorpusGames(benchmark::State& state)
         const TreeWork before = tree.Work();
         const int countBefore = tree.NodeCount();
         state.ResumeTiming();
-        for (std::size_t i = held; i < held + Batch; ++i) AddLine(tree, cut(games[i]));
+        for (std::size_t i = 0; i < Batch; ++i) AddLine(tree, batch[i], mode, keys[i]);
         state.PauseTiming();
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
@@ -251,28 +292,76 @@ void BM_LoadBook(benchmark::State& state)
     state.counters["treeNodes"] = tree.NodeCount();
 }
 
+// The index alone, grown from empty to state.range(0) entries of random keys as an import
+// grows it: the rate of inserts, and the longest time a batch of 1024 inserts took, which is
+// where a rehash of the whole index at once would show as a pause.
+void BM_GrowIndex(benchmark::State& state)
+{
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t Batch = 1024;
+    std::mt19937 rng(5);
+    std::vector<std::uint32_t> keys(entries);
+    for (auto& k : keys) k = static_cast<std::uint32_t>(rng());
+    double longest = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Hash index;
+        index.Reset(0);
+        for (std::size_t first = 0; first < entries; first += Batch) {
+            const auto started = std::chrono::steady_clock::now();
+            const std::size_t end = std::min(entries, first + Batch);
+            for (std::size_t i = first; i < end; ++i)
+                index.Insert(0, keys[i], static_cast<std::int32_t>(i + 1));
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - started;
+            longest = std::max(longest, took.count());
+        }
+        bytes = index.Bytes();
+        benchmark::DoNotOptimize(index.Used());
+    }
+    state.counters["inserts/s"] = benchmark::Counter(
+        static_cast<double>(entries * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["longestBatchMs"] = longest;
+    state.counters["bytes/entry"] = static_cast<double>(bytes) / static_cast<double>(entries);
+}
+
 BENCHMARK(BM_AddCorpusGames)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(80000)
+    ->ArgNames({"games", "mode"})
+    ->ArgsProduct({{1000, 10000, 80000}, {Walk, Keys, KeysAhead}})
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
-    ->Args({10000, 0})
-    ->Args({10000, 4})
+    ->ArgNames({"nodes", "narrow", "mode"})
+    ->Args({10000, 0, Walk})
+    ->Args({10000, 0, Keys})
+    ->Args({10000, 0, KeysAhead})
+    ->Args({10000, 4, Walk})
+    ->Args({10000, 4, Keys})
+    ->Args({10000, 4, KeysAhead})
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
-    ->Args({1000000, 0})
-    ->Args({1000000, 4})
+    ->ArgNames({"nodes", "narrow", "mode"})
+    ->Args({1000000, 0, Walk})
+    ->Args({1000000, 0, Keys})
+    ->Args({1000000, 0, KeysAhead})
+    ->Args({1000000, 4, Walk})
+    ->Args({1000000, 4, Keys})
+    ->Args({1000000, 4, KeysAhead})
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLines)
-    ->Args({10000000, 0})
-    ->Args({10000000, 4})
+    ->ArgNames({"nodes", "narrow", "mode"})
+    ->Args({10000000, 0, Walk})
+    ->Args({10000000, 0, Keys})
+    ->Args({10000000, 0, KeysAhead})
+    ->Args({10000000, 4, Walk})
+    ->Args({10000000, 4, Keys})
+    ->Args({10000000, 4, KeysAhead})
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrowIndex)->Arg(34000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,39 +4,31 @@
 
 namespace {
 constexpr std::size_t MinBuckets = 1024;
+// Splits look this many buckets ahead: their chains' first entries are fetched while the
+// buckets before them are split.
+constexpr std::size_t SplitLookahead = 16;
 }  // namespace
 
 void Hash::Reset(int expectedEntries)
 {
     std::size_t buckets = MinBuckets;
-    while (buckets < static_cast<std::size_t>(std::max(expectedEntries, 0)) / 2) buckets *= 2;
-    m_buckets.assign(buckets, NoEntry);
-    m_buckets.shrink_to_fit();
-    m_mask = static_cast<std::uint32_t>(buckets - 1);
-    ResetFilter();
+    while (3 * buckets < 2 * static_cast<std::size_t>(std::max(expectedEntries, 0))) buckets *= 2;
+    m_heads.Assign(buckets, NoEntry);
+    m_filter.Assign(buckets, 0);
+    m_base = buckets;
+    m_split = 0;
     // Entries are stored by node, and the tree is about to insert expectedEntries of them.
     m_entries.Assign(static_cast<std::size_t>(std::max(expectedEntries, 0)), {NotIndexed, 0u});
     m_used = 0;
 }
 
-void Hash::ResetFilter()
-{
-    // 8 * buckets bits: buckets is a power of two of at least 1024, so the bit count is a
-    // power of two of at least 2^13 and FilterBit's top bits index it exactly.
-    const std::size_t bits = 8 * m_buckets.size();
-    int log2 = 0;
-    while ((std::size_t{1} << log2) < bits) ++log2;
-    m_filterShift = static_cast<std::uint32_t>(32 - log2);
-    m_filter.assign(bits / 64, 0);
-    m_filter.shrink_to_fit();
-}
-
 void Hash::Invalidate()
 {
-    std::vector<std::uint64_t>().swap(m_filter);
-    std::vector<std::int32_t>().swap(m_buckets);
+    m_heads.Clear();
+    m_filter.Clear();
     m_entries.Clear();
-    m_mask = 0;
+    m_base = 0;
+    m_split = 0;
     m_used = 0;
 }
 
@@ -44,32 +36,59 @@ void Hash::Insert(std::uint32_t, std::uint32_t high, std::int32_t node)
 {
     auto n = static_cast<std::size_t>(node);
     if (n >= m_entries.size()) m_entries.Resize(n + 1, {NotIndexed, 0u});
-    std::size_t b = BucketOf(high);
-    m_entries[n] = {m_buckets[b], high};
-    m_buckets[b] = node;
-    Mark(high);
+    const std::size_t b = BucketOf(high);
+    m_entries[n] = {m_heads[b], high};
+    m_heads[b] = node;
+    m_filter[b] |= FilterBit(high);
     ++m_used;
-    // Keep at most two entries per bucket on average.
-    if (static_cast<std::size_t>(m_used) > 2 * m_buckets.size()) Grow();
+    // At most one and a half entries per bucket on average: two more buckets per three entries.
+    if (2 * static_cast<std::size_t>(m_used) > 3 * m_heads.size()) SplitNext();
 }
 
-void Hash::Grow()
+void Hash::SplitNext()
 {
-    std::vector<std::int32_t> heads(m_buckets.size() * 2, NoEntry);
-    m_mask = static_cast<std::uint32_t>(heads.size() - 1);
-    // The old heads are given back first: only the new array is held while relinking.
-    std::vector<std::int32_t>().swap(m_buckets);
-    for (std::size_t n = 0; n < m_entries.size(); ++n) {
-        Entry& e = m_entries[n];
-        if (e.next == NotIndexed) continue;
-        std::size_t b = BucketOf(e.key);
-        e.next = heads[b];
-        heads[b] = static_cast<std::int32_t>(n);
+    const std::size_t from = m_split;
+    // The chain goes in order into two: keys without bit m_base stay, the others move to the
+    // new bucket from + m_base, which is the next one at the end of the table.
+    std::int32_t stay = NoEntry, move = NoEntry;
+    std::int32_t* stayTail = &stay;
+    std::int32_t* moveTail = &move;
+    std::uint8_t stayFilter = 0, moveFilter = 0;
+    for (std::int32_t n = m_heads[from]; n != NoEntry;) {
+        Entry& e = m_entries[static_cast<std::size_t>(n)];
+        const std::int32_t next = e.next;
+        if (e.key & m_base) {
+            *moveTail = n;
+            moveTail = &e.next;
+            moveFilter |= FilterBit(e.key);
+        } else {
+            *stayTail = n;
+            stayTail = &e.next;
+            stayFilter |= FilterBit(e.key);
+        }
+        n = next;
     }
-    m_buckets.swap(heads);
-    ResetFilter();
-    for (std::size_t n = 0; n < m_entries.size(); ++n)
-        if (m_entries[n].next != NotIndexed) Mark(m_entries[n].key);
+    *stayTail = NoEntry;
+    *moveTail = NoEntry;
+    m_heads[from] = stay;
+    m_filter[from] = stayFilter;
+    m_heads.PushBack(move);
+    m_filter.PushBack(moveFilter);
+    if (++m_split == m_base) {
+        m_base *= 2;
+        m_split = 0;
+    }
+    // The splits to come walk chains spread over the entries. Their entries are fetched
+    // ahead in stages: the head of a chain far ahead, the second entry of a nearer one (its
+    // head fetched by then), the third of a nearer one still.
+    for (std::size_t stage = 0; stage < 3; ++stage) {
+        const std::size_t ahead = m_split + (SplitLookahead >> stage);
+        if (ahead >= m_base) continue;
+        std::int32_t n = m_heads[ahead];
+        for (std::size_t step = 0; step < stage && n != NoEntry; ++step)
+            n = m_entries[static_cast<std::size_t>(n)].next;
+        if (n != NoEntry) __builtin_prefetch(&m_entries[static_cast<std::size_t>(n)]);
+    }
 }
 
 bool Hash::Contains(std::uint32_t low, std::uint32_t high) const
@@ -92,8 +111,10 @@ bool Hash::HasEntry(std::int32_t node) const
 
 std::int32_t Hash::First(std::uint32_t, std::uint32_t high) const
 {
-    if (m_buckets.empty() || !MayHold(high)) return NoEntry;
-    return Scan(m_buckets[BucketOf(high)], high);
+    if (m_heads.empty()) return NoEntry;
+    const std::size_t b = BucketOf(high);
+    if ((m_filter[b] & FilterBit(high)) == 0) return NoEntry;
+    return Scan(m_heads[b], high);
 }
 
 std::int32_t Hash::Next(std::int32_t node) const
@@ -115,8 +136,34 @@ std::int32_t Hash::Scan(std::int32_t n, std::uint32_t high) const
     return n;
 }
 
+void Hash::PrefetchBucket(std::uint32_t high) const
+{
+    if (m_heads.empty()) return;
+    const std::size_t b = BucketOf(high);
+    __builtin_prefetch(&m_filter[b]);
+    __builtin_prefetch(&m_heads[b]);
+}
+
+void Hash::PrefetchChain(std::uint32_t high) const
+{
+    if (m_heads.empty()) return;
+    const std::size_t b = BucketOf(high);
+    if ((m_filter[b] & FilterBit(high)) != 0 && m_heads[b] != NoEntry)
+        __builtin_prefetch(&m_entries[static_cast<std::size_t>(m_heads[b])]);
+}
+
+std::int32_t Hash::Peek(std::uint32_t high) const
+{
+    if (m_heads.empty()) return NoEntry;
+    const std::size_t b = BucketOf(high);
+    if ((m_filter[b] & FilterBit(high)) == 0) return NoEntry;
+    std::int32_t n = m_heads[b];
+    while (n != NoEntry && m_entries[static_cast<std::size_t>(n)].key != high)
+        n = m_entries[static_cast<std::size_t>(n)].next;
+    return n;
+}
+
 std::size_t Hash::Bytes() const
 {
-    return m_buckets.capacity() * sizeof(std::int32_t) +
-           m_filter.capacity() * sizeof(std::uint64_t) + m_entries.Bytes();
+    return m_heads.Bytes() + m_filter.Bytes() + m_entries.Bytes();
 }

@@ -19,6 +19,45 @@ const Position& StartPosition()
 
 MoveTree::MoveTree() { Clear(); }
 
+namespace {
+// How many moves ahead of the one being added each stage of the lookahead works: each stage
+// reads what the one before it fetched, so each gets a few moves' time for its miss.
+constexpr int BucketAhead = 8;
+// Below this many nodes the tree mostly sits in the caches, where hints cost more than they
+// save.
+constexpr int LookaheadFrom = 1 << 20;
+constexpr int ChainAhead = 5;
+constexpr int NodeAhead = 3;
+constexpr int ListAhead = 1;
+}  // namespace
+
+bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
+
+void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
+{
+    if (!m_index.IsValid()) return;
+    if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead]);
+    if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead]);
+    if (step + NodeAhead < count) {
+        // A node holding the position: what FindChild through the index will look at.
+        const int n = m_index.Peek(keys[step + NodeAhead]);
+        if (n != Hash::NoEntry) {
+            __builtin_prefetch(&m_nodes[static_cast<std::size_t>(n)]);
+            __builtin_prefetch(&m_parent[static_cast<std::size_t>(n)]);
+        }
+    }
+    if (step + ListAhead < count) {
+        // The first node of the position's child list, which every node holding the position
+        // shares: FindChild reads its m_parent, a walk of the list starts there.
+        const int n = m_index.Peek(keys[step + ListAhead]);
+        if (n == Hash::NoEntry) return;
+        const int first = m_nodes[static_cast<std::size_t>(n)].firstChild;
+        if (first == -1) return;
+        __builtin_prefetch(&m_nodes[static_cast<std::size_t>(first)]);
+        __builtin_prefetch(&m_parent[static_cast<std::size_t>(first)]);
+    }
+}
+
 void MoveTree::Clear()
 {
     // Back to a small tree: the memory of a large one is given back.
@@ -61,6 +100,34 @@ int MoveTree::FindInList(int first, int move) const
 
 int MoveTree::FindChild(int node, int move) const { return FindInList(FirstChild(node), move); }
 
+int MoveTree::FindChild(int node, int move, std::uint32_t keyAfter) const
+{
+    const int first = FirstChild(node);
+    if (first == -1) return -1;
+    if (!m_index.IsValid() || !m_regularLists) return FindInList(first, move);
+    // The owner (or the root) the list was met under; -1 for a list no walk reaches.
+    const int list = m_parent[static_cast<std::size_t>(first)];
+    if (list == -1) return FindInList(first, move);
+    // Every node of the list holds the position after its move, so the child sought is among
+    // the index's nodes of keyAfter: the one with the move whose m_parent is the list's.
+    // A list holds a move once; should it hold one twice, the walk decides which comes first.
+    int found = -1;
+    std::uint64_t visited = 0;
+    for (int n = m_index.First(0, keyAfter); n != Hash::NoEntry; n = m_index.Next(n)) {
+        ++visited;
+        if (m_nodes[static_cast<std::size_t>(n)].move != move ||
+            m_parent[static_cast<std::size_t>(n)] != list)
+            continue;
+        if (found != -1) {
+            m_nodesVisited.Add(visited);
+            return FindInList(first, move);
+        }
+        found = n;
+    }
+    m_nodesVisited.Add(visited);
+    return found;
+}
+
 int MoveTree::FindMove(int move, const Position& position)
 {
     int node = FindNode(position);
@@ -87,6 +154,7 @@ void MoveTree::RebuildIndex()
 {
     m_index.Reset(m_nodeCount);
     m_soleEntry = -1;
+    m_regularLists = true;
     m_parent.Assign(static_cast<std::size_t>(m_nodeCount), -1);
 
     // Depth first from the root, descending through the root and owner nodes only; every
@@ -98,6 +166,7 @@ void MoveTree::RebuildIndex()
         int oldEpFile;
     };
     std::vector<Frame> stack;
+    std::vector<int> shared;  // nodes met that are not owners but have a list
     std::uint64_t visited = 0;
     Position pos = StartPosition();
     int listOwner = 0;
@@ -116,9 +185,12 @@ void MoveTree::RebuildIndex()
                 cur = node.firstChild;
                 continue;
             }
+            if (node.firstChild != -1) shared.push_back(cur);
             pos.UndoMove(node.move, f.oldCastling, f.oldEpFile);
             cur = node.nextSibling;
         }
+        // A list that reaches a node met before (or the root) is not a list of its own.
+        if (cur != -1) m_regularLists = false;
         if (stack.empty()) break;
         Frame f = stack.back();
         stack.pop_back();
@@ -127,6 +199,18 @@ void MoveTree::RebuildIndex()
         listOwner = stack.empty() ? 0 : stack.back().node;
     }
     m_nodesVisited.Add(visited);
+    // A node that is not an owner must hold the list of an owner (or the root) of its own
+    // position: the list's first node, met under that owner, whose key word is its own.
+    const std::uint32_t startKey = StartPosition().KeyHigh();
+    for (int t : shared) {
+        if (!m_regularLists) break;
+        const int first = m_nodes[static_cast<std::size_t>(t)].firstChild;
+        const int owner =
+            first >= 0 && first < m_nodeCount ? m_parent[static_cast<std::size_t>(first)] : -1;
+        m_regularLists = owner != -1 &&
+                         m_nodes[static_cast<std::size_t>(owner)].firstChild == first &&
+                         (owner == 0 ? startKey : m_index.KeyOf(owner)) == m_index.KeyOf(t);
+    }
 }
 
 bool MoveTree::PathTo(int node, std::vector<std::int32_t>& path)
@@ -205,6 +289,8 @@ int MoveTree::FindNode(const Position& position, bool& keyIndexed)
 int MoveTree::AddChild(int move, const Position& position, int parent)
 {
     EnsureIndex();
+    // The walk of the list, not the index: a new node is appended at the list's end, which
+    // takes the walk anyway.
     int found = FindChild(parent, move);
     if (found != -1) return found;
 

@@ -51,6 +51,12 @@ public:
     // First node of the list starting at first whose move is move, or -1.
     int FindInList(int first, int move) const;
     int FindChild(int node, int move) const;
+    // The same answer for a node the walks reach, found through the key index instead of a
+    // walk of the child list when the index allows it; keyAfter is KeyHigh of the position
+    // after the move (the node's position with move made). A caller that knows the keys of a
+    // line anyway (the import) saves the walk of long child lists, whose nodes lie scattered
+    // in memory.
+    int FindChild(int node, int move, std::uint32_t keyAfter) const;
     // Owner node of the position, or -1: the first owner holding it that a depth-first walk
     // from the root meets (0 for the start position).
     int FindNode(const Position& position);
@@ -60,6 +66,17 @@ public:
     int AddChild(int move, const Position& position, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
+
+    // Lookahead for a line whose positions are known before it is added (the import knows
+    // every move of a game before it adds them): keys[i] is KeyHigh of the position after the
+    // line's move i, count their number. Called before move step is added, it hints the
+    // memory the next moves will touch: the index buckets of their positions some moves ahead,
+    // then the chains, the nodes holding the positions and, a move ahead, the first node of
+    // the child list FindChild will search. Hints only: nothing changes, no result depends on
+    // them, and a line may leave the tree or end at any step. In a tree small enough to sit in
+    // the caches the hints cost more than they save: LookaheadPays tells, once a line.
+    void PrefetchLine(const std::uint32_t* keys, int count, int step) const;
+    bool LookaheadPays() const;
 
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
     TreeWork Work() const { return {m_nodesVisited.Get(), m_index.EntriesVisited()}; }
@@ -122,6 +139,13 @@ private:
     // Per node, while the index is valid: the owner (or the root) whose child list holds the
     // node, i.e. its parent in the walks; -1 for the root and for nodes no walk reaches.
     BlockArray<std::int32_t> m_parent;
+    // True while every list the walks reach was met once, whole, from its first node (so all
+    // its nodes have one m_parent, which no node outside it has), and every node that is not
+    // an owner holds the list of an owner of its own position: then the nodes of a list are
+    // the nodes of the list's position whose m_parent is that of its first node, and
+    // FindChild may ask the index. Only a damaged tree (lists that merge, a list reached from
+    // two owners, a transposition holding a list not of its position) makes it false.
+    bool m_regularLists = true;
     // The node inserted last into the index when no other entry had its key word then; -1
     // otherwise. Its key is known to be single without scanning its chain, which saves the
     // count when the next move of a new line is added below it.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,16 +169,26 @@ void ExpectSameNodes(const WalkingTree& reference, const MoveTree& tree)
 }
 
 // Adds a line of packed moves to both trees the way the import does and compares every
-// node index handed out, and every owner found for the positions passed.
+// node index handed out, and every owner found for the positions passed. The indexed tree
+// is given the line's keys ahead, as the import gives them.
 void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& line)
 {
     Position position = Start();
-    int a = 0, b = 0;
+    std::vector<std::uint32_t> keys;
     for (int move : line) {
+        position.DoMove(move);
+        keys.push_back(position.KeyHigh());
+    }
+    position = Start();
+    int a = 0, b = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const int move = line[i];
+        tree.PrefetchLine(keys.data(), static_cast<int>(keys.size()), static_cast<int>(i));
         ASSERT_EQ(reference.FindNode(position), tree.FindNode(position));
         int ca = reference.FindChild(a, move);
         if (ca == -1) ca = reference.AddChild(move, position, a);
-        int cb = tree.FindChild(b, move);
+        int cb = tree.FindChild(b, move, keys[i]);
+        ASSERT_EQ(cb, tree.FindChild(b, move)) << "the index and the list disagree";
         if (cb == -1) cb = tree.AddChild(move, position, b);
         ASSERT_EQ(ca, cb);
         a = ca;
@@ -407,6 +418,96 @@ TEST(MoveTreeWalks, OfTwoOwnersTheWalkMeetsTheFirst)
             EXPECT_EQ(reference.FindNode(p), expected);
             EXPECT_EQ(tree.FindNode(p), expected);
         }
+    }
+}
+
+// FindChild through the index must answer what the walk of the child list answers, for every
+// node, every legal move and every position the links give the node - in a tree the model
+// built, and in trees damaged by hand the way only a bad file could be: a move twice in one
+// list (the walk takes the first), one list running on into another, a node whose list starts
+// in the middle of another list or is the list of another position, and a list that two
+// owners hold.
+TEST(MoveTreeWalks, FindChildThroughTheIndexAgreesWithTheListWalk)
+{
+    enum Damage { None, MoveTwice, ListsMerge, ListFromTheMiddle, ListOfAnotherPosition,
+                  TwoOwners };
+    const struct {
+        Damage damage;
+        const char* name;
+    } cases[] = {{None, "undamaged"},
+                 {MoveTwice, "a move twice in a list"},
+                 {ListsMerge, "lists that merge"},
+                 {ListFromTheMiddle, "a list from the middle of another"},
+                 {ListOfAnotherPosition, "a transposition holding the list of another position"},
+                 {TwoOwners, "a list with two owners"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveTree tree;
+        const auto ruy = AddLine(tree, "1. e4 e5 2. Nf3 Nc6 3. Bb5");
+        AddLine(tree, "1. e4 c5 2. Nf3 d6");
+        const auto queens = AddLine(tree, "1. d4 d5 2. c4 e6");
+        AddLine(tree, "1. d4 Nf6 2. c4");
+        const auto transposed = AddLine(tree, "1. Nf3 Nc6 2. e4 e5");
+        AddLine(tree, "1. e4 e5 2. Bc4");
+        ASSERT_FALSE(tree.Node(transposed.back()).owner);
+        auto lastOf = [&](int first) {
+            while (tree.NextSibling(first) != -1) first = tree.NextSibling(first);
+            return first;
+        };
+        switch (c.damage) {
+        case None:
+            break;
+        case MoveTwice: {
+            const int twin = tree.AppendNode();
+            tree.Node(twin).move = tree.Node(ruy[1]).move;  // 1... e5 once more after 1. e4
+            tree.Node(twin).owner = true;
+            tree.Node(lastOf(tree.FirstChild(ruy[0]))).nextSibling = twin;
+            break;
+        }
+        case ListsMerge:  // the replies to 1. e4 run on into the replies to 1. d4
+            tree.Node(lastOf(tree.FirstChild(ruy[0]))).nextSibling = queens[1];
+            break;
+        case ListFromTheMiddle:  // the transposed node's list: the root's, from 1. d4 on
+            tree.Node(transposed.back()).firstChild = queens[0];
+            break;
+        case ListOfAnotherPosition:  // the transposed node's list: the replies to 1. d4
+            tree.Node(transposed.back()).firstChild = queens[1];
+            break;
+        case TwoOwners:
+            tree.Node(transposed.back()).owner = true;
+            break;
+        }
+        tree.RebuildIndex();
+
+        // Every (node, position) the links lead to from the root, through any node.
+        struct Reached {
+            int node;
+            Position position;
+        };
+        std::vector<Reached> reached{{0, Start()}};
+        std::set<std::pair<int, std::uint64_t>> seen;
+        for (std::size_t i = 0; i < reached.size() && reached.size() < 1000; ++i) {
+            const Reached r = reached[i];
+            for (int child = tree.FirstChild(r.node); child != -1;
+                 child = tree.NextSibling(child)) {
+                Position after = r.position;
+                after.DoMove(tree.Node(child).move);
+                const std::uint64_t key = (std::uint64_t{after.KeyHigh()} << 32) | after.KeyLow();
+                if (seen.insert({child, key}).second) reached.push_back({child, after});
+            }
+        }
+        int found = 0;
+        for (const Reached& r : reached) {
+            for (int move : LegalMoves(r.position)) {
+                Position after = r.position;
+                after.DoMove(move);
+                const int walked = tree.FindChild(r.node, move);
+                found += walked != -1 ? 1 : 0;
+                ASSERT_EQ(tree.FindChild(r.node, move, after.KeyHigh()), walked)
+                    << "node " << r.node << ", move " << MoveText(move).c_str();
+            }
+        }
+        EXPECT_GE(found, tree.NodeCount() - 1) << "every node should be found as a child";
     }
 }
 
