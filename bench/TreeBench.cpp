@@ -63,8 +63,9 @@ private:
 
 // How a line is added: as the import adds it today (FindChild walks the child list), with
 // the line's keys (FindChild through the index), or with the keys and the tree's lookahead
-// (the keys handed to it a few moves early, when the tree says that pays). The keys are worked out beforehand, outside the
-// measured time, as the import's parser has them: it makes every move while reading it.
+// (the keys handed to it a few moves early, when the tree says that pays). The keys are
+// worked out beforehand, outside the measured time, as the import's parser has them: it
+// makes every move while reading it.
 enum Mode { Walk = 0, Keys = 1, KeysAhead = 2 };
 
 // KeyHigh of the position after each move of the line.

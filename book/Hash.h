@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -43,18 +45,23 @@ private:
 // candidate: the tree confirms it by replaying the node's position, so two positions sharing
 // word 1 cost a replay, never a wrong answer.
 //
-// The buckets grow with the entries, two buckets per three entries, and never all at once
-// (linear hashing): the table has base + split buckets; bucket b < split of the first base
-// has been split, by key bit base, into b and b + base. Each insert that takes the count past
-// one and a half entries a bucket splits the next bucket, so there is no pause for a rehash
-// however large the tree gets, and the buckets, kept in blocks, are never copied.
+// Most lookups of an import are for positions the tree does not hold yet. A bit array of
+// eight bits per bucket, one bit set per key from another mix of the key word, answers most
+// of those without touching a bucket or a chain (with two entries a bucket, about one absent
+// key in five still walks its chain). It is an array of its own, one byte a bucket: small
+// enough to stay in the caches for trees of a few million nodes, where the buckets no longer
+// do.
 //
-// Most lookups of an import are for positions the tree does not hold yet. Each bucket has a
-// filter byte, one bit set per key it holds, chosen by another mix of the key word, which
-// answers most of those without touching a bucket or a chain (with one and a half entries a
-// bucket, about one absent key in six still walks its chain). The filter bytes are a separate array,
-// one byte a bucket: small enough to stay in the caches for trees of a few million nodes,
-// where the buckets no longer do.
+// Growing without a pause. Nodes are inserted in increasing order, so every chain runs from
+// its newest node down. When the entries pass two a bucket, a table of twice the buckets is
+// made beside the current one and the entries move over in node order, a few with every
+// insert: the first steps clear the new table, the next ones move nodes. While they move,
+// nodes below the cursor are in the new table and the others in the current one, where a
+// chain holds the unmoved nodes first (they are the newer ones), so a lookup walks the
+// current chain down to the cursor and then the chain of the new table. When the cursor has
+// passed the last node, the new table replaces the current one. Inserting the nodes out of
+// order is allowed too: it ends a move at once, and the next growth relinks everything at
+// once.
 //
 // A caller that knows keys ahead of their lookups can hint them: PrefetchBucket brings the
 // bucket on its way, PrefetchChain (once the bucket is there) the chain's first entry, Peek
@@ -71,6 +78,11 @@ public:
 
     // Adds the entry of node (node >= 1, not yet in the index) for the key (low, high).
     void Insert(std::uint32_t low, std::uint32_t high, std::int32_t node);
+    // For building the index in one go: Place records the entry of node without linking it
+    // (HasEntry and KeyOf know it, lookups do not), LinkPlaced then links every placed entry
+    // in node order.
+    void Place(std::uint32_t high, std::int32_t node);
+    void LinkPlaced();
     bool Contains(std::uint32_t low, std::uint32_t high) const;
     int CountKey(std::uint32_t low, std::uint32_t high) const;
     bool HasEntry(std::int32_t node) const;
@@ -91,46 +103,68 @@ public:
     std::int32_t Peek(std::uint32_t high) const;
 
     int Used() const { return m_used; }
-    // Buckets in use (for measuring and for tests of the growth).
+    // Buckets of the current table, and whether entries are moving to a larger one (for
+    // measuring and for tests of the growth).
     std::size_t BucketCount() const { return m_heads.size(); }
+    bool Growing() const { return m_phase != Phase::Steady; }
     // Bytes held by the index (allocated capacity).
     std::size_t Bytes() const;
     // Chain entries looked at since construction (for measuring lookups).
     std::uint64_t EntriesVisited() const { return m_visited.Get(); }
 
 private:
-    static constexpr std::int32_t NotIndexed = -2;  // m_next value of a node without entry
+    static constexpr std::int32_t NotIndexed = -2;  // next of a node without entry
+    static constexpr std::int32_t Unlinked = -3;    // next of a placed entry not yet linked
 
+    enum class Phase { Steady, Clearing, Moving };
     struct Entry {
-        std::int32_t next;  // next node of its chain, NoEntry at the end, or NotIndexed
+        std::int32_t next;  // next node of its chain, NoEntry at the end, or a marker above
         std::uint32_t key;  // word 1 of the node's position key
     };
-
-    std::size_t BucketOf(std::uint32_t high) const
+    // Filter bit of a key word in a table of that many buckets (a power of two), one of its
+    // 8 * buckets: the top bits of a multiplicative mix, unrelated to the low bits that pick
+    // the bucket, so that a bit set tells nothing of how long the bucket's chain is.
+    static std::uint32_t FilterBit(std::uint32_t high, std::size_t buckets)
     {
-        // Below split, the bucket has been split and the next key bit decides between the
-        // two halves.
-        const std::size_t b = high & (m_base - 1);
-        return b < m_split ? high & (2 * m_base - 1) : b;
+        const int shift = std::max(0, 29 - std::countr_zero(buckets));
+        return (high * 0x9E3779B1u) >> shift;
     }
-    // Filter bit of a key word: the top bits of a multiplicative mix, unrelated to the low
-    // bits that pick the bucket.
-    static std::uint8_t FilterBit(std::uint32_t high)
+    static bool MayHold(const BlockArray<std::uint8_t, 16>& filter, std::size_t buckets,
+                        std::uint32_t high)
     {
-        return static_cast<std::uint8_t>(1u << ((high * 0x9E3779B1u) >> 29));
+        const std::uint32_t bit = FilterBit(high, buckets);
+        return ((filter[bit >> 3] >> (bit & 7)) & 1) != 0;
     }
-    // From chain entry n on, the first entry with the key word high, or NoEntry.
-    std::int32_t Scan(std::int32_t n, std::uint32_t high) const;
-    // Splits bucket m_split into itself and a new last bucket.
-    void SplitNext();
+    bool Moving() const { return m_phase == Phase::Moving; }
+    // Links node (its entry already holds its key) at the head of its chain in the table of
+    // those heads and filter bytes.
+    void Link(BlockArray<std::int32_t, 16>& heads, BlockArray<std::uint8_t, 16>& filter,
+              std::int32_t node);
+    // From chain entry n on, the first entry with the key word high, or NoEntry: in the
+    // current table (stopping at the nodes already moved), or in the new table.
+    std::int32_t ScanCurrent(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const;
+    std::int32_t ScanNew(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const;
+    // The first node of the key in the new table, while entries move; NoEntry otherwise.
+    std::int32_t FirstNew(std::uint32_t high, std::uint64_t& visited) const;
+    std::int32_t Find(std::uint32_t high, std::uint64_t& visited) const;
+    // One step of the growth, after an insert; FinishGrowing takes all the remaining ones.
+    void Grow();
+    void FinishGrowing();
+    // Every entry linked again, in node order, into a table of the given size.
+    void Relink(std::size_t buckets);
 
-    // m_base + m_split buckets: the first node of each chain, and the FilterBit of every key
-    // in it. Every lookup starts here, at random: large blocks keep the block tables small.
+    // The current table: per bucket the first node of its chain, and the filter, 8 bits a
+    // bucket, with the FilterBit of every key in the table. Every lookup starts here, at
+    // random: large blocks keep the block tables small.
     BlockArray<std::int32_t, 16> m_heads;
     BlockArray<std::uint8_t, 16> m_filter;
-    BlockArray<Entry> m_entries;        // per node
-    std::size_t m_base = 0;             // a power of two
-    std::size_t m_split = 0;            // buckets of the first m_base already split
+    BlockArray<std::int32_t, 16> m_newHeads;  // the table being filled while growing
+    BlockArray<std::uint8_t, 16> m_newFilter;
+    BlockArray<Entry> m_entries;  // per node
+    Phase m_phase = Phase::Steady;
+    std::size_t m_cursor = 0;     // while moving: nodes below it are in the new table
+    std::int32_t m_last = 0;      // the highest node inserted
+    bool m_ordered = true;        // every node inserted above all before it
     int m_used = 0;
     WorkCount m_visited;
 };

@@ -178,7 +178,7 @@ void MoveTree::RebuildIndex()
             m_parent[static_cast<std::size_t>(cur)] = listOwner;
             Frame f{cur, pos.castling, pos.epFile};
             pos.DoMove(node.move);
-            m_index.Insert(pos.KeyLow(), pos.KeyHigh(), cur);
+            m_index.Place(pos.KeyHigh(), cur);
             if (node.owner && node.firstChild != -1) {
                 stack.push_back(f);
                 listOwner = cur;
@@ -199,6 +199,8 @@ void MoveTree::RebuildIndex()
         listOwner = stack.empty() ? 0 : stack.back().node;
     }
     m_nodesVisited.Add(visited);
+    // Linked in node order, as the index grows best.
+    m_index.LinkPlaced();
     // A node that is not an owner must hold the list of an owner (or the root) of its own
     // position: the list's first node, met under that owner, whose key word is its own.
     const std::uint32_t startKey = StartPosition().KeyHigh();
