@@ -8,8 +8,8 @@
 // looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
 // per node (node array, path links and index, as allocated). Two kinds of lines are measured:
 // uniform random games, and "narrow" games drawn from the first few legal moves only, which
-// reach known positions in new orders (transpositions) all the time; each added in the three
-// modes below. Real games are added in the same three modes. The index alone is grown to 34
+// reach known positions in new orders (transpositions) all the time; each added in the four
+// modes below. Real games are added in the same four modes. The index alone is grown to 34
 // million entries to show its longest pause.
 
 #include <benchmark/benchmark.h>
@@ -62,11 +62,11 @@ private:
 };
 
 // How a line is added: as the import adds it today (FindChild walks the child list), with
-// the line's keys (FindChild through the index), or with the keys and the tree's lookahead
-// (the keys handed to it a few moves early, when the tree says that pays). The keys are
-// worked out beforehand, outside the measured time, as the import's parser has them: it
-// makes every move while reading it.
-enum Mode { Walk = 0, Keys = 1, KeysAhead = 2 };
+// the line's keys (FindChild through the index), with the keys and the tree's lookahead (the
+// keys handed to it a few moves early, when the tree says that pays), or walking the lists
+// with the lookahead. The keys are worked out beforehand, outside the measured time, as the
+// import's parser has them: it makes every move while reading it.
+enum Mode { Walk = 0, Keys = 1, KeysAhead = 2, WalkAhead = 3 };
 
 // KeyHigh of the position after each move of the line.
 std::vector<std::uint32_t> LineKeys(const std::vector<int>& line)
@@ -88,12 +88,13 @@ void AddLine(MoveTree& tree, const std::vector<int>& line, int mode = Walk,
     p.SetStart();
     int current = 0;
     const int count = static_cast<int>(line.size());
-    const bool ahead = mode == KeysAhead && tree.LookaheadPays();
+    const bool ahead = (mode == KeysAhead || mode == WalkAhead) && tree.LookaheadPays();
+    const bool walk = mode == Walk || mode == WalkAhead;
     for (int i = 0; i < count; ++i) {
         const int move = line[static_cast<std::size_t>(i)];
         if (ahead) tree.PrefetchLine(keys.data(), count, i);
-        int child = mode == Walk ? tree.FindChild(current, move)
-                                 : tree.FindChild(current, move, keys[static_cast<std::size_t>(i)]);
+        int child = walk ? tree.FindChild(current, move)
+                         : tree.FindChild(current, move, keys[static_cast<std::size_t>(i)]);
         if (child == -1) child = tree.AddChild(move, p, current);
         ++tree.Node(child).whiteWins;
         p.DoMove(move);
@@ -328,7 +329,7 @@ void BM_GrowIndex(benchmark::State& state)
 
 BENCHMARK(BM_AddCorpusGames)
     ->ArgNames({"games", "mode"})
-    ->ArgsProduct({{1000, 10000, 80000}, {Walk, Keys, KeysAhead}})
+    ->ArgsProduct({{1000, 10000, 80000}, {Walk, Keys, KeysAhead, WalkAhead}})
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
@@ -336,9 +337,11 @@ BENCHMARK(BM_AddLines)
     ->Args({10000, 0, Walk})
     ->Args({10000, 0, Keys})
     ->Args({10000, 0, KeysAhead})
+    ->Args({10000, 0, WalkAhead})
     ->Args({10000, 4, Walk})
     ->Args({10000, 4, Keys})
     ->Args({10000, 4, KeysAhead})
+    ->Args({10000, 4, WalkAhead})
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
@@ -346,9 +349,11 @@ BENCHMARK(BM_AddLines)
     ->Args({1000000, 0, Walk})
     ->Args({1000000, 0, Keys})
     ->Args({1000000, 0, KeysAhead})
+    ->Args({1000000, 0, WalkAhead})
     ->Args({1000000, 4, Walk})
     ->Args({1000000, 4, Keys})
     ->Args({1000000, 4, KeysAhead})
+    ->Args({1000000, 4, WalkAhead})
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -358,9 +363,11 @@ BENCHMARK(BM_AddLines)
     ->Args({10000000, 0, Walk})
     ->Args({10000000, 0, Keys})
     ->Args({10000000, 0, KeysAhead})
+    ->Args({10000000, 0, WalkAhead})
     ->Args({10000000, 4, Walk})
     ->Args({10000000, 4, Keys})
     ->Args({10000000, 4, KeysAhead})
+    ->Args({10000000, 4, WalkAhead})
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GrowIndex)->Arg(34000000)->Iterations(1)->Unit(benchmark::kMillisecond);
