@@ -8,11 +8,14 @@
 // looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
 // per node (node array, path links and index, as allocated). Two kinds of lines are measured:
 // uniform random games, and "narrow" games drawn from the first few legal moves only, which
-// reach known positions in new orders (transpositions) all the time.
+// reach known positions in new orders (transpositions) all the time; each added in the two
+// modes below. Real games are added in the same two modes. The index alone is grown to 34
+// million entries to show its longest pause.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,77 +23,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/Candidates.h"
+#include "book/Hash.h"
 #include "book/MoveTree.h"
 #include "chess/Move.h"
 #include "chess/Position.h"
 #include "pgn/PGNParser.h"
 
 namespace {
-
-// Legal moves from a pseudo-legal generator (ray walks stop at the first piece) filtered by
-// the position's legality test.
-void LegalMoves(const Position& p, std::vector<int>& moves)
-{
-    moves.clear();
-    const bool white = p.whiteToMove != 0;
-    auto own = [&](int code) { return code != Empty && ((code & 1) != 0) == white; };
-    auto enemy = [&](int code) { return code != Empty && ((code & 1) != 0) != white; };
-    auto tryMove = [&](int piece, int ff, int fr, int tf, int tr, int promotion) {
-        try {
-            if (p.IsLegal(piece, ff, fr, tf, tr, promotion))
-                moves.push_back(p.PackMove(ff, fr, tf, tr, promotion, p.PieceAt(tf, tr)));
-        } catch (...) {
-        }
-    };
-    for (int sq = 0; sq < 64; ++sq) {
-        const int piece = p.board[sq];
-        if (!own(piece)) continue;
-        const int f = sq % 8, r = sq / 8;
-        const int kind = (piece + 1) / 2;  // 1 pawn .. 6 king
-        auto on = [](int x, int y) { return x >= 0 && x < 8 && y >= 0 && y < 8; };
-        if (kind == 1) {
-            const int dir = white ? 1 : -1;
-            const int last = white ? 7 : 0;
-            auto pawnTo = [&](int tf, int tr) {
-                if (tr == last) {
-                    for (int k : {WhiteQueen, WhiteRook, WhiteBishop, WhiteKnight})
-                        tryMove(piece, f, r, tf, tr, white ? k : k + 1);
-                } else {
-                    tryMove(piece, f, r, tf, tr, 0);
-                }
-            };
-            if (on(f, r + dir) && p.PieceAt(f, r + dir) == Empty) {
-                pawnTo(f, r + dir);
-                if (r == (white ? 1 : 6) && p.PieceAt(f, r + 2 * dir) == Empty)
-                    pawnTo(f, r + 2 * dir);
-            }
-            for (int df : {-1, 1}) {
-                const int tf = f + df, tr = r + dir;
-                if (!on(tf, tr)) continue;
-                if (enemy(p.PieceAt(tf, tr)) || (p.epFile == tf && tr == (white ? 5 : 2)))
-                    pawnTo(tf, tr);
-            }
-            continue;
-        }
-        const bool slides = kind >= 3 && kind <= 5;
-        const int first = kind == 2 ? 0 : kind == 3 ? 12 : 8;
-        const int last = kind == 2 ? 8 : kind == 4 ? 12 : 16;
-        for (int d = first; d < last; ++d) {
-            int tf = f, tr = r;
-            for (;;) {
-                tf += DirectionFile[d];
-                tr += DirectionRank[d];
-                if (!on(tf, tr) || own(p.PieceAt(tf, tr))) break;
-                tryMove(piece, f, r, tf, tr, 0);
-                if (!slides || p.PieceAt(tf, tr) != Empty) break;
-            }
-        }
-        if (kind == 6 && f == 4) {
-            tryMove(piece, f, r, 6, r, 0);
-            tryMove(piece, f, r, 2, r, 0);
-        }
-    }
-}
 
 class LineMaker {
 public:
@@ -102,7 +42,7 @@ public:
         Position p;
         p.SetStart();
         for (int i = 0; i < plies; ++i) {
-            LegalMoves(p, m_moves);
+            LegalMoves(p, m_candidates, m_moves);
             if (m_moves.empty()) break;
             std::size_t range = m_moves.size();
             if (narrow > 0 && static_cast<std::size_t>(narrow) < range)
@@ -118,14 +58,39 @@ public:
 private:
     std::mt19937 m_rng;
     std::vector<int> m_line, m_moves;
+    std::vector<Candidate> m_candidates;
 };
 
-void AddLine(MoveTree& tree, const std::vector<int>& line)
+// How a line is added: as the import adds it today, or with the tree's lookahead (the line's
+// keys handed to it a few moves early, when the tree says that pays). The keys are worked
+// out beforehand, outside the measured time, as the import's parser has them: it makes every
+// move while reading it.
+enum Mode { Walk = 0, WalkAhead = 1 };
+
+// KeyHigh of the position after each move of the line.
+std::vector<std::uint32_t> LineKeys(const std::vector<int>& line)
+{
+    std::vector<std::uint32_t> keys;
+    Position p;
+    p.SetStart();
+    for (int move : line) {
+        p.DoMove(move);
+        keys.push_back(p.KeyHigh());
+    }
+    return keys;
+}
+
+void AddLine(MoveTree& tree, const std::vector<int>& line, int mode = Walk,
+             const std::vector<std::uint32_t>& keys = {})
 {
     Position p;
     p.SetStart();
     int current = 0;
-    for (int move : line) {
+    const int count = static_cast<int>(line.size());
+    const bool ahead = mode == WalkAhead && tree.LookaheadPays();
+    for (int i = 0; i < count; ++i) {
+        const int move = line[static_cast<std::size_t>(i)];
+        if (ahead) tree.PrefetchLine(keys.data(), count, i);
         int child = tree.FindChild(current, move);
         if (child == -1) child = tree.AddChild(move, p, current);
         ++tree.Node(child).whiteWins;
@@ -158,6 +123,7 @@ void BM_AddLines(benchmark::State& state)
 {
     const int size = static_cast<int>(state.range(0));
     const int narrow = static_cast<int>(state.range(1));
+    const int mode = static_cast<int>(state.range(2));
     constexpr int Batch = 100;
     MoveTree& base = SharedTree();
     GrowTo(base, size);
@@ -168,16 +134,20 @@ void BM_AddLines(benchmark::State& state)
     start.SetStart();
     LineMaker maker(static_cast<std::uint32_t>(size + narrow));
     std::vector<std::vector<int>> lines(Batch);
+    std::vector<std::vector<std::uint32_t>> keys(Batch);
     std::uint64_t lineCount = 0, nodes = 0, entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
         tree.Copy(base);
         (void)tree.FindNode(start);
-        for (int i = 0; i < Batch; ++i)
-            lines[static_cast<std::size_t>(i)] = maker.Line(20 + i % 21, narrow);
+        for (int i = 0; i < Batch; ++i) {
+            const auto b = static_cast<std::size_t>(i);
+            lines[b] = maker.Line(20 + i % 21, narrow);
+            keys[b] = LineKeys(lines[b]);
+        }
         const TreeWork before = tree.Work();
         state.ResumeTiming();
-        for (const auto& line : lines) AddLine(tree, line);
+        for (std::size_t i = 0; i < lines.size(); ++i) AddLine(tree, lines[i], mode, keys[i]);
         state.PauseTiming();
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
@@ -236,11 +206,12 @@ const std::vector<std::vector<int>>& CorpusLines()
 
 // Real games, transpositions and all: the tree holds the first state.range(0) games of the
 // corpus (40 plies each, as an import with load depth 40 would), and each batch adds the
-// next 200 games to a copy of it.
+// next 200 games to a copy of it, in mode state.range(1).
 void BM_AddCorpusGames(benchmark::State& state)
 {
     const auto& games = CorpusLines();
     const auto held = static_cast<std::size_t>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
     constexpr std::size_t Batch = 200;
     if (games.size() < held + Batch) {
         state.SkipWithError("the PGN corpus is not there (QB_CORPUS_DIR)");
@@ -252,6 +223,12 @@ void BM_AddCorpusGames(benchmark::State& state)
     };
     MoveTree base;
     for (std::size_t i = 0; i < held; ++i) AddLine(base, cut(games[i]));
+    std::vector<std::vector<int>> batch;
+    std::vector<std::vector<std::uint32_t>> keys;
+    for (std::size_t i = held; i < held + Batch; ++i) {
+        batch.push_back(cut(games[i]));
+        keys.push_back(LineKeys(batch.back()));
+    }
     MoveTree tree;
     Position start;
     start.SetStart();
@@ -263,7 +240,7 @@ void BM_AddCorpusGames(benchmark::State& state)
         const TreeWork before = tree.Work();
         const int countBefore = tree.NodeCount();
         state.ResumeTiming();
-        for (std::size_t i = held; i < held + Batch; ++i) AddLine(tree, cut(games[i]));
+        for (std::size_t i = 0; i < Batch; ++i) AddLine(tree, batch[i], mode, keys[i]);
         state.PauseTiming();
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
@@ -314,28 +291,70 @@ void BM_LoadBook(benchmark::State& state)
     state.counters["treeNodes"] = tree.NodeCount();
 }
 
+// The index alone, grown from empty to state.range(0) entries of random keys as an import
+// grows it: the rate of inserts, and the longest time a batch of 1024 inserts took, which is
+// where a rehash of the whole index at once would show as a pause.
+void BM_GrowIndex(benchmark::State& state)
+{
+    const auto entries = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t Batch = 1024;
+    std::mt19937 rng(5);
+    std::vector<std::uint32_t> keys(entries);
+    for (auto& k : keys) k = static_cast<std::uint32_t>(rng());
+    double longest = 0;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        Hash index;
+        index.Reset(0);
+        for (std::size_t first = 0; first < entries; first += Batch) {
+            const auto started = std::chrono::steady_clock::now();
+            const std::size_t end = std::min(entries, first + Batch);
+            for (std::size_t i = first; i < end; ++i)
+                index.Insert(0, keys[i], static_cast<std::int32_t>(i + 1));
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - started;
+            longest = std::max(longest, took.count());
+        }
+        bytes = index.Bytes();
+        benchmark::DoNotOptimize(index.Used());
+    }
+    state.counters["inserts/s"] = benchmark::Counter(
+        static_cast<double>(entries * state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["longestBatchMs"] = longest;
+    state.counters["bytes/entry"] = static_cast<double>(bytes) / static_cast<double>(entries);
+}
+
 BENCHMARK(BM_AddCorpusGames)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(80000)
+    ->ArgNames({"games", "mode"})
+    ->ArgsProduct({{1000, 10000, 80000}, {Walk, WalkAhead}})
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
-    ->Args({10000, 0})
-    ->Args({10000, 4})
+    ->ArgNames({"nodes", "narrow", "mode"})
+    ->Args({10000, 0, Walk})
+    ->Args({10000, 0, WalkAhead})
+    ->Args({10000, 4, Walk})
+    ->Args({10000, 4, WalkAhead})
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
-    ->Args({1000000, 0})
-    ->Args({1000000, 4})
+    ->ArgNames({"nodes", "narrow", "mode"})
+    ->Args({1000000, 0, Walk})
+    ->Args({1000000, 0, WalkAhead})
+    ->Args({1000000, 4, Walk})
+    ->Args({1000000, 4, WalkAhead})
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLines)
-    ->Args({10000000, 0})
-    ->Args({10000000, 4})
+    ->ArgNames({"nodes", "narrow", "mode"})
+    ->Args({10000000, 0, Walk})
+    ->Args({10000000, 0, WalkAhead})
+    ->Args({10000000, 4, Walk})
+    ->Args({10000000, 4, WalkAhead})
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GrowIndex)->Arg(34000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

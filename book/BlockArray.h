@@ -20,10 +20,14 @@
 //
 // Elements of a new block are default-initialised; every element below size() has been
 // written by PushBack, Resize or Assign.
-template <typename T>
+//
+// ShiftBits sets the block size, 2^ShiftBits elements: arrays that are read at random all the
+// time take large blocks, so that their table of blocks stays small enough for the fastest
+// cache.
+template <typename T, std::size_t ShiftBits = 12>
 class BlockArray {
 public:
-    static constexpr std::size_t Shift = 12;
+    static constexpr std::size_t Shift = ShiftBits;
     static constexpr std::size_t BlockSize = std::size_t{1} << Shift;
     static constexpr std::size_t Mask = BlockSize - 1;
     static constexpr std::size_t MinLastBlock = 256;

@@ -4,72 +4,179 @@
 
 namespace {
 constexpr std::size_t MinBuckets = 1024;
+// Growth work per insert: bucket heads (and filter bytes) cleared in the new table, then
+// nodes moved. Moving MoveStep nodes per insert ends a move while the entries grow by a
+// fifteenth, so that lookups seldom have two tables to look in.
+constexpr std::size_t ClearStep = 4096;
+constexpr std::size_t MoveStep = 16;
+
+std::size_t Mask(std::size_t buckets) { return buckets - 1; }
 }  // namespace
 
 void Hash::Reset(int expectedEntries)
 {
     std::size_t buckets = MinBuckets;
-    while (buckets < static_cast<std::size_t>(std::max(expectedEntries, 0)) / 2) buckets *= 2;
-    m_buckets.assign(buckets, NoEntry);
-    m_buckets.shrink_to_fit();
-    m_mask = static_cast<std::uint32_t>(buckets - 1);
-    ResetFilter();
+    const auto expected = static_cast<std::size_t>(std::max(expectedEntries, 0));
+    while (2 * buckets < expected) buckets *= 2;
+    m_heads.Assign(buckets, NoEntry);
+    m_filter.Assign(buckets, 0);
+    m_newHeads.Clear();
+    m_newFilter.Clear();
+    m_phase = Phase::Steady;
+    m_cursor = 0;
+    m_last = 0;
+    m_ordered = true;
     // Entries are stored by node, and the tree is about to insert expectedEntries of them.
-    m_entries.Assign(static_cast<std::size_t>(std::max(expectedEntries, 0)), {NotIndexed, 0u});
+    m_entries.Assign(expected, {NotIndexed, 0u});
     m_used = 0;
-}
-
-void Hash::ResetFilter()
-{
-    // 8 * buckets bits: buckets is a power of two of at least 1024, so the bit count is a
-    // power of two of at least 2^13 and FilterBit's top bits index it exactly.
-    const std::size_t bits = 8 * m_buckets.size();
-    int log2 = 0;
-    while ((std::size_t{1} << log2) < bits) ++log2;
-    m_filterShift = static_cast<std::uint32_t>(32 - log2);
-    m_filter.assign(bits / 64, 0);
-    m_filter.shrink_to_fit();
 }
 
 void Hash::Invalidate()
 {
-    std::vector<std::uint64_t>().swap(m_filter);
-    std::vector<std::int32_t>().swap(m_buckets);
+    m_heads.Clear();
+    m_filter.Clear();
+    m_newHeads.Clear();
+    m_newFilter.Clear();
     m_entries.Clear();
-    m_mask = 0;
+    m_phase = Phase::Steady;
+    m_cursor = 0;
+    m_last = 0;
+    m_ordered = true;
     m_used = 0;
+}
+
+void Hash::Link(BlockArray<std::int32_t, 16>& heads, BlockArray<std::uint8_t, 16>& filter,
+                std::int32_t node)
+{
+    Entry& e = m_entries[static_cast<std::size_t>(node)];
+    const std::size_t b = e.key & Mask(heads.size());
+    e.next = heads[b];
+    heads[b] = node;
+    const std::uint32_t bit = FilterBit(e.key, heads.size());
+    filter[bit >> 3] = static_cast<std::uint8_t>(filter[bit >> 3] | (1u << (bit & 7)));
 }
 
 void Hash::Insert(std::uint32_t, std::uint32_t high, std::int32_t node)
 {
     auto n = static_cast<std::size_t>(node);
     if (n >= m_entries.size()) m_entries.Resize(n + 1, {NotIndexed, 0u});
-    std::size_t b = BucketOf(high);
-    m_entries[n] = {m_buckets[b], high};
-    m_buckets[b] = node;
-    Mark(high);
+    if (node > m_last) {
+        m_last = node;
+    } else {
+        // Out of order: a chain no longer runs from its newest node down, so the nodes
+        // cannot move in order behind a cursor.
+        FinishGrowing();
+        m_ordered = false;
+    }
+    m_entries[n].key = high;
+    // Behind the cursor of a move (which also passes nodes not inserted yet), a node goes
+    // into the new table, where it is above all others.
+    if (Moving() && n < m_cursor)
+        Link(m_newHeads, m_newFilter, node);
+    else
+        Link(m_heads, m_filter, node);
     ++m_used;
-    // Keep at most two entries per bucket on average.
-    if (static_cast<std::size_t>(m_used) > 2 * m_buckets.size()) Grow();
+    Grow();
+}
+
+void Hash::Place(std::uint32_t high, std::int32_t node)
+{
+    auto n = static_cast<std::size_t>(node);
+    if (n >= m_entries.size()) m_entries.Resize(n + 1, {NotIndexed, 0u});
+    m_entries[n] = {Unlinked, high};
+}
+
+void Hash::LinkPlaced()
+{
+    FinishGrowing();
+    std::size_t placed = 0;
+    for (std::size_t n = 0; n < m_entries.size(); ++n) placed += m_entries[n].next == Unlinked;
+    // Buckets for all of them first, so that no growth runs while they are linked.
+    std::size_t buckets = m_heads.size();
+    while (2 * buckets < static_cast<std::size_t>(m_used) + placed) buckets *= 2;
+    if (buckets != m_heads.size()) Relink(buckets);
+    for (std::size_t n = 0; n < m_entries.size(); ++n) {
+        if (m_entries[n].next != Unlinked) continue;
+        const auto node = static_cast<std::int32_t>(n);
+        if (node > m_last)
+            m_last = node;
+        else
+            m_ordered = false;
+        Link(m_heads, m_filter, node);
+        ++m_used;
+    }
 }
 
 void Hash::Grow()
 {
-    std::vector<std::int32_t> heads(m_buckets.size() * 2, NoEntry);
-    m_mask = static_cast<std::uint32_t>(heads.size() - 1);
-    // The old heads are given back first: only the new array is held while relinking.
-    std::vector<std::int32_t>().swap(m_buckets);
-    for (std::size_t n = 0; n < m_entries.size(); ++n) {
-        Entry& e = m_entries[n];
-        if (e.next == NotIndexed) continue;
-        std::size_t b = BucketOf(e.key);
-        e.next = heads[b];
-        heads[b] = static_cast<std::int32_t>(n);
+    switch (m_phase) {
+    case Phase::Steady:
+        // At most two entries per bucket.
+        if (static_cast<std::size_t>(m_used) <= 2 * m_heads.size()) return;
+        if (!m_ordered) {
+            Relink(2 * m_heads.size());
+            return;
+        }
+        m_newHeads.Clear();
+        m_newFilter.Clear();
+        m_phase = Phase::Clearing;
+        [[fallthrough]];
+    case Phase::Clearing: {
+        const std::size_t target = 2 * m_heads.size();
+        const std::size_t size = std::min(target, m_newHeads.size() + ClearStep);
+        m_newHeads.Resize(size, NoEntry);
+        m_newFilter.Resize(size, 0);
+        if (size == target) {
+            m_phase = Phase::Moving;
+            m_cursor = 0;
+        }
+        return;
     }
-    m_buckets.swap(heads);
-    ResetFilter();
-    for (std::size_t n = 0; n < m_entries.size(); ++n)
-        if (m_entries[n].next != NotIndexed) Mark(m_entries[n].key);
+    case Phase::Moving:
+        // The buckets of the next step's nodes are fetched now, with the hint not to keep
+        // them: moves spread over the import would otherwise push its own data out of the
+        // caches.
+        for (std::size_t c = m_cursor + MoveStep;
+             c < m_cursor + 2 * MoveStep && c < m_entries.size(); ++c) {
+            const Entry& e = m_entries[c];
+            if (e.next == NotIndexed || e.next == Unlinked) continue;
+            __builtin_prefetch(&m_newHeads[e.key & Mask(m_newHeads.size())], 1, 0);
+            __builtin_prefetch(&m_newFilter[FilterBit(e.key, m_newHeads.size()) >> 3], 1, 0);
+        }
+        for (std::size_t i = 0; i < MoveStep && m_cursor < m_entries.size(); ++i, ++m_cursor) {
+            // Its old link leads to older nodes, all moved already. A placed entry waits for
+            // LinkPlaced.
+            const std::int32_t next = m_entries[m_cursor].next;
+            if (next != NotIndexed && next != Unlinked)
+                Link(m_newHeads, m_newFilter, static_cast<std::int32_t>(m_cursor));
+        }
+        if (m_cursor >= m_entries.size()) {
+            m_heads.Swap(m_newHeads);
+            m_filter.Swap(m_newFilter);
+            m_newHeads.Clear();
+            m_newFilter.Clear();
+            m_phase = Phase::Steady;
+            m_cursor = 0;
+        }
+        return;
+    }
+}
+
+void Hash::FinishGrowing()
+{
+    while (m_phase != Phase::Steady) Grow();
+}
+
+void Hash::Relink(std::size_t buckets)
+{
+    m_heads.Assign(buckets, NoEntry);
+    m_filter.Assign(buckets, 0);
+    for (std::size_t n = 0; n < m_entries.size(); ++n) {
+        if (m_entries[n].next == NotIndexed || m_entries[n].next == Unlinked) continue;
+        Link(m_heads, m_filter, static_cast<std::int32_t>(n));
+        m_last = static_cast<std::int32_t>(n);
+    }
+    m_ordered = true;
 }
 
 bool Hash::Contains(std::uint32_t low, std::uint32_t high) const
@@ -90,33 +197,97 @@ bool Hash::HasEntry(std::int32_t node) const
     return node >= 0 && n < m_entries.size() && m_entries[n].next != NotIndexed;
 }
 
+std::int32_t Hash::ScanCurrent(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const
+{
+    // While moving, the chain holds its unmoved (newer) nodes first; a moved node's link
+    // belongs to the new table.
+    const bool moving = Moving();
+    while (n != NoEntry && !(moving && static_cast<std::size_t>(n) < m_cursor)) {
+        ++visited;
+        const Entry& e = m_entries[static_cast<std::size_t>(n)];
+        if (e.key == high) return n;
+        n = e.next;
+    }
+    return NoEntry;
+}
+
+std::int32_t Hash::ScanNew(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const
+{
+    while (n != NoEntry) {
+        ++visited;
+        const Entry& e = m_entries[static_cast<std::size_t>(n)];
+        if (e.key == high) return n;
+        n = e.next;
+    }
+    return NoEntry;
+}
+
+std::int32_t Hash::FirstNew(std::uint32_t high, std::uint64_t& visited) const
+{
+    if (!Moving()) return NoEntry;
+    const std::size_t b = high & Mask(m_newHeads.size());
+    if (!MayHold(m_newFilter, m_newHeads.size(), high)) return NoEntry;
+    return ScanNew(m_newHeads[b], high, visited);
+}
+
+std::int32_t Hash::Find(std::uint32_t high, std::uint64_t& visited) const
+{
+    if (m_heads.empty()) return NoEntry;
+    const std::size_t b = high & Mask(m_heads.size());
+    if (MayHold(m_filter, m_heads.size(), high)) {
+        const std::int32_t n = ScanCurrent(m_heads[b], high, visited);
+        if (n != NoEntry) return n;
+    }
+    return FirstNew(high, visited);
+}
+
 std::int32_t Hash::First(std::uint32_t, std::uint32_t high) const
 {
-    if (m_buckets.empty() || !MayHold(high)) return NoEntry;
-    return Scan(m_buckets[BucketOf(high)], high);
+    std::uint64_t visited = 0;
+    const std::int32_t n = Find(high, visited);
+    m_visited.Add(visited);
+    return n;
 }
 
 std::int32_t Hash::Next(std::int32_t node) const
 {
-    const Entry& e = m_entries[static_cast<std::size_t>(node)];
-    return Scan(e.next, e.key);
-}
-
-std::int32_t Hash::Scan(std::int32_t n, std::uint32_t high) const
-{
     std::uint64_t visited = 0;
-    while (n != NoEntry) {
-        ++visited;
-        const Entry& e = m_entries[static_cast<std::size_t>(n)];
-        if (e.key == high) break;
-        n = e.next;
+    const Entry& e = m_entries[static_cast<std::size_t>(node)];
+    std::int32_t n;
+    if (Moving() && static_cast<std::size_t>(node) < m_cursor) {
+        n = ScanNew(e.next, e.key, visited);
+    } else {
+        n = ScanCurrent(e.next, e.key, visited);
+        if (n == NoEntry) n = FirstNew(e.key, visited);
     }
     m_visited.Add(visited);
     return n;
 }
 
+void Hash::PrefetchBucket(std::uint32_t high) const
+{
+    if (m_heads.empty()) return;
+    const std::size_t b = high & Mask(m_heads.size());
+    __builtin_prefetch(&m_filter[FilterBit(high, m_heads.size()) >> 3]);
+    __builtin_prefetch(&m_heads[b]);
+}
+
+void Hash::PrefetchChain(std::uint32_t high) const
+{
+    if (m_heads.empty()) return;
+    const std::size_t b = high & Mask(m_heads.size());
+    if (MayHold(m_filter, m_heads.size(), high) && m_heads[b] != NoEntry)
+        __builtin_prefetch(&m_entries[static_cast<std::size_t>(m_heads[b])]);
+}
+
+std::int32_t Hash::Peek(std::uint32_t high) const
+{
+    std::uint64_t visited = 0;
+    return Find(high, visited);
+}
+
 std::size_t Hash::Bytes() const
 {
-    return m_buckets.capacity() * sizeof(std::int32_t) +
-           m_filter.capacity() * sizeof(std::uint64_t) + m_entries.Bytes();
+    return m_heads.Bytes() + m_filter.Bytes() + m_newHeads.Bytes() + m_newFilter.Bytes() +
+           m_entries.Bytes();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -38,16 +40,32 @@ private:
 //
 // Each node has at most one entry, so the entry of node n (its chain link and key word, side
 // by side so that a chain step touches one cache line) is stored at index n of a block array
-// and needs no node field: 8 bytes per node plus the bucket heads. The chains are keyed by
-// word 1 (KeyHigh) of the position key, which alone picks the bucket; the bucket array
-// doubles as entries grow, so chains stay short however large the tree gets. A key match is
-// only a candidate: the tree confirms it by replaying the node's position, so two positions
-// sharing word 1 cost a replay, never a wrong answer.
+// and needs no node field: 8 bytes per node plus the buckets. The chains are keyed by word 1
+// (KeyHigh) of the position key, which alone picks the bucket. A key match is only a
+// candidate: the tree confirms it by replaying the node's position, so two positions sharing
+// word 1 cost a replay, never a wrong answer.
 //
 // Most lookups of an import are for positions the tree does not hold yet. A bit array of
-// eight bits per bucket, set from another mix of the key word, answers most of those without
-// touching a bucket or a chain (with one or two entries per bucket, one absent key in five to
-// eight still walks its chain): one byte per bucket, at most one per node.
+// eight bits per bucket, one bit set per key from another mix of the key word, answers most
+// of those without touching a bucket or a chain (with two entries a bucket, about one absent
+// key in five still walks its chain). It is an array of its own, one byte a bucket: small
+// enough to stay in the caches for trees of a few million nodes, where the buckets no longer
+// do.
+//
+// Growing without a pause. Nodes are inserted in increasing order, so every chain runs from
+// its newest node down. When the entries pass two a bucket, a table of twice the buckets is
+// made beside the current one and the entries move over in node order, a few with every
+// insert: the first steps clear the new table, the next ones move nodes. While they move,
+// nodes below the cursor are in the new table and the others in the current one, where a
+// chain holds the unmoved nodes first (they are the newer ones), so a lookup walks the
+// current chain down to the cursor and then the chain of the new table. When the cursor has
+// passed the last node, the new table replaces the current one. Inserting the nodes out of
+// order is allowed too: it ends a move at once, and the next growth relinks everything at
+// once.
+//
+// A caller that knows keys ahead of their lookups can hint them: PrefetchBucket brings the
+// bucket on its way, PrefetchChain (once the bucket is there) the chain's first entry, Peek
+// (once that is there too) names the first node of the key. Hints change no state.
 class Hash {
 public:
     static constexpr std::int32_t NoEntry = -1;
@@ -56,59 +74,97 @@ public:
     void Reset(int expectedEntries = 0);
     // Frees everything; IsValid() is false until the next Reset.
     void Invalidate();
-    bool IsValid() const { return !m_buckets.empty(); }
+    bool IsValid() const { return !m_heads.empty(); }
 
     // Adds the entry of node (node >= 1, not yet in the index) for the key (low, high).
     void Insert(std::uint32_t low, std::uint32_t high, std::int32_t node);
+    // For building the index in one go: Place records the entry of node without linking it
+    // (HasEntry and KeyOf know it, lookups do not), LinkPlaced then links every placed entry
+    // in node order.
+    void Place(std::uint32_t high, std::int32_t node);
+    void LinkPlaced();
     bool Contains(std::uint32_t low, std::uint32_t high) const;
     int CountKey(std::uint32_t low, std::uint32_t high) const;
     bool HasEntry(std::int32_t node) const;
+    // The key word of node's entry (node must have one).
+    std::uint32_t KeyOf(std::int32_t node) const
+    {
+        return m_entries[static_cast<std::size_t>(node)].key;
+    }
 
     // Nodes whose entry carries the key: First gives one or NoEntry, Next the following one.
     std::int32_t First(std::uint32_t low, std::uint32_t high) const;
     std::int32_t Next(std::int32_t node) const;
 
+    // Lookahead hints for a key word (see the class comment); Peek is First without counting
+    // its work, and NoEntry when the index is invalid.
+    void PrefetchBucket(std::uint32_t high) const;
+    void PrefetchChain(std::uint32_t high) const;
+    std::int32_t Peek(std::uint32_t high) const;
+
     int Used() const { return m_used; }
+    // Buckets of the current table, and whether entries are moving to a larger one (for
+    // measuring and for tests of the growth).
+    std::size_t BucketCount() const { return m_heads.size(); }
+    bool Growing() const { return m_phase != Phase::Steady; }
     // Bytes held by the index (allocated capacity).
     std::size_t Bytes() const;
     // Chain entries looked at since construction (for measuring lookups).
     std::uint64_t EntriesVisited() const { return m_visited.Get(); }
 
 private:
-    static constexpr std::int32_t NotIndexed = -2;  // m_next value of a node without entry
+    static constexpr std::int32_t NotIndexed = -2;  // next of a node without entry
+    static constexpr std::int32_t Unlinked = -3;    // next of a placed entry not yet linked
 
-    std::size_t BucketOf(std::uint32_t high) const { return high & m_mask; }
-    // Filter bit of a key word: the top bits of a multiplicative mix, unrelated to the low
-    // bits that pick the bucket.
-    std::uint32_t FilterBit(std::uint32_t high) const
-    {
-        return (high * 0x9E3779B1u) >> m_filterShift;
-    }
-    bool MayHold(std::uint32_t high) const
-    {
-        const std::uint32_t bit = FilterBit(high);
-        return (m_filter[bit >> 6] >> (bit & 63)) & 1u;
-    }
-    void Mark(std::uint32_t high)
-    {
-        const std::uint32_t bit = FilterBit(high);
-        m_filter[bit >> 6] |= std::uint64_t{1} << (bit & 63);
-    }
-    void ResetFilter();
-    // From chain entry n on, the first entry with the key word high, or NoEntry.
-    std::int32_t Scan(std::int32_t n, std::uint32_t high) const;
-    void Grow();
-
+    enum class Phase { Steady, Clearing, Moving };
     struct Entry {
-        std::int32_t next;  // next node of its chain, NoEntry at the end, or NotIndexed
+        std::int32_t next;  // next node of its chain, NoEntry at the end, or a marker above
         std::uint32_t key;  // word 1 of the node's position key
     };
+    // Filter bit of a key word in a table of that many buckets (a power of two), one of its
+    // 8 * buckets: the top bits of a multiplicative mix, unrelated to the low bits that pick
+    // the bucket, so that a bit set tells nothing of how long the bucket's chain is.
+    static std::uint32_t FilterBit(std::uint32_t high, std::size_t buckets)
+    {
+        const int shift = std::max(0, 29 - std::countr_zero(buckets));
+        return (high * 0x9E3779B1u) >> shift;
+    }
+    static bool MayHold(const BlockArray<std::uint8_t, 16>& filter, std::size_t buckets,
+                        std::uint32_t high)
+    {
+        const std::uint32_t bit = FilterBit(high, buckets);
+        return ((filter[bit >> 3] >> (bit & 7)) & 1) != 0;
+    }
+    bool Moving() const { return m_phase == Phase::Moving; }
+    // Links node (its entry already holds its key) at the head of its chain in the table of
+    // those heads and filter bytes.
+    void Link(BlockArray<std::int32_t, 16>& heads, BlockArray<std::uint8_t, 16>& filter,
+              std::int32_t node);
+    // From chain entry n on, the first entry with the key word high, or NoEntry: in the
+    // current table (stopping at the nodes already moved), or in the new table.
+    std::int32_t ScanCurrent(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const;
+    std::int32_t ScanNew(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const;
+    // The first node of the key in the new table, while entries move; NoEntry otherwise.
+    std::int32_t FirstNew(std::uint32_t high, std::uint64_t& visited) const;
+    std::int32_t Find(std::uint32_t high, std::uint64_t& visited) const;
+    // One step of the growth, after an insert; FinishGrowing takes all the remaining ones.
+    void Grow();
+    void FinishGrowing();
+    // Every entry linked again, in node order, into a table of the given size.
+    void Relink(std::size_t buckets);
 
-    std::vector<std::int32_t> m_buckets;  // head node of each chain, NoEntry when empty
-    BlockArray<Entry> m_entries;          // per node
-    std::uint32_t m_mask = 0;
-    std::vector<std::uint64_t> m_filter;  // 8 bits per bucket
-    std::uint32_t m_filterShift = 32;
+    // The current table: per bucket the first node of its chain, and the filter, 8 bits a
+    // bucket, with the FilterBit of every key in the table. Every lookup starts here, at
+    // random: large blocks keep the block tables small.
+    BlockArray<std::int32_t, 16> m_heads;
+    BlockArray<std::uint8_t, 16> m_filter;
+    BlockArray<std::int32_t, 16> m_newHeads;  // the table being filled while growing
+    BlockArray<std::uint8_t, 16> m_newFilter;
+    BlockArray<Entry> m_entries;  // per node
+    Phase m_phase = Phase::Steady;
+    std::size_t m_cursor = 0;     // while moving: nodes below it are in the new table
+    std::int32_t m_last = 0;      // the highest node inserted
+    bool m_ordered = true;        // every node inserted above all before it
     int m_used = 0;
     WorkCount m_visited;
 };

@@ -10,9 +10,10 @@
 // played (a game with the engine on both sides counts in both engine columns).
 //
 // Nodes live by value in the tree's array, millions of them, so the struct has no virtual
-// functions (no vtable pointer per node) and the three flags sit side by side: 64 bytes a node.
-// The book file has its own explicit record layout, so member order is free.
-struct MoveNode {
+// functions (no vtable pointer per node) and the three flags sit side by side: 64 bytes a node,
+// aligned to a cache line, so that a step through a child list or a count of a result
+// touches one line. The book file has its own explicit record layout, so member order is free.
+struct alignas(64) MoveNode {
     // Sum of the three plain counters; the engine counters are not included. Counters come
     // from files too, so the sum wraps in two's complement instead of overflowing.
     std::int32_t Games() const

@@ -49,9 +49,41 @@ std::uint32_t CheckOf(const Position& p)
     return h ^ Checks.castling[p.castling & 15] ^
            Checks.epFile[static_cast<unsigned>(p.epFile + 1) % 9];
 }
+
+// How many moves ahead of the one being added each stage of the lookahead works: each stage
+// reads what the one before it fetched, so each gets a few moves' time for its miss.
+constexpr int BucketAhead = 8;
+// Below this many nodes the tree mostly sits in the caches, where hints cost more than they
+// save.
+constexpr int LookaheadFrom = 1 << 20;
+constexpr int ChainAhead = 5;
+constexpr int NodeAhead = 3;
+constexpr int ListAhead = 1;
 }  // namespace
 
 MoveTree::MoveTree() { Clear(); }
+
+bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
+
+void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
+{
+    if (!m_index.IsValid()) return;
+    if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead]);
+    if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead]);
+    if (step + NodeAhead < count) {
+        // A node holding the position: the next stage reads its firstChild.
+        const int n = m_index.Peek(keys[step + NodeAhead]);
+        if (n != Hash::NoEntry) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(n)]);
+    }
+    if (step + ListAhead < count) {
+        // The first node of the position's child list, which every node holding the position
+        // shares: FindChild's walk of the list starts there.
+        const int n = m_index.Peek(keys[step + ListAhead]);
+        if (n == Hash::NoEntry) return;
+        const int first = m_nodes[static_cast<std::size_t>(n)].firstChild;
+        if (first != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(first)]);
+    }
+}
 
 void MoveTree::Clear()
 {
@@ -184,7 +216,7 @@ void MoveTree::RebuildIndex()
             SetParent(cur, listOwner);
             Frame f{cur, pos.castling, pos.epFile};
             pos.DoMove(node.move);
-            m_index.Insert(pos.KeyLow(), pos.KeyHigh(), cur);
+            m_index.Place(pos.KeyHigh(), cur);
             m_links[static_cast<std::size_t>(cur)].check = CheckOf(pos);
             if (node.owner && node.firstChild != -1) {
                 stack.push_back(f);
@@ -203,6 +235,8 @@ void MoveTree::RebuildIndex()
         listOwner = stack.empty() ? 0 : stack.back().node;
     }
     m_nodesVisited.Add(visited);
+    // Linked in node order, as the index grows best.
+    m_index.LinkPlaced();
 }
 
 bool MoveTree::WalkMeets(int node, const Position& target, std::uint32_t check) const

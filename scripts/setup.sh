@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   stockfish pgn-extract polyglot
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth adwaita-icon-theme
+  scid time  # peers and the timer of the import benchmark
 )
 
 missing=()

@@ -168,12 +168,21 @@ void ExpectSameNodes(const WalkingTree& reference, const MoveTree& tree)
 }
 
 // Adds a line of packed moves to both trees the way the import does and compares every
-// node index handed out, and every owner found for the positions passed.
+// node index handed out, and every owner found for the positions passed. The indexed tree
+// is given the line's keys ahead, as the import gives them.
 void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& line)
 {
     Position position = Start();
-    int a = 0, b = 0;
+    std::vector<std::uint32_t> keys;
     for (int move : line) {
+        position.DoMove(move);
+        keys.push_back(position.KeyHigh());
+    }
+    position = Start();
+    int a = 0, b = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const int move = line[i];
+        tree.PrefetchLine(keys.data(), static_cast<int>(keys.size()), static_cast<int>(i));
         ASSERT_EQ(reference.FindNode(position), tree.FindNode(position));
         int ca = reference.FindChild(a, move);
         if (ca == -1) ca = reference.AddChild(move, position, a);

@@ -1,0 +1,221 @@
+#include "book/Hash.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::multiset<std::int32_t> NodesOf(const Hash& index, std::uint32_t key)
+{
+    std::multiset<std::int32_t> nodes;
+    for (std::int32_t n = index.First(0, key); n != Hash::NoEntry; n = index.Next(n)) {
+        nodes.insert(n);
+        if (nodes.size() > 100000) break;  // a chain that loops
+    }
+    return nodes;
+}
+
+// Every question the tree asks of its index, against the multimap of what went in.
+void ExpectAnswers(const Hash& index, const std::multimap<std::uint32_t, std::int32_t>& inserted,
+                   const std::vector<std::uint32_t>& absent, std::int32_t lastNode)
+{
+    for (auto it = inserted.begin(); it != inserted.end();) {
+        const std::uint32_t key = it->first;
+        std::multiset<std::int32_t> expected;
+        for (; it != inserted.end() && it->first == key; ++it) expected.insert(it->second);
+        ASSERT_EQ(NodesOf(index, key), expected) << "key " << key;
+        ASSERT_EQ(index.CountKey(0, key), static_cast<int>(expected.size())) << "key " << key;
+        ASSERT_TRUE(index.Contains(0, key)) << "key " << key;
+        ASSERT_EQ(index.Peek(key), index.First(0, key)) << "key " << key;
+    }
+    for (std::uint32_t key : absent) {
+        ASSERT_FALSE(index.Contains(0, key)) << "absent key " << key;
+        ASSERT_EQ(index.First(0, key), Hash::NoEntry) << "absent key " << key;
+        ASSERT_EQ(index.Peek(key), Hash::NoEntry) << "absent key " << key;
+    }
+    std::set<std::int32_t> nodes;
+    for (const auto& [key, node] : inserted) nodes.insert(node);
+    for (std::int32_t n = 0; n <= lastNode + 2; ++n)
+        ASSERT_EQ(index.HasEntry(n), nodes.count(n) == 1) << "node " << n;
+}
+
+}  // namespace
+
+// The index grows by moving its entries, a few with every insert, into a table of twice the
+// buckets. At every stage of that (clearing the new table, moving the nodes behind a cursor,
+// across several doublings) it must answer exactly what the keys put in say, and exactly
+// what an index linked in one go answers. The key sets stress the moves: words alike in their
+// low bits share buckets in every table, a word held by several nodes lies on both sides of
+// the cursor, and nodes inserted out of order cannot move behind a cursor at all.
+TEST(Hash, GrowingWhileInsertingAnswersLikeAnIndexLinkedInOneGo)
+{
+    struct Case {
+        const char* name;
+        std::function<std::uint32_t(std::mt19937&, int)> key;  // key of the i-th insert
+        int disorder;  // 0: nodes in increasing order; 1: shuffled; 2: one in 500 held back
+    };
+    auto random = [](std::mt19937& rng, int) { return static_cast<std::uint32_t>(rng()); };
+    const Case cases[] = {
+        {"random words", random, 0},
+        {"one word in eight alike in its low 10 bits",
+         [](std::mt19937& rng, int i) {
+             const auto r = static_cast<std::uint32_t>(rng());
+             return i % 8 == 0 ? (r << 10) | 0x2a5u : r;
+         },
+         0},
+        {"few words, several nodes each",
+         [](std::mt19937& rng, int) {
+             return static_cast<std::uint32_t>(rng() % 3000) * 2654435761u;
+         },
+         0},
+        {"words apart only in bits 11 to 16",
+         [](std::mt19937&, int i) {
+             return 0x80000155u | (static_cast<std::uint32_t>(i % 64) << 11);
+         },
+         0},
+        {"random words, nodes shuffled", random, 1},
+        {"random words, now and then a node late", random, 2},
+    };
+    constexpr int Inserts = 20000;  // the buckets double from 1024 to 16384 on the way
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 rng(7);
+        std::vector<std::uint32_t> keys;
+        for (int i = 0; i < Inserts; ++i) keys.push_back(c.key(rng, i));
+        std::vector<std::int32_t> nodes;  // node of the i-th insert
+        for (int i = 0; i < Inserts; ++i) nodes.push_back(i + 1);
+        if (c.disorder == 1) std::shuffle(nodes.begin(), nodes.end(), rng);
+        for (int i = 0; c.disorder == 2 && i + 700 < Inserts; i += 500)
+            std::swap(nodes[static_cast<std::size_t>(i)], nodes[static_cast<std::size_t>(i + 700)]);
+        std::vector<std::uint32_t> absent;
+        std::mt19937 other(99);
+        while (absent.size() < 500) {
+            const auto k = static_cast<std::uint32_t>(other());
+            if (std::find(keys.begin(), keys.end(), k) == keys.end()) absent.push_back(k);
+        }
+
+        Hash growing;
+        growing.Reset(0);
+        std::multimap<std::uint32_t, std::int32_t> inserted;
+        int checksWhileGrowing = 0;
+        for (int i = 0; i < Inserts; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            growing.Insert(0, keys[at], nodes[at]);
+            inserted.emplace(keys[at], nodes[at]);
+            if (i % 1499 == 0 || (growing.Growing() && i % 53 == 0) || i + 1 == Inserts) {
+                SCOPED_TRACE("after " + std::to_string(i + 1) + " entries");
+                checksWhileGrowing += growing.Growing() ? 1 : 0;
+                ExpectAnswers(growing, inserted, absent, Inserts);
+                if (HasFatalFailure()) return;
+            }
+        }
+        if (c.disorder == 0) {
+            EXPECT_GT(checksWhileGrowing, 10) << "the checks should catch entries moving";
+            EXPECT_GE(growing.BucketCount(), 8192u);
+        }
+
+        // Linked in one go, as a rebuild of the tree links it: into buckets made for all the
+        // entries, and into the smallest table, which must then grow at once.
+        for (int expected : {Inserts, 0}) {
+            SCOPED_TRACE("placed, then linked, " + std::to_string(expected) + " expected");
+            Hash once;
+            once.Reset(expected);
+            for (int i = 0; i < Inserts; ++i)
+                once.Place(keys[static_cast<std::size_t>(i)], nodes[static_cast<std::size_t>(i)]);
+            once.LinkPlaced();
+            EXPECT_EQ(once.Used(), Inserts);
+            for (std::uint32_t key : std::set<std::uint32_t>(keys.begin(), keys.end())) {
+                ASSERT_EQ(NodesOf(growing, key), NodesOf(once, key)) << "key " << key;
+            }
+            for (std::uint32_t key : absent) ASSERT_EQ(once.First(0, key), Hash::NoEntry);
+        }
+    }
+}
+
+// An index made valid again after use holds nothing of before; an invalid one holds nothing.
+TEST(Hash, ResetAndInvalidateForgetEverything)
+{
+    Hash index;
+    EXPECT_FALSE(index.IsValid());
+    EXPECT_EQ(index.First(0, 5), Hash::NoEntry);
+    EXPECT_EQ(index.Peek(5), Hash::NoEntry);
+    index.PrefetchBucket(5);  // hints on an invalid index are harmless
+    index.PrefetchChain(5);
+    index.Reset(0);
+    for (std::int32_t n = 1; n <= 5000; ++n)
+        index.Insert(0, static_cast<std::uint32_t>(n) * 40503u, n);
+    ASSERT_EQ(index.CountKey(0, 40503u), 1);
+    index.Invalidate();
+    EXPECT_FALSE(index.IsValid());
+    EXPECT_FALSE(index.HasEntry(1));
+    EXPECT_EQ(index.First(0, 40503u), Hash::NoEntry);
+    index.Reset(10);
+    EXPECT_TRUE(index.IsValid());
+    EXPECT_EQ(index.Used(), 0);
+    EXPECT_FALSE(index.HasEntry(1));
+    EXPECT_EQ(index.CountKey(0, 40503u), 0);
+    index.Insert(0, 40503u, 3);
+    EXPECT_EQ(NodesOf(index, 40503u), (std::multiset<std::int32_t>{3}));
+}
+
+// Entries placed for linking in one go wait for LinkPlaced, even while inserts around them
+// make the index grow: a growth moving nodes passes the placed node's number (so that nodes
+// inserted afterwards fall behind its cursor) without linking it.
+TEST(Hash, PlacedEntriesWaitForLinkPlaced)
+{
+    Hash index;
+    index.Reset(0);
+    constexpr std::int32_t Placed = 100000;
+    index.Place(777u, Placed);
+    EXPECT_TRUE(index.HasEntry(Placed));
+    std::multimap<std::uint32_t, std::int32_t> inserted;
+    std::mt19937 rng(3);
+    bool sawGrowth = false;
+    for (std::int32_t n = 1; n <= 6000; ++n) {
+        const auto key = static_cast<std::uint32_t>(rng()) << 1;  // even: never 777, 779, 781
+        index.Insert(0, key, n);
+        inserted.emplace(key, n);
+        sawGrowth = sawGrowth || index.Growing();
+        ASSERT_EQ(index.First(0, 777u), Hash::NoEntry) << "placed, not linked, after " << n;
+    }
+    EXPECT_TRUE(sawGrowth);
+    ExpectAnswers(index, inserted, {779u, 781u}, 6000);
+    index.LinkPlaced();
+    inserted.emplace(777u, Placed);
+    EXPECT_EQ(index.Used(), 6001);
+    for (const auto& [key, node] : inserted) ASSERT_TRUE(index.Contains(0, key)) << key;
+    EXPECT_EQ(NodesOf(index, 777u), (std::multiset<std::int32_t>{Placed}));
+}
+
+// A node inserted below the newest one while entries move would break the order the move
+// relies on (a chain holds its unmoved nodes first); the index must still count every node
+// of the key at every step after it. One key word for all nodes puts them in one chain.
+TEST(Hash, ANodeOutOfOrderWhileEntriesMoveKeepsEveryEntry)
+{
+    constexpr std::uint32_t Word = 0x5eed5eedu;
+    Hash index;
+    index.Reset(0);
+    std::multiset<std::int32_t> expected;
+    std::int32_t node = 0;
+    while (!index.Growing()) {
+        node += 2;
+        index.Insert(0, Word, node);
+        expected.insert(node);
+    }
+    index.Insert(0, Word, 3);
+    expected.insert(3);
+    for (int i = 0; i < 1000; ++i) {
+        node += 2;
+        index.Insert(0, Word, node);
+        expected.insert(node);
+        ASSERT_EQ(index.CountKey(0, Word), static_cast<int>(expected.size())) << "step " << i;
+    }
+    EXPECT_EQ(NodesOf(index, Word), expected);
+}
