@@ -14,3 +14,8 @@ void ShowMessage(QWidget* parent, const QString& text);
 // Asks "Save changes to NAME?" with Save, Discard and Cancel; returns the button chosen
 // (Cancel for the close box and Escape).
 QMessageBox::StandardButton AskToSave(QWidget* parent, const QString& documentName);
+
+// Asks whether the games imported and not taken over go into the book before the application
+// closes, with Yes, No and Cancel; returns the button chosen (Cancel for the close box and
+// Escape).
+QMessageBox::StandardButton AskToTakeOverImport(QWidget* parent);

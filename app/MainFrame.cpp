@@ -373,7 +373,8 @@ bool MainFrame::OpenFile(const QString& fileName)
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_doc.SaveModified()) {
+    // Imported games taken over first, so that the save question covers them.
+    if (m_doc.KeepImportedGames() && m_doc.SaveModified()) {
         // The application is going: a running import ends now, not behind a closed window.
         m_doc.StopImport();
         event->accept();

@@ -40,6 +40,15 @@
 
 namespace {
 
+// Every result counted at the root: a game that reaches the tree adds to one of them.
+std::int64_t RootResults(const MoveTree& tree)
+{
+    const MoveNode& root = tree.Node(0);
+    return std::int64_t{root.whiteWins} + root.draws + root.blackWins + root.engineWinsAsWhite +
+           root.engineWinsAsBlack + root.engineDrawsAsWhite + root.engineDrawsAsBlack +
+           root.engineLossesAsWhite + root.engineLossesAsBlack;
+}
+
 // How often the progress line and the bar move, and the counters and reports at the most:
 // often enough to watch, rarely enough that a run of millions of games spends its time in
 // the games and not in the display.
@@ -636,7 +645,28 @@ void ProcessPGN::SetTree(const MoveTree* tree)
     // What the last run still has on its way belongs to a tree that is being replaced.
     ++m_run;
     m_filter->tree.Copy(tree ? *tree : MoveTree());
+    m_baseNodes = m_filter->tree.NodeCount();
+    m_baseResults = RootResults(m_filter->tree);
     SetState(State::Ready);
+}
+
+bool ProcessPGN::HoldsImportedGames() const
+{
+    if (!m_filter || m_state == State::Hidden) return false;
+    // While a run is going its tree is the worker's; the counters can be read at any time.
+    if (m_state == State::Importing && CountsOf(*m_filter).successful > 0) return true;
+    if (m_state == State::Importing) return false;
+    return m_filter->tree.NodeCount() != m_baseNodes ||
+           RootResults(m_filter->tree) != m_baseResults;
+}
+
+void ProcessPGN::TakeOverImportedGames()
+{
+    CancelScan();
+    OnStopImport(); // waits for the worker; its end, still on its way, is dropped below
+    if (!m_filter || m_state == State::Hidden) return;
+    TakeOver();
+    hide();
 }
 
 void ProcessPGN::OnImport()
@@ -797,6 +827,12 @@ void ProcessPGN::OnTick()
 void ProcessPGN::accept()
 {
     if (!m_filter || m_state != State::Ready || m_scan) return;
+    TakeOver();
+    QDialog::accept();
+}
+
+void ProcessPGN::TakeOver()
+{
     m_filter->Stop(); // the last run has ended; its thread is waited for
     ++m_run;
     // The view has the document copy the tree and shows it, the old position selected again.
@@ -806,7 +842,6 @@ void ProcessPGN::accept()
         m_doc.ReplaceTree(m_filter->tree);
     m_doc.SetModifiedFlag();
     DropRun();
-    QDialog::accept();
 }
 
 void ProcessPGN::reject()

@@ -70,6 +70,13 @@ public:
     // working tree stays. Does nothing otherwise.
     void StopImport();
 
+    // True when the working tree holds games that were imported and not taken over with OK
+    // (a run going counts once it has read a game).
+    bool HoldsImportedGames() const;
+    // The application is closing and the user wants the imported games: stops a run that is
+    // going and hands the working tree to the document as OK does.
+    void TakeOverImportedGames();
+
     // The dialog's values, exchanged with the controls in this order when the dialog reads
     // (ReadFields) or shows (ShowFields) them. A number that is not accepted stops the reading
     // at its control; the action that read goes on with the values read so far.
@@ -143,9 +150,14 @@ private:
     void EndScan(int scan);
     void CancelScan();
     void DropRun();
+    void TakeOver();
 
     QuarnBibDoc& m_doc;
     const MoveTree* m_tree = nullptr;
+    // What the working tree held when it was copied from the book: nodes, and the results
+    // counted at its root. A tree that still holds both got no game from an import.
+    int m_baseNodes = 0;
+    std::int64_t m_baseResults = 0;
     QuarnBibView* m_view = nullptr;
 
     std::unique_ptr<PGNFilter> m_filter;

@@ -45,6 +45,20 @@ void QuarnBibDoc::StopImport()
     if (m_pImportDlg) m_pImportDlg->StopImport();
 }
 
+bool QuarnBibDoc::KeepImportedGames()
+{
+    if (!m_pImportDlg || !m_pImportDlg->HoldsImportedGames()) return true;
+    switch (AskToTakeOverImport(m_window)) {
+    case QMessageBox::Yes:
+        m_pImportDlg->TakeOverImportedGames();
+        return true;
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void QuarnBibDoc::SetModifiedFlag(bool modified)
 {
     if (m_modified == modified) return;

@@ -81,6 +81,9 @@ public:
     void DestroyImportDialog();
     // Stops a running import and waits for it (the application is closing); the dialog stays.
     void StopImport();
+    // Before the application closes: when the import dialog holds games that were not taken
+    // over, asks whether to take them over into the book. Returns false after Cancel.
+    bool KeepImportedGames();
 
 signals:
     // The title or the modified mark changed.

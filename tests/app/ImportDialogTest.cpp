@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 #include "app/CommandIds.h"
@@ -672,11 +674,76 @@ private slots:
         ProcessPGN& dialog = shell.Import();
         Edit(dialog, "fileList")->setText(file);
         Button(dialog, "import")->click();
+        // Until the run has read a game there is nothing to ask about; the counters are read
+        // without the event loop, so the run is still far from its end.
+        QDeadlineTimer deadline(30000);
+        while (!dialog.HoldsImportedGames() && !deadline.hasExpired()) QThread::msleep(1);
+        QCOMPARE(dialog.ImportState(), ProcessPGN::State::Importing);
+        QString asked;
+        auto answered = WhenModal([&](QWidget* box) {
+            asked = MessageText(box);
+            PressButton(box, QStringLiteral("No"));
+        });
         QVERIFY(shell.frame.close());
+        QVERIFY(*answered);
+        QCOMPARE(asked, QStringLiteral("The imported games have not been taken over into the "
+                                       "book. Take them over?"));
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Stopped);
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
         // The document goes with the dialog and its working tree.
         shell.doc.DestroyImportDialog();
         QCOMPARE(shell.doc.ImportDialog(), nullptr);
+    }
+
+    // Games imported and not taken over with OK are not lost by closing the application
+    // unasked; a dialog holding none lets it close at once.
+    void ClosingTheApplicationOffersTheImportedGames()
+    {
+        Scratch scratch;
+        const QString file = Write(scratch, QStringLiteral("three.pgn"), Games(3));
+        Shell shell;
+        ProcessPGN& dialog = shell.Import();
+        Edit(dialog, "fileList")->setText(file);
+
+        // Every game skipped as too short: the working tree is the book's, nothing to ask.
+        Edit(dialog, "minGameDepth")->setText(QStringLiteral("100"));
+        Button(dialog, "import")->click();
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QCOMPARE(Counters(dialog), (QList<int>{3, 3, 3, 0}));
+        QVERIFY(!dialog.HoldsImportedGames());
+
+        Edit(dialog, "minGameDepth")->setText(QStringLiteral("0"));
+        Button(dialog, "import")->click();
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QVERIFY(dialog.HoldsImportedGames());
+
+        // Cancel keeps the application open and the games where they are.
+        auto cancelled =
+            WhenModal([](QWidget* box) { PressButton(box, QStringLiteral("Cancel")); });
+        QVERIFY(!shell.frame.close());
+        QVERIFY(*cancelled);
+        QCOMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QVERIFY(shell.frame.isVisible());
+        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+
+        // Yes takes them over as OK does; then the book is modified and the save question
+        // follows.
+        QString second;
+        auto taken = WhenModal([&](QWidget* box) {
+            PressButton(box, QStringLiteral("Yes"));
+            WhenModal([&](QWidget* next) {
+                second = MessageText(next);
+                PressButton(next, QStringLiteral("Cancel"));
+            });
+        });
+        QVERIFY(!shell.frame.close());
+        QVERIFY(*taken);
+        QCOMPARE(second, QStringLiteral("Save changes to Untitled?"));
+        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, 3);
+        QVERIFY(shell.doc.IsModified());
+        QCOMPARE(dialog.ImportState(), ProcessPGN::State::Hidden);
+        QVERIFY(!dialog.HoldsImportedGames());
+        QVERIFY(!dialog.isVisible());
     }
 };
 QB_APP_TEST(ImportDialogTest);
