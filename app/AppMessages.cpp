@@ -9,29 +9,33 @@ void ShowMessage(QWidget* parent, const QString& text)
     box.exec();
 }
 
-QMessageBox::StandardButton AskToTakeOverImport(QWidget* parent)
+namespace {
+// Asks text with the buttons yes, no and Cancel, yes the default; returns yes or no as chosen,
+// Cancel for Cancel, Escape and the close box.
+QMessageBox::StandardButton AskWithCancel(QWidget* parent, const QString& text,
+                                          QMessageBox::StandardButton yes,
+                                          QMessageBox::StandardButton no)
 {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                    QStringLiteral("The imported games have not been taken over into the book. "
-                                   "Take them over?"),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Yes);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
+                    yes | no | QMessageBox::Cancel, parent);
+    box.setDefaultButton(yes);
     box.setEscapeButton(QMessageBox::Cancel);
     const int answer = box.exec();
-    if (answer == QMessageBox::Yes || answer == QMessageBox::No)
-        return static_cast<QMessageBox::StandardButton>(answer);
+    if (answer == yes || answer == no) return static_cast<QMessageBox::StandardButton>(answer);
     return QMessageBox::Cancel;
+}
+} // namespace
+
+QMessageBox::StandardButton AskToTakeOverImport(QWidget* parent)
+{
+    return AskWithCancel(parent,
+                         QStringLiteral("The imported games have not been taken over into the "
+                                        "book. Take them over?"),
+                         QMessageBox::Yes, QMessageBox::No);
 }
 
 QMessageBox::StandardButton AskToSave(QWidget* parent, const QString& documentName)
 {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                    QStringLiteral("Save changes to %1?").arg(documentName),
-                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
-    box.setDefaultButton(QMessageBox::Save);
-    box.setEscapeButton(QMessageBox::Cancel);
-    const int answer = box.exec();
-    if (answer == QMessageBox::Save || answer == QMessageBox::Discard)
-        return static_cast<QMessageBox::StandardButton>(answer);
-    return QMessageBox::Cancel;
+    return AskWithCancel(parent, QStringLiteral("Save changes to %1?").arg(documentName),
+                         QMessageBox::Save, QMessageBox::Discard);
 }
