@@ -16,39 +16,12 @@ const Position& StartPosition()
     return start;
 }
 
-// The check hash of a position: XOR of random words per square and piece code, side to
-// move, castling rights and en-passant file, from tables of their own (not the index key's).
-struct CheckTables {
-    std::uint32_t piece[64][16] = {};
-    std::uint32_t black = 0;
-    std::uint32_t castling[16] = {};
-    std::uint32_t epFile[9] = {};
-    constexpr CheckTables()
-    {
-        std::uint64_t state = 0x243F6A8885A308D3u; // splitmix64 from a fixed seed
-        auto next = [&state] {
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-            return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
-        };
-        for (auto& square : piece)
-            for (std::uint32_t& word : square) word = next();
-        black = next();
-        for (std::uint32_t& word : castling) word = next();
-        for (std::uint32_t& word : epFile) word = next();
-    }
-};
-constexpr CheckTables Checks;
-
-std::uint32_t CheckOf(const Position& p)
-{
-    std::uint32_t h = p.whiteToMove ? 0 : Checks.black;
-    for (int sq = 0; sq < 64; ++sq)
-        if (p.board[sq] != Empty) h ^= Checks.piece[sq][p.board[sq] & 15];
-    return h ^ Checks.castling[p.castling & 15] ^
-           Checks.epFile[static_cast<unsigned>(p.epFile + 1) % 9];
-}
+// The check of a position: word 0 of its key (KeyLow), which the position keeps up to date
+// with every move. The index chains by word 1 alone and never looks at word 0, so the check
+// confirms a candidate with bits of its own: two positions pass for one only when both words
+// agree. (Side, castling and en-passant entries enter both words alike, but positions on one
+// board already differ in word 1 whenever those differ.)
+std::uint32_t CheckOf(const Position& p) { return p.KeyLow(); }
 
 // How many moves ahead of the one being added each stage of the lookahead works: each stage
 // reads what the one before it fetched, so each gets a few moves' time for its miss.

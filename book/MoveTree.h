@@ -142,8 +142,9 @@ private:
         // An ancestor farther up (skew-binary jumps: any ancestor is found in a number of
         // steps that grows with the logarithm of the depth); -1 with depth.
         std::int32_t jump = -1;
-        // A second hash of the node's position, independent of the index key: the two
-        // together tell positions apart without replaying a node's path from the root.
+        // Word 0 of the key of the node's position (KeyLow), which the index does not use:
+        // with the index's word it tells positions apart without replaying a node's path
+        // from the root.
         std::uint32_t check = 0;
     };
 
