@@ -23,15 +23,14 @@ const Position& StartPosition()
 // board already differ in word 1 whenever those differ.)
 std::uint32_t CheckOf(const Position& p) { return p.KeyLow(); }
 
-// How many moves ahead of the one being added each stage of the lookahead works: each stage
-// reads what the one before it fetched, so each gets a few moves' time for its miss.
+// How many moves ahead of the one being added each stage of the lookahead works: the chain
+// stage reads the bucket the bucket stage fetched, so each gets a few moves' time for its
+// miss.
 constexpr int BucketAhead = 8;
+constexpr int ChainAhead = 5;
 // Below this many nodes the tree mostly sits in the caches, where hints cost more than they
 // save.
 constexpr int LookaheadFrom = 1 << 20;
-constexpr int ChainAhead = 5;
-constexpr int NodeAhead = 3;
-constexpr int ListAhead = 1;
 }  // namespace
 
 MoveTree::MoveTree() { Clear(); }
@@ -40,22 +39,13 @@ bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
 
 void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
 {
+    // Only the index is hinted: it is looked up for every position that gets a new node,
+    // and most of a long game's positions are new. Hinting the nodes and child lists too (a
+    // walk of the chain, to name the node) cost more than it saved on real games, whose
+    // lists are short and whose new positions have no node to fetch.
     if (!m_index.IsValid()) return;
     if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead]);
     if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead]);
-    if (step + NodeAhead < count) {
-        // A node holding the position: the next stage reads its firstChild.
-        const int n = m_index.Peek(keys[step + NodeAhead]);
-        if (n != Hash::NoEntry) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(n)]);
-    }
-    if (step + ListAhead < count) {
-        // The first node of the position's child list, which every node holding the position
-        // shares: FindChild's walk of the list starts there.
-        const int n = m_index.Peek(keys[step + ListAhead]);
-        if (n == Hash::NoEntry) return;
-        const int first = m_nodes[static_cast<std::size_t>(n)].firstChild;
-        if (first != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(first)]);
-    }
 }
 
 void MoveTree::Clear()
