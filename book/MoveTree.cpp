@@ -291,11 +291,21 @@ int MoveTree::FindNode(const Position& position, std::uint32_t check, bool& keyI
 
 int MoveTree::AddChild(int move, const Position& position, int parent)
 {
+    return AddChild(move, position, parent, true);
+}
+
+int MoveTree::AddLegalChild(int move, const Position& position, int parent)
+{
+    return AddChild(move, position, parent, false);
+}
+
+int MoveTree::AddChild(int move, const Position& position, int parent, bool testMove)
+{
     EnsureIndex();
     int found = FindChild(parent, move);
     if (found != -1) return found;
     // Only a legal move is made and kept: everything below it is walked by making it.
-    if (!position.IsLegalMove(move)) return -1;
+    if (testMove && !position.IsLegalMove(move)) return -1;
 
     int n = AppendNode();
     m_nodes[static_cast<std::size_t>(n)].move = move;

@@ -66,6 +66,9 @@ public:
     // children gives the new list to every node holding its position that has none. Returns
     // -1 (nothing changes) when move is not one of the legal moves of position.
     int AddChild(int move, const Position& position, int parent);
+    // AddChild for a move known to be one of the legal moves of position (the SAN reader made
+    // it there): the same result, without testing the move again.
+    int AddLegalChild(int move, const Position& position, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
@@ -148,6 +151,7 @@ private:
     };
 
     void EnsureIndex();
+    int AddChild(int move, const Position& position, int parent, bool testMove);
     // Drops the path links of every node (the index is rebuilt before they are used again).
     void ResetLinks();
     // Puts node n into parent's list in the walks (parent -1: no walk reaches it).

@@ -133,7 +133,8 @@ void PGNFilter::ReplayMove(std::int32_t move)
     if (currentNode == 0) currentNode = tree.FindNode(position);
     if (currentNode == -1) return;
     int child = tree.FindChild(currentNode, move);
-    if (child == -1) child = tree.AddChild(move, position, currentNode);
+    // The SAN reader made the move on this position, so it is one of its legal moves.
+    if (child == -1) child = tree.AddLegalChild(move, position, currentNode);
     currentNode = child;
     if (child == -1) return;
     CountResult(tree.Node(child));

@@ -169,7 +169,8 @@ void ExpectSameNodes(const WalkingTree& reference, const MoveTree& tree)
 
 // Adds a line of packed moves to both trees the way the import does and compares every
 // node index handed out, and every owner found for the positions passed. The indexed tree
-// is given the line's keys ahead, as the import gives them.
+// is given the line's keys ahead, as the import gives them, and every other move goes in
+// through AddLegalChild, as the import adds the moves it read (the lines' moves are legal).
 void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& line)
 {
     Position position = Start();
@@ -187,7 +188,8 @@ void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& l
         int ca = reference.FindChild(a, move);
         if (ca == -1) ca = reference.AddChild(move, position, a);
         int cb = tree.FindChild(b, move);
-        if (cb == -1) cb = tree.AddChild(move, position, b);
+        if (cb == -1)
+            cb = i % 2 ? tree.AddLegalChild(move, position, b) : tree.AddChild(move, position, b);
         ASSERT_EQ(ca, cb);
         a = ca;
         b = cb;
