@@ -21,7 +21,10 @@ const Position& StartPosition()
 // confirms a candidate with bits of its own: two positions pass for one only when both words
 // agree. (Side, castling and en-passant entries enter both words alike, but positions on one
 // board already differ in word 1 whenever those differ.)
-std::uint32_t CheckOf(const Position& p) { return p.KeyLow(); }
+std::uint32_t CheckOf(const Position& p)
+{
+    return p.KeyLow();
+}
 
 // How many moves ahead of the one being added each stage of the lookahead works: the chain
 // stage reads the bucket the bucket stage fetched, so each gets a few moves' time for its
