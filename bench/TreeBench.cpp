@@ -3,7 +3,7 @@
 // book of a million nodes or more.
 //
 // The trees are filled with random legal games from a fixed seed. Each measured iteration
-// adds a batch of new lines the way the import does (FindChild, else AddChild, per move) and
+// adds a batch of new lines the way the import does (FindChild, else AddLegalChild, per move) and
 // reports, per line, the work of the tree's lookups (list and path nodes and index entries
 // looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
 // per node (node array, path links and index, as allocated). Two kinds of lines are measured:
@@ -92,7 +92,7 @@ void AddLine(MoveTree& tree, const std::vector<int>& line, int mode = Walk,
         const int move = line[static_cast<std::size_t>(i)];
         if (ahead) tree.PrefetchLine(keys.data(), count, i);
         int child = tree.FindChild(current, move);
-        if (child == -1) child = tree.AddChild(move, p, current);
+        if (child == -1) child = tree.AddLegalChild(move, p, current);
         ++tree.Node(child).whiteWins;
         p.DoMove(move);
         current = child;

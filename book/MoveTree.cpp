@@ -16,49 +16,24 @@ const Position& StartPosition()
     return start;
 }
 
-// The check hash of a position: XOR of random words per square and piece code, side to
-// move, castling rights and en-passant file, from tables of their own (not the index key's).
-struct CheckTables {
-    std::uint32_t piece[64][16] = {};
-    std::uint32_t black = 0;
-    std::uint32_t castling[16] = {};
-    std::uint32_t epFile[9] = {};
-    constexpr CheckTables()
-    {
-        std::uint64_t state = 0x243F6A8885A308D3u; // splitmix64 from a fixed seed
-        auto next = [&state] {
-            std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-            return static_cast<std::uint32_t>((z ^ (z >> 31)) >> 16);
-        };
-        for (auto& square : piece)
-            for (std::uint32_t& word : square) word = next();
-        black = next();
-        for (std::uint32_t& word : castling) word = next();
-        for (std::uint32_t& word : epFile) word = next();
-    }
-};
-constexpr CheckTables Checks;
-
+// The check of a position: word 0 of its key (KeyLow), which the position keeps up to date
+// with every move. The index chains by word 1 alone and never looks at word 0, so the check
+// confirms a candidate with bits of its own: two positions pass for one only when both words
+// agree. (Side, castling and en-passant entries enter both words alike, but positions on one
+// board already differ in word 1 whenever those differ.)
 std::uint32_t CheckOf(const Position& p)
 {
-    std::uint32_t h = p.whiteToMove ? 0 : Checks.black;
-    for (int sq = 0; sq < 64; ++sq)
-        if (p.board[sq] != Empty) h ^= Checks.piece[sq][p.board[sq] & 15];
-    return h ^ Checks.castling[p.castling & 15] ^
-           Checks.epFile[static_cast<unsigned>(p.epFile + 1) % 9];
+    return p.KeyLow();
 }
 
-// How many moves ahead of the one being added each stage of the lookahead works: each stage
-// reads what the one before it fetched, so each gets a few moves' time for its miss.
+// How many moves ahead of the one being added each stage of the lookahead works: the chain
+// stage reads the bucket the bucket stage fetched, so each gets a few moves' time for its
+// miss.
 constexpr int BucketAhead = 8;
+constexpr int ChainAhead = 5;
 // Below this many nodes the tree mostly sits in the caches, where hints cost more than they
 // save.
 constexpr int LookaheadFrom = 1 << 20;
-constexpr int ChainAhead = 5;
-constexpr int NodeAhead = 3;
-constexpr int ListAhead = 1;
 }  // namespace
 
 MoveTree::MoveTree() { Clear(); }
@@ -67,22 +42,13 @@ bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
 
 void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
 {
+    // Only the index is hinted: it is looked up for every position that gets a new node,
+    // and most of a long game's positions are new. Hinting the nodes and child lists too (a
+    // walk of the chain, to name the node) cost more than it saved on real games, whose
+    // lists are short and whose new positions have no node to fetch.
     if (!m_index.IsValid()) return;
     if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead]);
     if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead]);
-    if (step + NodeAhead < count) {
-        // A node holding the position: the next stage reads its firstChild.
-        const int n = m_index.Peek(keys[step + NodeAhead]);
-        if (n != Hash::NoEntry) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(n)]);
-    }
-    if (step + ListAhead < count) {
-        // The first node of the position's child list, which every node holding the position
-        // shares: FindChild's walk of the list starts there.
-        const int n = m_index.Peek(keys[step + ListAhead]);
-        if (n == Hash::NoEntry) return;
-        const int first = m_nodes[static_cast<std::size_t>(n)].firstChild;
-        if (first != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(first)]);
-    }
 }
 
 void MoveTree::Clear()
@@ -328,11 +294,21 @@ int MoveTree::FindNode(const Position& position, std::uint32_t check, bool& keyI
 
 int MoveTree::AddChild(int move, const Position& position, int parent)
 {
+    return AddChild(move, position, parent, true);
+}
+
+int MoveTree::AddLegalChild(int move, const Position& position, int parent)
+{
+    return AddChild(move, position, parent, false);
+}
+
+int MoveTree::AddChild(int move, const Position& position, int parent, bool testMove)
+{
     EnsureIndex();
     int found = FindChild(parent, move);
     if (found != -1) return found;
     // Only a legal move is made and kept: everything below it is walked by making it.
-    if (!position.IsLegalMove(move)) return -1;
+    if (testMove && !position.IsLegalMove(move)) return -1;
 
     int n = AppendNode();
     m_nodes[static_cast<std::size_t>(n)].move = move;

@@ -66,6 +66,9 @@ public:
     // children gives the new list to every node holding its position that has none. Returns
     // -1 (nothing changes) when move is not one of the legal moves of position.
     int AddChild(int move, const Position& position, int parent);
+    // AddChild for a move known to be one of the legal moves of position (the SAN reader made
+    // it there): the same result, without testing the move again.
+    int AddLegalChild(int move, const Position& position, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
@@ -77,11 +80,10 @@ public:
     // Lookahead for a line whose positions are known before it is added (the import knows
     // every move of a game before it adds them): keys[i] is KeyHigh of the position after the
     // line's move i, count their number. Called before move step is added, it hints the
-    // memory the next moves will touch: the index buckets of their positions some moves ahead,
-    // then the chains, the nodes holding the positions and, a move ahead, the first node of
-    // the child list FindChild will walk. Hints only: nothing changes, no result depends on
-    // them, and a line may leave the tree or end at any step. In a tree small enough to sit in
-    // the caches the hints cost more than they save: LookaheadPays tells, once a line.
+    // memory of the index lookups of the next moves: their buckets some moves ahead, then the
+    // chains. Hints only: nothing changes, no result depends on them, and a line may leave
+    // the tree or end at any step. In a tree small enough to sit in the caches the hints cost
+    // more than they save: LookaheadPays tells, once a line.
     void PrefetchLine(const std::uint32_t* keys, int count, int step) const;
     bool LookaheadPays() const;
 
@@ -142,12 +144,14 @@ private:
         // An ancestor farther up (skew-binary jumps: any ancestor is found in a number of
         // steps that grows with the logarithm of the depth); -1 with depth.
         std::int32_t jump = -1;
-        // A second hash of the node's position, independent of the index key: the two
-        // together tell positions apart without replaying a node's path from the root.
+        // Word 0 of the key of the node's position (KeyLow), which the index does not use:
+        // with the index's word it tells positions apart without replaying a node's path
+        // from the root.
         std::uint32_t check = 0;
     };
 
     void EnsureIndex();
+    int AddChild(int move, const Position& position, int parent, bool testMove);
     // Drops the path links of every node (the index is rebuilt before they are used again).
     void ResetLinks();
     // Puts node n into parent's list in the walks (parent -1: no walk reaches it).

@@ -133,7 +133,8 @@ void PGNFilter::ReplayMove(std::int32_t move)
     if (currentNode == 0) currentNode = tree.FindNode(position);
     if (currentNode == -1) return;
     int child = tree.FindChild(currentNode, move);
-    if (child == -1) child = tree.AddChild(move, position, currentNode);
+    // The SAN reader made the move on this position, so it is one of its legal moves.
+    if (child == -1) child = tree.AddLegalChild(move, position, currentNode);
     currentNode = child;
     if (child == -1) return;
     CountResult(tree.Node(child));
@@ -141,7 +142,7 @@ void PGNFilter::ReplayMove(std::int32_t move)
 
 void PGNFilter::CommitGame()
 {
-    AddGame(moves.data.get(), plies);
+    AddGame(moves.data.get(), keys.data.get(), plies);
 }
 
 std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth, std::int32_t count)
@@ -155,13 +156,16 @@ std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth, s
         std::clamp<std::int64_t>(static_cast<std::int64_t>(loadDepth) + 1, 0, count));
 }
 
-void PGNFilter::AddGame(const std::int32_t* gameMoves, std::int32_t count)
+void PGNFilter::AddGame(const std::int32_t* gameMoves, const std::uint32_t* gameKeys,
+                        std::int32_t count)
 {
     const std::int32_t limit = TreeMoves(result, loadDepth, count);
+    const bool ahead = tree.LookaheadPays();
     position.SetStart();
     // Once the game has left the tree, nothing more of it is added.
     for (std::int32_t i = 0; i < limit && currentNode != -1; ++i) {
         plies = i;
+        if (ahead) tree.PrefetchLine(gameKeys, limit, i);
         ReplayMove(gameMoves[i]);
         position.DoMove(gameMoves[i]);
     }

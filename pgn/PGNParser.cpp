@@ -50,7 +50,7 @@ inline void Clear(String& s)
 
 } // namespace
 
-PGNParser::PGNParser() : moves(100, 100)
+PGNParser::PGNParser() : moves(100, 100), keys(100, 100)
 {
     token[0] = 0;
 }
@@ -299,8 +299,9 @@ void PGNParser::ReadMove(const char* san)
     // The SAN reader raises on every bad move; a 0 would be no move, neither kept nor made.
     if (move == NoMove) return;
     moves.SetAt(plies, move);
-    ++plies;
     position.DoMove(move);
+    keys.SetAt(plies, position.KeyHigh());
+    ++plies;
 }
 
 void PGNParser::ReplayMove(std::int32_t) {}

@@ -117,6 +117,7 @@ struct ChunkResult {
 
     std::vector<GameRecord> games;
     std::vector<std::int32_t> moves;
+    std::vector<std::uint32_t> keys; // KeyHigh after each of moves
     std::vector<String> reports;
     End end = End::Clean;
     Place resume;                              // Open
@@ -134,6 +135,7 @@ struct ChunkResult {
     {
         games.clear();
         moves.clear();
+        keys.clear();
         reports.clear();
         end = End::Clean;
     }
@@ -236,6 +238,7 @@ public:
             if (inGame) {
                 out.games.pop_back();
                 out.moves.resize(moves0);
+                out.keys.resize(moves0);
                 out.reports.resize(reports0);
             }
             if (held.betweenTokens && topRead) {
@@ -316,6 +319,7 @@ public:
         g.firstMove = m_out->moves.size();
         const std::int32_t n = PGNFilter::TreeMoves(result, m_loadDepth, plies);
         m_out->moves.insert(m_out->moves.end(), moves.data.get(), moves.data.get() + n);
+        m_out->keys.insert(m_out->keys.end(), keys.data.get(), keys.data.get() + n);
     }
     void ReportError(const String& report) override
     {
@@ -754,7 +758,8 @@ struct ParallelImport::State {
             filter.engineIsWhite = g.engineIsWhite;
             filter.engineIsBlack = g.engineIsBlack;
             filter.currentNode = 0;
-            filter.AddGame(from.moves.data() + g.firstMove, g.plies);
+            filter.AddGame(from.moves.data() + g.firstMove, from.keys.data() + g.firstMove,
+                           g.plies);
             break;
         case Outcome::Skipped:
             Bump(filter.skipped);

@@ -40,15 +40,18 @@ extern "C" void OnInterrupt(int)
 }
 
 // The command line's end of the notifications: a locked queue the main thread waits on.
+// Only reports and the end wake it: it shows progress from the counters on its own clock,
+// and waking it for every tenth game costs the importing thread a system call each time.
 class WaitingQueue : public IImportQueue {
 public:
     bool Post(ImportNotification&& n) override
     {
+        const bool wake = n.message != ImportProgress;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_items.push_back(std::move(n));
         }
-        m_cv.notify_one();
+        if (wake) m_cv.notify_one();
         return true;
     }
     // Takes everything queued, waiting up to timeout for the first item.

@@ -169,7 +169,8 @@ void ExpectSameNodes(const WalkingTree& reference, const MoveTree& tree)
 
 // Adds a line of packed moves to both trees the way the import does and compares every
 // node index handed out, and every owner found for the positions passed. The indexed tree
-// is given the line's keys ahead, as the import gives them.
+// is given the line's keys ahead, as the import gives them, and every other move goes in
+// through AddLegalChild, as the import adds the moves it read (the lines' moves are legal).
 void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& line)
 {
     Position position = Start();
@@ -187,7 +188,8 @@ void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& l
         int ca = reference.FindChild(a, move);
         if (ca == -1) ca = reference.AddChild(move, position, a);
         int cb = tree.FindChild(b, move);
-        if (cb == -1) cb = tree.AddChild(move, position, b);
+        if (cb == -1)
+            cb = i % 2 ? tree.AddLegalChild(move, position, b) : tree.AddChild(move, position, b);
         ASSERT_EQ(ca, cb);
         a = ca;
         b = cb;
@@ -294,6 +296,41 @@ TEST(MoveTree, SameBoardWithOtherRightsIsAnotherPosition)
     EXPECT_FALSE(tree.Node(plain.back()).owner);
     EXPECT_TRUE(tree.Node(walked.back()).owner);
     EXPECT_EQ(tree.FindNode(After("1. e4 e5 2. Ke2 Ke7 3. Ke1 Ke8")), walked.back());
+}
+
+// The index chains positions by one word of their key; the other word tells apart positions
+// that share it. These two lines end in different positions whose index words are equal (a
+// pair found by a search of all 5-ply lines): each must stay an owner of its own, in a tree
+// built line by line and in its copy, whose index is rebuilt from the walk.
+TEST(MoveTree, PositionsSharingTheIndexWordStayApart)
+{
+    const char* const lines[2] = {"1. Na3 b6 2. c3 Nh6 3. Nc2", "1. Nc3 b5 2. b4 Ba6 3. Na4"};
+    const Position ends[2] = {After(lines[0]), After(lines[1])};
+    ASSERT_EQ(ends[0].KeyHigh(), ends[1].KeyHigh()) << "the key tables changed: find a new pair";
+    ASSERT_FALSE(ends[0].SamePosition(ends[1]));
+    for (int first : {0, 1}) {
+        SCOPED_TRACE(lines[first]);
+        MoveTree tree;
+        WalkingTree reference;
+        for (int k : {first, 1 - first}) AddToBoth(reference, tree, Packed(lines[k]));
+        // Both continue, each in its own list.
+        for (int k : {0, 1}) AddToBoth(reference, tree, Packed(std::string(lines[k]) + " e6"));
+        ExpectSameNodes(reference, tree);
+        int end[2];
+        for (int k : {0, 1}) {
+            end[k] = 0;
+            for (int move : Packed(lines[k])) end[k] = tree.FindChild(end[k], move);
+        }
+        MoveTree copy;
+        copy.Copy(tree);
+        for (int k : {0, 1}) {
+            EXPECT_TRUE(tree.Node(end[k]).owner);
+            EXPECT_NE(end[k], end[1 - k]);
+            EXPECT_EQ(copy.FindNode(ends[k]), end[k]);
+            EXPECT_EQ(tree.FindChild(end[k], ends[k].ReadSAN("e6")), tree.FirstChild(end[k]));
+        }
+        EXPECT_NE(tree.FirstChild(end[0]), tree.FirstChild(end[1]));
+    }
 }
 
 TEST(MoveTree, CopyRebuildsTheIndexOnFirstUse)

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "chess/BoardInfo.h"
@@ -284,6 +285,14 @@ TEST(Position, KeyPartsForSideCastlingAndEnPassant)
     for (int castling = 0; castling < 16; ++castling)
         for (int ep = 0; ep < 9; ++ep)
             for (bool white : {true, false}) EXPECT_LT(k.KeyLow(white, castling, ep), 0x80000000u);
+    // The tree tells positions apart by both words, and since the entries of side, castling
+    // and en passant enter both alike, positions of one board only by word 1: its values for
+    // every side, castling rights and en-passant file must all differ.
+    std::set<std::uint32_t> highs;
+    for (int castling = 0; castling < 16; ++castling)
+        for (int ep = 0; ep < 9; ++ep)
+            for (bool white : {true, false}) highs.insert(k.KeyHigh(white, castling, ep));
+    EXPECT_EQ(highs.size(), 16u * 9u * 2u);
     for (int sq = 0; sq < 64; ++sq)
         for (int code = 0; code <= 12; ++code) {
             PositionKey one;

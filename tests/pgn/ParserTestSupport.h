@@ -28,10 +28,12 @@ public:
     }
     void ReplayMove(std::int32_t move) override
     {
-        // Each move is seen with the position before it and plies holding its index.
-        replayed.push_back(position.SamePosition(m_shadow) && moves.At(plies) == move &&
-                           plies == static_cast<int>(replayed.size()));
+        // Each move is seen with the position before it and plies holding its index; the key
+        // the parser kept for it is that of the position the move leads to.
+        const bool before = position.SamePosition(m_shadow) && moves.At(plies) == move &&
+                            plies == static_cast<int>(replayed.size());
         m_shadow.DoMove(move);
+        replayed.push_back(before && keys.At(plies) == m_shadow.KeyHigh());
     }
     void CommitGame() override
     {
