@@ -50,6 +50,28 @@ std::uint32_t CheckOf(const Position& p)
            Checks.epFile[static_cast<unsigned>(p.epFile + 1) % 9];
 }
 
+// The entries of CheckOf that a legal move can change: side, castling and en-passant file, and
+// the squares the move touches (from and to; the rook's squares of a castling, the square of a
+// pawn taken en passant). Squares the move leaves alone would cancel out anyway; each square
+// counts once.
+std::uint32_t MovablePart(const Position& p, int move)
+{
+    auto square = [&p](int sq) {
+        return p.board[sq] != Empty ? Checks.piece[sq][p.board[sq] & 15] : 0u;
+    };
+    const int ff = MoveFromFile(move), fr = MoveFromRank(move);
+    const int tf = MoveToFile(move);
+    std::uint32_t h = (p.whiteToMove ? 0 : Checks.black) ^ Checks.castling[p.castling & 15] ^
+                      Checks.epFile[static_cast<unsigned>(p.epFile + 1) % 9] ^
+                      square(fr * 8 + ff) ^ square(MoveToRank(move) * 8 + tf);
+    const int moving = MoveMoving(move);
+    if ((moving == WhiteKing || moving == BlackKing) && (tf - ff == 2 || ff - tf == 2))
+        h ^= tf > ff ? square(fr * 8 + 7) ^ square(fr * 8 + 5) : square(fr * 8) ^ square(fr * 8 + 3);
+    else if ((moving == WhitePawn || moving == BlackPawn) && tf != ff)
+        h ^= square(fr * 8 + tf);
+    return h;
+}
+
 // How many moves ahead of the one being added each stage of the lookahead works: each stage
 // reads what the one before it fetched, so each gets a few moves' time for its miss.
 constexpr int BucketAhead = 8;
@@ -62,6 +84,13 @@ constexpr int ListAhead = 1;
 }  // namespace
 
 MoveTree::MoveTree() { Clear(); }
+
+std::uint32_t MoveTree::CheckChange(const Position& position, int move)
+{
+    return MovablePart(position, move);
+}
+
+std::uint32_t MoveTree::CheckHash(const Position& position) { return CheckOf(position); }
 
 bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
 
@@ -93,6 +122,7 @@ void MoveTree::Clear()
     m_nodeCount = 0;
     m_hasIllegal = false;
     m_index.Invalidate();
+    m_indexUnlinked = false;
     AppendNode();
     m_nodes[0].owner = true;
     m_links[0].depth = m_links[0].jump = 0;
@@ -113,6 +143,7 @@ void MoveTree::Copy(const MoveTree& other)
     options = other.options;
     m_hasIllegal = other.m_hasIllegal;
     m_index.Invalidate();
+    m_indexUnlinked = false;
     ResetLinks();
 }
 
@@ -182,12 +213,18 @@ int MoveTree::AddMove(int move, const Position& position)
 
 void MoveTree::EnsureIndex()
 {
-    if (!m_index.IsValid()) RebuildIndex();
+    if (!m_index.IsValid()) {
+        RebuildIndex();
+    } else if (m_indexUnlinked) {
+        m_index.LinkPlaced();
+        m_indexUnlinked = false;
+    }
 }
 
 void MoveTree::RebuildIndex()
 {
     m_index.Reset(m_nodeCount);
+    m_indexUnlinked = false;
     m_soleEntry = -1;
     ResetLinks();
 
@@ -405,6 +442,7 @@ IllegalMoves MoveTree::CountIllegalMoves() const
     // Depth first from the root through owners, as the walks go, but without positions: the
     // marks of the loader tell the illegal nodes.
     IllegalMoves count;
+    if (!m_hasIllegal) return count; // only the loader marks nodes
     struct Frame {
         int next;
         bool below; // the list lies below an illegal node
