@@ -142,9 +142,20 @@ void MoveTree::Copy(const MoveTree& other)
     m_nodeCount = other.m_nodeCount;
     options = other.options;
     m_hasIllegal = other.m_hasIllegal;
+    // The index and path links come along when other has them: copying them costs a fraction
+    // of rebuilding them from a walk of the whole tree (the import dialog copies the book).
+    // Old ones are given back first, so that two of them are not held at once.
     m_index.Invalidate();
-    m_indexUnlinked = false;
-    ResetLinks();
+    m_links.Clear();
+    if (other.m_index.IsValid()) {
+        m_index = other.m_index;
+        m_links = other.m_links;
+        m_indexUnlinked = other.m_indexUnlinked;
+        m_soleEntry = other.m_soleEntry;
+    } else {
+        m_indexUnlinked = false;
+        ResetLinks();
+    }
 }
 
 void MoveTree::ResetLinks()

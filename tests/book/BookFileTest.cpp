@@ -620,6 +620,8 @@ TEST(BookFile, LargeBookLoadsAsOneThreadWalksIt)
     ASSERT_TRUE(loaded.Load((dir / "big.book").c_str(), error)) << error.c_str();
     ASSERT_TRUE(rebuilt.Load((dir / "big.book").c_str(), error)) << error.c_str();
     rebuilt.RebuildIndex();
+    MoveTree copied; // takes the index as loaded, not linked yet
+    copied.Copy(loaded);
     ExpectSameTree(sample, loaded);
     EXPECT_FALSE(loaded.HasIllegalMoves());
     for (const auto& [node, position] : positions) {
@@ -627,6 +629,7 @@ TEST(BookFile, LargeBookLoadsAsOneThreadWalksIt)
         ASSERT_EQ(owner, node == owner || sample.Node(node).owner ? node : owner);
         ASSERT_EQ(loaded.FindNode(position), owner) << "node " << node;
         ASSERT_EQ(rebuilt.FindNode(position), owner) << "node " << node;
+        ASSERT_EQ(copied.FindNode(position), owner) << "node " << node;
     }
     // Lines added afterwards (new ones, and ones that transpose into what is there) give the
     // same books.
