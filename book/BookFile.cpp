@@ -58,8 +58,8 @@ std::string Format(const char* format, long a, long b = 0, long c = 0)
 // Value bytes of the record tags 1..5; any other tag carries none.
 constexpr int TagBytes[6] = {0, 12, 24, 4, 4, 4};
 
-// The bytes of the file, read whole. available counts those from the start that could be
-// read: fewer than size after a read error, or when the file shrank while it was read.
+// The bytes of the records, read in one go. available counts those from the start that could
+// be read: fewer than size after a read error, or when the file shrank while it was read.
 struct Image {
     std::unique_ptr<unsigned char[]> bytes;
     std::size_t size = 0;
@@ -70,19 +70,20 @@ struct Image {
 constexpr std::size_t ReadShare = std::size_t{64} << 20;
 constexpr std::size_t ReadPiece = std::size_t{8} << 20;
 
-Image ReadImage(const TextFile& file, long size)
+// size bytes of the file from offset on, read by several threads at once.
+Image ReadImage(const TextFile& file, long offset, std::size_t size)
 {
     Image image;
-    image.size = size > 0 ? static_cast<std::size_t>(size) : 0;
-    image.bytes.reset(new unsigned char[image.size]); // written by the reads only
-    const int workers = WorkersFor(image.size, ReadShare);
+    image.size = size;
+    image.bytes.reset(new unsigned char[size]); // written by the reads only
+    const int workers = WorkersFor(size, ReadShare);
     std::vector<std::size_t> reached(static_cast<std::size_t>(workers));
     RunWorkers(workers, [&](int t) {
-        const std::size_t end = ShareBegin(image.size, workers, t + 1);
-        std::size_t at = ShareBegin(image.size, workers, t);
+        const std::size_t end = ShareBegin(size, workers, t + 1);
+        std::size_t at = ShareBegin(size, workers, t);
         while (at < end) {
             const long got = file.ReadAt(image.bytes.get() + at, std::min(ReadPiece, end - at),
-                                         static_cast<long>(at));
+                                         offset + static_cast<long>(at));
             if (got <= 0) break;
             at += static_cast<std::size_t>(got);
         }
@@ -91,35 +92,64 @@ Image ReadImage(const TextFile& file, long size)
     // Up to the first share that stopped short.
     for (int t = 0; t < workers; ++t) {
         image.available = reached[static_cast<std::size_t>(t)];
-        if (image.available < ShareBegin(image.size, workers, t + 1)) break;
+        if (image.available < ShareBegin(size, workers, t + 1)) break;
     }
     return image;
 }
 
-// Reads the options section and the node count from the start of the image. Left() counts
-// the bytes after the cursor that the file holds by its size, read or not.
-class Cursor {
+// Reads the file through a fixed buffer, so that loading a book never holds the file's image
+// beside its nodes. Left() counts the bytes not yet taken, from the size the file had when
+// it was opened; Failed() tells a read error from a file that ends early.
+class Reader {
 public:
-    explicit Cursor(const Image& image)
-        : m_p(image.bytes.get()), m_end(m_p + image.available), m_sizeEnd(m_p + image.size)
-    {
-    }
+    Reader(TextFile& file, long size) : m_file(file), m_unread(size > 0 ? size : 0) {}
     [[nodiscard]] bool I32(std::int32_t& v)
     {
-        if (m_end - m_p < 4) return false;
-        v = GetLE32(m_p);
-        m_p += 4;
+        if (m_end - m_p >= 4) {
+            v = GetLE32(m_p);
+            m_p += 4;
+            return true;
+        }
+        unsigned char b[4];
+        for (unsigned char& c : b)
+            if (!Byte(c)) return false;
+        v = GetLE32(b);
         return true;
     }
-    long Left() const { return static_cast<long>(m_sizeEnd - m_p); }
-    const unsigned char* At() const { return m_p; }
-    const unsigned char* End() const { return m_end; }
+    [[nodiscard]] bool Byte(std::uint8_t& v)
+    {
+        if (m_p == m_end && !Refill()) return false;
+        v = *m_p++;
+        return true;
+    }
+    long Left() const { return m_unread + static_cast<long>(m_end - m_p); }
+    bool Failed() const { return m_failed; }
 
 private:
-    const unsigned char* m_p;
-    const unsigned char* m_end;
-    const unsigned char* m_sizeEnd;
+    static constexpr long BufferSize = 1 << 16;
+
+    bool Refill()
+    {
+        if (m_unread <= 0 || m_failed) return false;
+        const int got = m_file.Read(m_buffer, 1, static_cast<int>(std::min(m_unread, BufferSize)));
+        if (got <= 0) {
+            m_failed = true;
+            return false;
+        }
+        m_unread -= got;
+        m_p = m_buffer;
+        m_end = m_buffer + got;
+        return true;
+    }
+
+    TextFile& m_file;
+    long m_unread;
+    bool m_failed = false;
+    unsigned char m_buffer[BufferSize];
+    const unsigned char* m_p = m_buffer;
+    const unsigned char* m_end = m_buffer;
 };
+
 
 // The bytes of records written one after another from p on; MaxRecordBytes is the most one
 // record takes (every chunk written).
@@ -131,7 +161,7 @@ void Put32(unsigned char*& p, std::int32_t v)
     p += 4;
 }
 
-bool ReadOptions(Cursor& in, BookOptions& o)
+bool ReadOptions(Reader& in, BookOptions& o)
 {
     for (;;) {
         std::int32_t tag;
@@ -160,6 +190,44 @@ bool ReadOptions(Cursor& in, BookOptions& o)
         if (!ok) return false;
     }
 }
+
+bool ReadNode(Reader& in, MoveNode& n)
+{
+    std::uint8_t owner;
+    if (!in.I32(n.move) || !in.I32(n.firstChild) || !in.I32(n.nextSibling) || !in.Byte(owner))
+        return false;
+    n.owner = owner != 0;
+    for (;;) {
+        std::uint8_t tag;
+        if (!in.Byte(tag)) return false;
+        bool ok = true;
+        switch (tag) {
+        case 0:
+            return true;
+        case 1:
+            ok = in.I32(n.whiteWins) && in.I32(n.draws) && in.I32(n.blackWins);
+            break;
+        case 2:
+            ok = in.I32(n.engineWinsAsWhite) && in.I32(n.engineWinsAsBlack) &&
+                 in.I32(n.engineDrawsAsWhite) && in.I32(n.engineDrawsAsBlack) &&
+                 in.I32(n.engineLossesAsWhite) && in.I32(n.engineLossesAsBlack);
+            break;
+        case 3:
+            ok = in.I32(n.manualWeight);
+            break;
+        case 4:
+            ok = in.I32(n.aux0);
+            break;
+        case 5:
+            ok = in.I32(n.aux1);
+            break;
+        default:
+            break;  // an unknown tag has no values
+        }
+        if (!ok) return false;
+    }
+}
+
 
 void WriteNode(unsigned char*& p, const MoveNode& n)
 {
@@ -632,49 +700,81 @@ bool MoveTree::Load(const String& fileName, String& error)
         error = ("Cannot read the book file " + name).c_str();
         return false;
     }
-    Image image = ReadImage(file, size);
-    file.Close();
-    // short: the fault is that the bytes ran out, which a read that failed explains.
+    // The buffer is large; it lives on the heap for the length of the load only.
+    const auto in = std::make_unique<Reader>(file, size);
+    // shortOfBytes: the fault is that the bytes ran out, which a read that failed explains.
+    bool imageShort = false;
     auto fail = [&](const std::string& what, bool shortOfBytes = false) {
-        if (shortOfBytes && image.available < image.size)
+        if (in->Failed() || (shortOfBytes && imageShort))
             error = ("Cannot read the book file " + name).c_str();
         else
             error = (name + " is not a readable book: " + what).c_str();
         return false;
     };
-    Cursor in(image);
     BookOptions loaded = options;  // options missing from the file keep their values
-    if (!ReadOptions(in, loaded)) return fail("it ends inside the options", true);
+    if (!ReadOptions(*in, loaded)) return fail("it ends inside the options");
     std::int32_t count;
-    if (!in.I32(count)) return fail("it ends before the node count", true);
+    if (!in->I32(count)) return fail("it ends before the node count");
     if (count < 1)
         return fail(Format("it gives %ld nodes, and a book has at least its root", count));
     // Refused before any memory is taken: each record needs at least MinRecordBytes.
-    if (count > in.Left() / MinRecordBytes)
+    if (count > in->Left() / MinRecordBytes)
         return fail(Format("it gives %ld nodes but has room for at most %ld", count,
-                           in.Left() / MinRecordBytes));
+                           in->Left() / MinRecordBytes));
 
+    // The records are read in one go, as many bytes as the records can take when every
+    // chunk is written once (as this writer writes them), and no more: a file longer than
+    // that holds its records padded with unknown tags, or bytes after its last node.
+    const long first = size - in->Left();
+    const auto bound = static_cast<std::size_t>(count) * MaxRecordBytes;
+    const auto left = static_cast<std::size_t>(in->Left());
+    Image image = ReadImage(file, first, std::min(left, bound));
+    imageShort = image.available < image.size;
     MoveTree fresh;
     BookLoader loader(fresh, count);
-    // Bytes after the last node are left unread, as every reader of the format does.
-    const std::int32_t cut = loader.FindRecords(in.At(), in.End());
-    if (cut < count) return fail(Format("it ends inside node %ld of %ld", cut, count), true);
-    const std::string outOfRange = loader.ParseRecords();
-    image.bytes.reset(); // the nodes hold everything now
-    if (!outOfRange.empty()) return fail(outOfRange);
-    if (loader.Walk()) {
-        fresh.m_indexUnlinked = true;
-    } else {
-        // Checked again in the order of the walks, which names the fault they meet first.
-        for (std::int32_t i = 0; i < count; ++i) fresh.m_nodes[static_cast<std::size_t>(i)].illegal = false;
-        const std::string damage = CheckNodes(fresh.m_nodes);
+    const unsigned char* records = image.bytes.get();
+    const std::int32_t cut = loader.FindRecords(records, records + image.available);
+    if (cut < count && !(left > bound && !imageShort))
+        return fail(Format("it ends inside node %ld of %ld", cut, count), true);
+    if (cut < count) {
+        // Padded records: read one by one, and checked in walk order; the index is built on
+        // first use.
+        image.bytes.reset();
+        BlockArray<MoveNode> nodes;
+        for (std::int32_t i = 0; i < count; ++i) {
+            MoveNode n;
+            if (!ReadNode(*in, n)) return fail(Format("it ends inside node %ld of %ld", i, count));
+            nodes.PushBack(n);
+        }
+        file.Close();
+        const std::string damage = CheckNodes(nodes);
         if (!damage.empty()) return fail(damage);
-        // Sound after all: the index is built on first use.
-        fresh.m_hasIllegal = false;
+        fresh.m_nodes.Swap(nodes);
         for (std::int32_t i = 0; i < count && !fresh.m_hasIllegal; ++i)
             fresh.m_hasIllegal = fresh.m_nodes[static_cast<std::size_t>(i)].illegal;
-        fresh.m_index.Invalidate();
+        fresh.m_nodeCount = count;
         fresh.ResetLinks();
+    } else {
+        // Bytes after the last node are left unread, as every reader of the format does.
+        file.Close();
+        const std::string outOfRange = loader.ParseRecords();
+        image.bytes.reset(); // the nodes hold everything now
+        if (!outOfRange.empty()) return fail(outOfRange);
+        if (loader.Walk()) {
+            fresh.m_indexUnlinked = true;
+        } else {
+            // Checked again in the order of the walks, which names the fault they meet first.
+            for (std::int32_t i = 0; i < count; ++i)
+                fresh.m_nodes[static_cast<std::size_t>(i)].illegal = false;
+            const std::string damage = CheckNodes(fresh.m_nodes);
+            if (!damage.empty()) return fail(damage);
+            // Sound after all: the index is built on first use.
+            fresh.m_hasIllegal = false;
+            for (std::int32_t i = 0; i < count && !fresh.m_hasIllegal; ++i)
+                fresh.m_hasIllegal = fresh.m_nodes[static_cast<std::size_t>(i)].illegal;
+            fresh.m_index.Invalidate();
+            fresh.ResetLinks();
+        }
     }
 
     m_nodes.Swap(fresh.m_nodes);

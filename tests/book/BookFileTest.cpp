@@ -288,6 +288,44 @@ TEST(BookFile, DamagedFilesAreRefused)
     }
 }
 
+// Unknown chunk tags carry no values, so a record may be padded with any number of them (a
+// writer of a later version, or a damaged book). Such a book loads to the same tree, however
+// far beyond what its records need its bytes go, and cut short it is refused all the same.
+TEST(BookFile, RecordsPaddedWithUnknownTagsLoad)
+{
+    ScratchDir dir;
+    const MoveTree sample = SampleTree();
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    // Node 3's record: after the options (60 bytes), the count, and the records before it.
+    std::size_t at = 64;
+    for (int i = 0; i < 3; ++i) {
+        at += 13;
+        while (good[at] != 0) {
+            const int tag = good[at];
+            at += 1 + 4 * (tag == 1 ? 3 : tag == 2 ? 6 : 1);
+        }
+        ++at;
+    }
+    at += 13; // node 3's tags start here
+    for (std::size_t padding : {std::size_t{7}, std::size_t{5000}}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of tag 9");
+        const std::string padded = good.substr(0, at) + std::string(padding, '\x09') + good.substr(at);
+        WriteBytes(dir / "p.book", padded);
+        MoveTree tree;
+        ASSERT_TRUE(tree.Load((dir / "p.book").c_str(), error)) << error.c_str();
+        ExpectSameTree(sample, tree);
+        Position afterE4;
+        afterE4.DoMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn));
+        EXPECT_EQ(tree.FindNode(afterE4), 1);
+        WriteBytes(dir / "p.book", padded.substr(0, padded.size() - 2));
+        EXPECT_FALSE(tree.Load((dir / "p.book").c_str(), error));
+        EXPECT_EQ(std::string(error.c_str()),
+                  dir / "p.book" + " is not a readable book: it ends inside node 11 of 12");
+    }
+}
+
 // Regression: books that other writers make were refused, a byte after the last node and a
 // move that is not legal in its position (a writer that reads "1. O-O" without a legality
 // test stores the king's move with the knight still on g1). They load; the move stays and is
