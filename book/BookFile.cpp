@@ -16,8 +16,8 @@
 // after the last record are ignored. A node whose move is not legal in its position is
 // loaded, marked illegal (see MoveNode) and saved again as it was read.
 //
-// A large book is loaded on several threads: the file is read whole, one pass finds where the
-// records start, the records are parsed in slices, and the walk that checks every move also
+// A large book is loaded on several threads: its records are read in one go, one pass finds
+// where each starts, they are parsed in slices, and the walk that checks every move also
 // computes the keys, path links and index entries of the positions, the subtrees below the
 // first moves on threads of their own. What a load gives and what it refuses, with its
 // message, does not depend on how the work was split: a tree the threads find unsound is
@@ -36,7 +36,6 @@
 #include <vector>
 
 #include "book/Parallel.h"
-
 #include "chess/Move.h"
 #include "core/Endian.h"
 #include "core/TextFile.h"
@@ -420,8 +419,10 @@ private:
     };
     struct alignas(64) Worker { // a cache line of its own: each thread writes its own often
         std::vector<Frame> stack;
-        std::vector<std::int32_t> shared;        // transposition nodes with a list
-        std::vector<std::int32_t> unknownShared; // those of them at unknown positions
+        // Transposition nodes with a list: those whose move was made, and those whose
+        // position is unknown (their move, or one above it, is not legal).
+        std::vector<std::int32_t> shared;
+        std::vector<std::int32_t> unknownShared;
         int illegal = 0;
     };
     // Flags per node in m_met: reached by the walk, first of a list of an owner it walked,
