@@ -29,6 +29,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -843,11 +844,18 @@ bool MoveTree::Save(const String& fileName, String& error) const
         std::vector<Piece>& next = rounds[(first / step + 1) % 2];
         const bool more = first + step < pieces;
         bool ahead = false;
+        std::exception_ptr aheadFailure;
         {
             std::jthread maker;
             if (more) {
                 try {
-                    maker = std::jthread([&] { make(next, first + step); });
+                    maker = std::jthread([&] {
+                        try {
+                            make(next, first + step);
+                        } catch (...) {
+                            aheadFailure = std::current_exception();
+                        }
+                    });
                     ahead = true;
                 } catch (const std::system_error&) {
                     // made after the writes below
@@ -856,6 +864,7 @@ bool MoveTree::Save(const String& fileName, String& error) const
             for (std::size_t t = 0; t < step && first + t < pieces && ok; ++t)
                 ok = file.Write(now[t].bytes.data(), 1, now[t].size) == now[t].size;
         }
+        if (aheadFailure) std::rethrow_exception(aheadFailure);
         if (more && !ahead) make(next, first + step);
     }
     if (!ok) file.Close();

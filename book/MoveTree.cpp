@@ -227,7 +227,14 @@ void MoveTree::EnsureIndex()
     if (!m_index.IsValid()) {
         RebuildIndex();
     } else if (m_indexUnlinked) {
-        m_index.LinkPlaced();
+        try {
+            m_index.LinkPlaced();
+        } catch (...) {
+            // Half linked is no index: the next use rebuilds it.
+            m_index.Invalidate();
+            m_indexUnlinked = false;
+            throw;
+        }
         m_indexUnlinked = false;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <exception>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,22 +22,35 @@ inline int WorkersFor(std::size_t items, std::size_t perItems)
 
 // Runs work(t) for t = 0..workers-1 and returns when every one has returned: t = 0 on the
 // calling thread, the others on threads of their own. A thread that cannot be started leaves
-// its share to the calling thread, so the work is always done.
+// its share to the calling thread, so the work is always done. An exception of any share
+// (running out of memory, say) is raised again here once every thread has ended.
 template <typename Work>
 void RunWorkers(int workers, const Work& work)
 {
+    std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(workers, 1)));
+    auto run = [&work, &failures](int t) {
+        try {
+            work(t);
+        } catch (...) {
+            failures[static_cast<std::size_t>(t)] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
     std::vector<int> left;
+    threads.reserve(failures.size());
+    left.reserve(failures.size());
     for (int t = 1; t < workers; ++t) {
         try {
-            threads.emplace_back([&work, t] { work(t); });
+            threads.emplace_back(run, t);
         } catch (const std::system_error&) {
             left.push_back(t);
         }
     }
-    work(0);
-    for (int t : left) work(t);
+    run(0);
+    for (int t : left) run(t);
     for (std::thread& thread : threads) thread.join();
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
 }
 
 // The range of t's share of count items split among workers: [Begin, Begin of t + 1).

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "book/Parallel.h"
 #include "tests/book/BookFixtures.h"
 #include "tests/book/RandomLines.h"
 
@@ -491,6 +493,27 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
                 std::max({used, BlockArray<int>::MinLastBlock, expected.size() / 8});
             EXPECT_LE(array.Bytes() / sizeof(int), expected.size() + spare + 64);
         }
+    }
+}
+
+// Work spread over threads is all done, and a failure of one share (running out of memory in
+// a loader's thread, say) reaches the caller once every thread has ended, instead of ending
+// the process.
+TEST(RunWorkers, EveryShareRunsAndAFailureReachesTheCaller)
+{
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::vector<std::atomic<int>> ran(static_cast<std::size_t>(workers));
+        RunWorkers(workers, [&](int t) { ++ran[static_cast<std::size_t>(t)]; });
+        for (const std::atomic<int>& r : ran) EXPECT_EQ(r.load(), 1);
+        for (std::atomic<int>& r : ran) r = 0;
+        EXPECT_THROW(RunWorkers(workers,
+                                [&](int t) {
+                                    ++ran[static_cast<std::size_t>(t)];
+                                    if (t == workers - 1) throw std::bad_alloc();
+                                }),
+                     std::bad_alloc);
+        for (const std::atomic<int>& r : ran) EXPECT_EQ(r.load(), 1);
     }
 }
 
