@@ -11,11 +11,12 @@
 // The threads only split work whose result does not depend on how it is split.
 
 // How many threads to use on items pieces of work: one for every perItems of them, at least
-// one, and no more than the machine has cores (at most MaxWorkers: beyond it, memory and page
-// faults, not the cores, set the pace).
+// one, and no more than the machine has cores (the import, too, reads games on every core by
+// default). At most MaxWorkers: on a book of 38M nodes, loading gains 17% from 8 threads to
+// 12 and 6% from 12 to 14; beyond that memory and page faults set the pace.
 inline int WorkersFor(std::size_t items, std::size_t perItems)
 {
-    constexpr unsigned MaxWorkers = 8;
+    constexpr unsigned MaxWorkers = 16;
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, MaxWorkers);
     return static_cast<int>(std::min<std::size_t>(cores, 1 + items / perItems));
 }
