@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,14 +20,20 @@
 // array keeps little spare room too. Once the array holds sixteen blocks, new blocks are
 // full-size from the start: no copying, and no trail of freed small blocks in the heap.
 //
-// Elements of a new block are default-initialised; every element below size() has been
-// written by PushBack, Resize or Assign.
+// A new block is allocated and not written: its memory is first touched by whoever writes its
+// elements, so that several threads can fill a large array (and take its page faults) at
+// once. Every element below size() has been written by PushBack, Resize, Assign or, after
+// ResizeUnwritten, by the caller. The elements are plain data (trivially copyable and
+// destructible): a block is raw storage for them.
 //
 // ShiftBits sets the block size, 2^ShiftBits elements: arrays that are read at random all the
 // time take large blocks, so that their table of blocks stays small enough for the fastest
 // cache.
 template <typename T, std::size_t ShiftBits = 12>
 class BlockArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                  "a block holds plain data");
+
 public:
     static constexpr std::size_t Shift = ShiftBits;
     static constexpr std::size_t BlockSize = std::size_t{1} << Shift;
@@ -66,6 +74,15 @@ public:
         FreeUnused();
     }
 
+    // n elements, of which those from size() on are not written here: the caller writes each
+    // of them before it is read (distinct elements may be written by several threads at once).
+    void ResizeUnwritten(std::size_t n)
+    {
+        while (Capacity() < n) Grow();
+        m_size = n;
+        FreeUnused();
+    }
+
     // n elements, all equal to fill.
     void Assign(std::size_t n, const T& fill)
     {
@@ -77,7 +94,7 @@ public:
     // Empty, with every block given back.
     void Clear()
     {
-        std::vector<std::unique_ptr<T[]>>().swap(m_blocks);
+        std::vector<Storage>().swap(m_blocks);
         m_size = 0;
         m_lastCapacity = 0;
     }
@@ -92,10 +109,22 @@ public:
     // Bytes allocated: the blocks and the table of block pointers.
     std::size_t Bytes() const
     {
-        return Capacity() * sizeof(T) + m_blocks.capacity() * sizeof(std::unique_ptr<T[]>);
+        return Capacity() * sizeof(T) + m_blocks.capacity() * sizeof(Storage);
     }
 
 private:
+    struct Free {
+        void operator()(T* p) const { ::operator delete(p, std::align_val_t{alignof(T)}); }
+    };
+    using Storage = std::unique_ptr<T[], Free>;
+
+    // Storage for capacity elements, not written (the elements are implicit-lifetime types).
+    static Storage Allocate(std::size_t capacity)
+    {
+        return Storage(static_cast<T*>(
+            ::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)})));
+    }
+
     std::size_t Capacity() const
     {
         return m_blocks.empty() ? 0 : ((m_blocks.size() - 1) << Shift) + m_lastCapacity;
@@ -106,7 +135,7 @@ private:
     {
         if (!m_blocks.empty() && m_lastCapacity < BlockSize) {
             const std::size_t capacity = std::min(BlockSize, 2 * m_lastCapacity);
-            std::unique_ptr<T[]> block(new T[capacity]);
+            Storage block = Allocate(capacity);
             const std::size_t base = (m_blocks.size() - 1) << Shift;
             const std::size_t used = std::min(m_size - std::min(m_size, base), m_lastCapacity);
             std::copy(m_blocks.back().get(), m_blocks.back().get() + used, block.get());
@@ -115,7 +144,7 @@ private:
         } else {
             std::size_t capacity = MinLastBlock;
             while (capacity < BlockSize && 16 * capacity < Capacity()) capacity *= 2;
-            m_blocks.emplace_back(new T[capacity]);
+            m_blocks.push_back(Allocate(capacity));
             m_lastCapacity = capacity;
         }
     }
@@ -139,7 +168,7 @@ private:
             const bool last = b + 1 == other.m_blocks.size();
             const std::size_t capacity = last ? other.m_lastCapacity : BlockSize;
             const std::size_t count = last ? other.m_size - (b << Shift) : BlockSize;
-            m_blocks.emplace_back(new T[capacity]);
+            m_blocks.push_back(Allocate(capacity));
             std::copy(other.m_blocks[b].get(), other.m_blocks[b].get() + count,
                       m_blocks[b].get());
         }
@@ -147,7 +176,7 @@ private:
         m_lastCapacity = other.m_lastCapacity;
     }
 
-    std::vector<std::unique_ptr<T[]>> m_blocks;
+    std::vector<Storage> m_blocks;
     std::size_t m_size = 0;
     std::size_t m_lastCapacity = 0;  // elements the last block holds room for
 };

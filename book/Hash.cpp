@@ -1,6 +1,14 @@
 #include "book/Hash.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "book/Parallel.h"
 
 namespace {
 constexpr std::size_t MinBuckets = 1024;
@@ -9,15 +17,27 @@ constexpr std::size_t MinBuckets = 1024;
 // fifteenth, so that lookups seldom have two tables to look in.
 constexpr std::size_t ClearStep = 4096;
 constexpr std::size_t MoveStep = 16;
+// Entries a thread of LinkPlaced takes at least: below it, starting threads costs more than
+// linking.
+constexpr std::size_t LinkShare = std::size_t{1} << 18;
+// How far ahead of its entry LinkPlaced fetches the bucket it will write.
+constexpr std::size_t LinkAhead = 32;
 
 std::size_t Mask(std::size_t buckets) { return buckets - 1; }
 }  // namespace
 
 void Hash::Reset(int expectedEntries)
 {
-    std::size_t buckets = MinBuckets;
     const auto expected = static_cast<std::size_t>(std::max(expectedEntries, 0));
-    while (2 * buckets < expected) buckets *= 2;
+    StartPlacing(expected);
+    // Entries are stored by node, and the tree is about to insert expectedEntries of them.
+    ClearEntries(0, expected);
+}
+
+void Hash::StartPlacing(std::size_t count)
+{
+    std::size_t buckets = MinBuckets;
+    while (2 * buckets < count) buckets *= 2;
     m_heads.Assign(buckets, NoEntry);
     m_filter.Assign(buckets, 0);
     m_newHeads.Clear();
@@ -26,9 +46,14 @@ void Hash::Reset(int expectedEntries)
     m_cursor = 0;
     m_last = 0;
     m_ordered = true;
-    // Entries are stored by node, and the tree is about to insert expectedEntries of them.
-    m_entries.Assign(expected, {NotIndexed, 0u});
+    m_entries.Clear();
+    m_entries.ResizeUnwritten(count);
     m_used = 0;
+}
+
+void Hash::ClearEntries(std::size_t begin, std::size_t end)
+{
+    for (std::size_t n = begin; n < end; ++n) m_entries[n] = {NotIndexed, 0u};
 }
 
 void Hash::Invalidate()
@@ -43,6 +68,21 @@ void Hash::Invalidate()
     m_last = 0;
     m_ordered = true;
     m_used = 0;
+}
+
+void Hash::Swap(Hash& other) noexcept
+{
+    m_heads.Swap(other.m_heads);
+    m_filter.Swap(other.m_filter);
+    m_newHeads.Swap(other.m_newHeads);
+    m_newFilter.Swap(other.m_newFilter);
+    m_entries.Swap(other.m_entries);
+    std::swap(m_phase, other.m_phase);
+    std::swap(m_cursor, other.m_cursor);
+    std::swap(m_last, other.m_last);
+    std::swap(m_ordered, other.m_ordered);
+    std::swap(m_used, other.m_used);
+    // The work counts are statistics of each object's own lookups and stay where they are.
 }
 
 void Hash::Link(BlockArray<std::int32_t, 16>& heads, BlockArray<std::uint8_t, 16>& filter,
@@ -89,22 +129,115 @@ void Hash::Place(std::uint32_t high, std::int32_t node)
 void Hash::LinkPlaced()
 {
     FinishGrowing();
-    std::size_t placed = 0;
-    for (std::size_t n = 0; n < m_entries.size(); ++n) placed += m_entries[n].next == Unlinked;
-    // Buckets for all of them first, so that no growth runs while they are linked.
+    const std::size_t count = m_entries.size();
+    const int workers = WorkersFor(count, LinkShare);
+    const auto shares = static_cast<std::size_t>(workers);
+    // Per share of the nodes: how many placed nodes go to each share of the buckets (the
+    // bucket count is known only once all are counted: counted for the current table, and
+    // counted again should a larger one be needed).
+    std::vector<std::size_t> counts(shares * shares);
+    std::vector<std::size_t> placedIn(shares);
     std::size_t buckets = m_heads.size();
+    auto shareOf = [&](std::size_t b) { return (b * shares) >> std::countr_zero(buckets); };
+    auto countShares = [&] {
+        RunWorkers(workers, [&](int t) {
+            // Counted in a row of this thread's own (rows side by side would share cache
+            // lines between threads), then stored.
+            const auto s = static_cast<std::size_t>(t);
+            std::vector<std::size_t> row(shares, 0);
+            std::size_t inShare = 0;
+            const std::size_t end = ShareBegin(count, workers, t + 1);
+            for (std::size_t n = ShareBegin(count, workers, t); n < end; ++n) {
+                const Entry& e = m_entries[n];
+                if (e.next != Unlinked) continue;
+                ++inShare;
+                ++row[shareOf(e.key & Mask(buckets))];
+            }
+            std::copy(row.begin(), row.end(), counts.begin() + static_cast<std::ptrdiff_t>(s * shares));
+            placedIn[s] = inShare;
+        });
+    };
+    countShares();
+    std::size_t placed = 0;
+    for (std::size_t s = 0; s < shares; ++s) placed += placedIn[s];
+    if (placed == 0) return;
+    // Buckets for all of them first, so that no growth runs while they are linked.
+    const std::size_t before = buckets;
     while (2 * buckets < static_cast<std::size_t>(m_used) + placed) buckets *= 2;
-    if (buckets != m_heads.size()) Relink(buckets);
-    for (std::size_t n = 0; n < m_entries.size(); ++n) {
-        if (m_entries[n].next != Unlinked) continue;
-        const auto node = static_cast<std::int32_t>(n);
-        if (node > m_last)
-            m_last = node;
-        else
-            m_ordered = false;
-        Link(m_heads, m_filter, node);
-        ++m_used;
+    if (buckets != before) {
+        Relink(buckets);
+        countShares();
     }
+    const std::size_t mask = Mask(buckets);
+
+    // The placed nodes sorted by the share of their bucket, each share's nodes in increasing
+    // order (from the shares of nodes in turn): where each share of nodes starts in each.
+    struct Item {
+        std::int32_t node;
+        std::uint32_t word; // its key word; once linked, the link it gets
+    };
+    std::vector<std::size_t> start(shares * shares + 1, 0); // [r * shares + s]
+    for (std::size_t r = 0, at = 0; r < shares; ++r)
+        for (std::size_t s = 0; s < shares; ++s) {
+            start[r * shares + s] = at;
+            at += counts[s * shares + r];
+        }
+    start[shares * shares] = placed;
+    const std::unique_ptr<Item[]> items(new Item[placed]); // written below
+    RunWorkers(workers, [&](int t) {
+        const auto s = static_cast<std::size_t>(t);
+        std::vector<std::size_t> at(shares);
+        for (std::size_t r = 0; r < shares; ++r) at[r] = start[r * shares + s];
+        const std::size_t end = ShareBegin(count, workers, t + 1);
+        for (std::size_t n = ShareBegin(count, workers, t); n < end; ++n) {
+            const Entry& e = m_entries[n];
+            if (e.next == Unlinked)
+                items[at[shareOf(e.key & mask)]++] = {static_cast<std::int32_t>(n), e.key};
+        }
+    });
+    // Each share of the buckets linked by one thread in node order, so that every chain gets
+    // its nodes as one thread would link them; filter bytes are set by all.
+    RunWorkers(workers, [&](int t) {
+        const auto r = static_cast<std::size_t>(t);
+        const std::size_t end = start[(r + 1) * shares];
+        for (std::size_t i = start[r * shares]; i < end; ++i) {
+            if (i + LinkAhead < end) {
+                const std::uint32_t ahead = items[i + LinkAhead].word;
+                __builtin_prefetch(&m_heads[ahead & mask], 1);
+                __builtin_prefetch(&m_filter[FilterBit(ahead, buckets) >> 3], 1);
+            }
+            Item& item = items[i];
+            const std::size_t b = item.word & mask;
+            const std::uint32_t bit = FilterBit(item.word, buckets);
+            std::atomic_ref<std::uint8_t>(m_filter[bit >> 3])
+                .fetch_or(static_cast<std::uint8_t>(1u << (bit & 7)), std::memory_order_relaxed);
+            item.word = static_cast<std::uint32_t>(m_heads[b]);
+            m_heads[b] = item.node;
+        }
+    });
+    // The links into the entries, each thread writing those of its share of the nodes.
+    std::vector<std::int32_t> first(shares, INT32_MAX), last(shares, -1);
+    RunWorkers(workers, [&](int t) {
+        const auto s = static_cast<std::size_t>(t);
+        std::int32_t low = INT32_MAX, high = -1;
+        for (std::size_t r = 0; r < shares; ++r) {
+            const std::size_t end = start[r * shares + s] + counts[s * shares + r];
+            for (std::size_t i = start[r * shares + s]; i < end; ++i) {
+                m_entries[static_cast<std::size_t>(items[i].node)].next =
+                    static_cast<std::int32_t>(items[i].word);
+                low = std::min(low, items[i].node);
+                high = std::max(high, items[i].node);
+            }
+        }
+        first[s] = low;
+        last[s] = high;
+    });
+    // As linking them one by one in node order would leave these.
+    const std::int32_t lowest = *std::min_element(first.begin(), first.end());
+    const std::int32_t highest = *std::max_element(last.begin(), last.end());
+    if (lowest <= m_last) m_ordered = false;
+    m_last = std::max(m_last, highest);
+    m_used += static_cast<int>(placed);
 }
 
 void Hash::Grow()

@@ -74,6 +74,7 @@ public:
     void Reset(int expectedEntries = 0);
     // Frees everything; IsValid() is false until the next Reset.
     void Invalidate();
+    void Swap(Hash& other) noexcept;
     bool IsValid() const { return !m_heads.empty(); }
 
     // Adds the entry of node (node >= 1, not yet in the index) for the key (low, high).
@@ -83,6 +84,12 @@ public:
     // in node order.
     void Place(std::uint32_t high, std::int32_t node);
     void LinkPlaced();
+    // Building it from several threads: StartPlacing makes the index valid and empty, with
+    // buckets for count entries and the entries of nodes 0..count-1 not yet written; each of
+    // those then gets either ClearEntries (no entry) or Place, from any thread, before
+    // LinkPlaced. Threads may do so at once as long as they write distinct nodes.
+    void StartPlacing(std::size_t count);
+    void ClearEntries(std::size_t begin, std::size_t end);
     bool Contains(std::uint32_t low, std::uint32_t high) const;
     int CountKey(std::uint32_t low, std::uint32_t high) const;
     bool HasEntry(std::int32_t node) const;

@@ -38,6 +38,8 @@ constexpr int LookaheadFrom = 1 << 20;
 
 MoveTree::MoveTree() { Clear(); }
 
+std::uint32_t MoveTree::CheckHash(const Position& position) { return CheckOf(position); }
+
 bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
 
 void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
@@ -59,6 +61,7 @@ void MoveTree::Clear()
     m_nodeCount = 0;
     m_hasIllegal = false;
     m_index.Invalidate();
+    m_indexUnlinked = false;
     AppendNode();
     m_nodes[0].owner = true;
     m_links[0].depth = m_links[0].jump = 0;
@@ -78,8 +81,20 @@ void MoveTree::Copy(const MoveTree& other)
     m_nodeCount = other.m_nodeCount;
     options = other.options;
     m_hasIllegal = other.m_hasIllegal;
+    // The index and path links come along when other has them: copying them costs a fraction
+    // of rebuilding them from a walk of the whole tree (the import dialog copies the book).
+    // Old ones are given back first, so that two of them are not held at once.
     m_index.Invalidate();
-    ResetLinks();
+    m_links.Clear();
+    if (other.m_index.IsValid()) {
+        m_index = other.m_index;
+        m_links = other.m_links;
+        m_indexUnlinked = other.m_indexUnlinked;
+        m_soleEntry = other.m_soleEntry;
+    } else {
+        m_indexUnlinked = false;
+        ResetLinks();
+    }
 }
 
 void MoveTree::ResetLinks()
@@ -148,12 +163,25 @@ int MoveTree::AddMove(int move, const Position& position)
 
 void MoveTree::EnsureIndex()
 {
-    if (!m_index.IsValid()) RebuildIndex();
+    if (!m_index.IsValid()) {
+        RebuildIndex();
+    } else if (m_indexUnlinked) {
+        try {
+            m_index.LinkPlaced();
+        } catch (...) {
+            // Half linked is no index: the next use rebuilds it.
+            m_index.Invalidate();
+            m_indexUnlinked = false;
+            throw;
+        }
+        m_indexUnlinked = false;
+    }
 }
 
 void MoveTree::RebuildIndex()
 {
     m_index.Reset(m_nodeCount);
+    m_indexUnlinked = false;
     m_soleEntry = -1;
     ResetLinks();
 
@@ -381,6 +409,7 @@ IllegalMoves MoveTree::CountIllegalMoves() const
     // Depth first from the root through owners, as the walks go, but without positions: the
     // marks of the loader tell the illegal nodes.
     IllegalMoves count;
+    if (!m_hasIllegal) return count; // only the loader marks nodes
     struct Frame {
         int next;
         bool below; // the list lies below an illegal node

@@ -135,6 +135,11 @@ public:
     bool FindFEN(SearchPath& path, const String& fen) const;
 
 private:
+    friend class BookLoader;
+
+    // The check hash of a position (see PathLink::check).
+    static std::uint32_t CheckHash(const Position& position);
+
     // Where a node stands in the walks, while the index is valid.
     struct PathLink {
         // The owner (or the root) whose child list holds the node, i.e. its parent in the
@@ -175,6 +180,9 @@ private:
     BlockArray<MoveNode> m_nodes;
     int m_nodeCount = 0;
     Hash m_index;
+    // The index holds the entries of every node (placed by the loader) but they are linked
+    // only when it is first used: a book opened to be read needs no lookups.
+    bool m_indexUnlinked = false;
     BlockArray<PathLink> m_links;
     bool m_hasIllegal = false;
     // The node inserted last into the index when no other entry had its key word then; -1

@@ -373,6 +373,16 @@ int TextFile::Read(void* data, int size, int count)
         std::fread(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), m_file));
 }
 
+long TextFile::ReadAt(void* data, std::size_t size, long offset) const
+{
+    if (!m_file || offset < 0) return -1;
+    for (;;) {
+        const ssize_t got = ::pread(fileno(m_file), data, size, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<long>(got);
+        if (errno != EINTR) return -1;
+    }
+}
+
 bool TextFile::AtEnd() const { return !m_file || std::feof(m_file); }
 
 long TextFile::Size() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 #include "core/String.h"
@@ -59,6 +60,10 @@ public:
     void WriteLine(const String& text);
     int Write(const void* data, int size, int count);
     int Read(void* data, int size, int count);
+    // Reads up to size bytes at offset, without moving the stream, so that several threads
+    // may read one file at once. Returns the bytes read (fewer near the end), 0 at the end,
+    // -1 on an error or when no file is open.
+    long ReadAt(void* data, std::size_t size, long offset) const;
     bool AtEnd() const;
 
     bool IsOpen() const { return m_file != nullptr; }

@@ -232,32 +232,49 @@ TEST(BookFile, DamagedFilesAreRefused)
     struct Case {
         const char* name;
         std::string bytes;
+        std::string why; // what the message says is wrong
     };
     const int n = sample.NodeCount();
+    ASSERT_EQ(n, 12);
     ASSERT_FALSE(sample.Node(8).owner);
     ASSERT_EQ(sample.FirstChild(2), 3);
+    // Each record needs 14 bytes at least, after the 60 of the options and 4 of the count.
+    const std::string room = std::to_string((good.size() - 64) / 14);
+    const std::string range = ", but the file holds nodes 0..11";
+    const std::string outOfRange = " holds a move with a square or piece code out of range";
     const Case cases[] = {
-        {"node count far beyond the file", patch32(60, INT_MAX)},
-        {"node count one more than the records", patch32(60, n + 1)},
-        {"no root", patch32(60, 0)},
-        {"negative node count", patch32(60, -5)},
-        {"first child past the last node", patch32(recordOffset(2) + 4, n)},
-        {"next sibling below -1", patch32(recordOffset(3) + 8, -2)},
-        {"sibling loop", patch32(recordOffset(1) + 8, 1)},
-        {"the root inside a list", patch32(recordOffset(1) + 4, 0)},
+        {"cut inside the options", good.substr(0, 10), "it ends inside the options"},
+        {"cut before the node count", good.substr(0, 62), "it ends before the node count"},
+        {"node count far beyond the file", patch32(60, INT_MAX),
+         "it gives 2147483647 nodes but has room for at most " + room},
+        {"node count one more than the records", patch32(60, n + 1),
+         "it ends inside node 12 of 13"},
+        {"no root", patch32(60, 0), "it gives 0 nodes, and a book has at least its root"},
+        {"negative node count", patch32(60, -5),
+         "it gives -5 nodes, and a book has at least its root"},
+        {"first child past the last node", patch32(recordOffset(2) + 4, n),
+         "node 2 links to node 12" + range},
+        {"next sibling below -1", patch32(recordOffset(3) + 8, -2),
+         "node 3 links to node -2" + range},
+        {"sibling loop", patch32(recordOffset(1) + 8, 1), "the links reach node 1 twice"},
+        {"the root inside a list", patch32(recordOffset(1) + 4, 0),
+         "the links reach node 0 twice"},
         {"a from-file off the board",
-         patch32(recordOffset(1), MakePackedMove(12, 1, 4, 3, 0, 0, 1))},
-        {"a to-rank off the board", patch32(recordOffset(1), MakePackedMove(4, 1, 4, 9, 0, 0, 1))},
+         patch32(recordOffset(1), MakePackedMove(12, 1, 4, 3, 0, 0, 1)), "node 1" + outOfRange},
+        {"a to-rank off the board", patch32(recordOffset(1), MakePackedMove(4, 1, 4, 9, 0, 0, 1)),
+         "node 1" + outOfRange},
         {"a moving piece code beyond the king",
-         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 0, 13))},
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 0, 13)), "node 1" + outOfRange},
         {"a captured piece code beyond the king",
-         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 14, 1))},
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 0, 14, 1)), "node 1" + outOfRange},
         {"a promotion piece code beyond the king",
-         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 15, 0, 1))},
+         patch32(recordOffset(1), MakePackedMove(4, 1, 4, 3, 15, 0, 1)), "node 1" + outOfRange},
         // node 8 (2... e5 after 1. Nf3 Nc6 2. e4) shares the list of 1. e4 e5 instead
-        {"a transposition sharing the list of another position", patch32(recordOffset(8) + 4, 3)},
+        {"a transposition sharing the list of another position", patch32(recordOffset(8) + 4, 3),
+         "transposition node 8 shares a list that no node of its position owns"},
         // node 5 (1. Nf3) is the second node of the root's list, no list's first
-        {"a transposition linking into the middle of a list", patch32(recordOffset(8) + 4, 5)},
+        {"a transposition linking into the middle of a list", patch32(recordOffset(8) + 4, 5),
+         "transposition node 8 links to a list that no owner holds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -266,8 +283,46 @@ TEST(BookFile, DamagedFilesAreRefused)
         AddLine(tree, "1. e4");
         error = "";
         EXPECT_FALSE(tree.Load((dir / "d.book").c_str(), error));
-        EXPECT_FALSE(error.IsEmpty());
+        EXPECT_EQ(std::string(error.c_str()), dir / "d.book" + " is not a readable book: " + c.why);
         EXPECT_EQ(tree.NodeCount(), 2);
+    }
+}
+
+// Unknown chunk tags carry no values, so a record may be padded with any number of them (a
+// writer of a later version, or a damaged book). Such a book loads to the same tree, however
+// far beyond what its records need its bytes go, and cut short it is refused all the same.
+TEST(BookFile, RecordsPaddedWithUnknownTagsLoad)
+{
+    ScratchDir dir;
+    const MoveTree sample = SampleTree();
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "s.book").c_str(), error));
+    const std::string good = ReadBytes(dir / "s.book");
+    // Node 3's record: after the options (60 bytes), the count, and the records before it.
+    std::size_t at = 64;
+    for (int i = 0; i < 3; ++i) {
+        at += 13;
+        while (good[at] != 0) {
+            const int tag = good[at];
+            at += 1 + 4 * (tag == 1 ? 3 : tag == 2 ? 6 : 1);
+        }
+        ++at;
+    }
+    at += 13; // node 3's tags start here
+    for (std::size_t padding : {std::size_t{7}, std::size_t{5000}}) {
+        SCOPED_TRACE(std::to_string(padding) + " bytes of tag 9");
+        const std::string padded = good.substr(0, at) + std::string(padding, '\x09') + good.substr(at);
+        WriteBytes(dir / "p.book", padded);
+        MoveTree tree;
+        ASSERT_TRUE(tree.Load((dir / "p.book").c_str(), error)) << error.c_str();
+        ExpectSameTree(sample, tree);
+        Position afterE4;
+        afterE4.DoMove(MakePackedMove(4, 1, 4, 3, 0, 0, WhitePawn));
+        EXPECT_EQ(tree.FindNode(afterE4), 1);
+        WriteBytes(dir / "p.book", padded.substr(0, padded.size() - 2));
+        EXPECT_FALSE(tree.Load((dir / "p.book").c_str(), error));
+        EXPECT_EQ(std::string(error.c_str()),
+                  dir / "p.book" + " is not a readable book: it ends inside node 11 of 12");
     }
 }
 
@@ -452,9 +507,9 @@ TEST(BookFile, FailedOpenAndSaveReport)
     EXPECT_FALSE(error.IsEmpty());
 }
 
-// A book several times the size of the loader's 64 KB read buffer, with records of varying
-// length so that fields straddle the buffer's refills: it loads back to the same tree and
-// the same bytes, and cut anywhere around a refill it is refused and changes nothing.
+// A book of some hundred kilobytes, with records of varying length: it loads back to the same
+// tree and the same bytes, and cut anywhere, within a record or between two, it is refused and
+// changes nothing.
 TEST(BookFile, BookLargerThanTheReadBufferRoundTrips)
 {
     MoveTree tree;
@@ -494,6 +549,222 @@ TEST(BookFile, BookLargerThanTheReadBufferRoundTrips)
         WriteBytes(dir / "cut.book", full.substr(0, cut));
         EXPECT_FALSE(small.Load((dir / "cut.book").c_str(), error)) << "cut at " << cut;
         EXPECT_EQ(small.NodeCount(), 3);
+    }
+}
+
+namespace {
+// A book large enough to be loaded and saved on several threads: every line of the first
+// three moves, and at each position after them its first eight legal moves (many positions
+// there are reached in several orders), with lines that castle on both sides, take en passant
+// and promote, in orders that transpose. Counters vary so that records differ in length.
+// positions receives the position after every node's move.
+MoveTree LargeBook(std::vector<std::pair<int, Position>>& positions)
+{
+    MoveTree tree;
+    Position start;
+    start.SetStart();
+    std::vector<std::pair<int, Position>> level{{0, start}};
+    for (int depth = 1; depth <= 4; ++depth) {
+        std::vector<std::pair<int, Position>> next;
+        std::vector<char> seen(1, 0);
+        for (const auto& [parent, position] : level) {
+            int moves[Position::MaxLegalMoves];
+            const int count = std::min(position.LegalMoves(moves), depth == 4 ? 8 : 1000);
+            for (int i = 0; i < count; ++i) {
+                int child = tree.FindChild(parent, moves[i]);
+                if (child == -1) child = tree.AddChild(moves[i], position, parent);
+                if (seen.size() <= static_cast<std::size_t>(child))
+                    seen.resize(static_cast<std::size_t>(child) + 1, 0);
+                if (seen[static_cast<std::size_t>(child)]) continue; // a list shared again
+                seen[static_cast<std::size_t>(child)] = 1;
+                Position after = position;
+                after.DoMove(moves[i]);
+                next.emplace_back(child, after);
+            }
+        }
+        positions.insert(positions.end(), next.begin(), next.end());
+        level.swap(next);
+    }
+    const char* lines[] = {
+        "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. O-O Nf6 5. d3 O-O 6. Bg5 h6",
+        "1. e4 e5 2. Bc4 Bc5 3. Nf3 Nc6 4. O-O Nf6 5. d3 O-O 6. Bg5 h6",
+        "1. d4 d5 2. Nc3 Nc6 3. Bf4 Bf5 4. Qd2 Qd7 5. O-O-O O-O-O 6. e3 e6",
+        "1. d4 d5 2. Bf4 Bf5 3. Nc3 Nc6 4. Qd2 Qd7 5. O-O-O O-O-O 6. e3 e6",
+        "1. e4 a6 2. e5 d5 3. exd6 exd6 4. d4 Nf6",
+        "1. e4 a6 2. e5 f5 3. exf6 Nxf6 4. d4 e6",
+        "1. a3 c5 2. a4 c4 3. d4 cxd3 4. exd3 e5",
+        "1. h4 g5 2. hxg5 h6 3. gxh6 Nf6 4. h7 Rg8 5. hxg8=Q Ng4",
+        "1. h4 g5 2. hxg5 h6 3. gxh6 Nf6 4. h7 Rg8 5. hxg8=N Ng4",
+        "1. h4 g5 2. hxg5 h6 3. gxh6 Nf6 4. h7 Rg8 5. h8=R Ng4",
+        "1. h4 g5 2. hxg5 Nf6 3. gxf6 h5 4. fxe7 Bg7 5. exd8=B Kxd8",
+    };
+    for (const char* line : lines) {
+        Position position;
+        for (int node : AddLine(tree, line, WhiteWon)) {
+            position.DoMove(tree.Node(node).move);
+            positions.emplace_back(node, position);
+        }
+    }
+    for (int i = 1; i < tree.NodeCount(); ++i) {
+        MoveNode& n = tree.Node(i);
+        n.whiteWins += i % 5;
+        n.blackWins += i % 3;
+        if (i % 7 == 0) n.engineLossesAsBlack = i;
+        if (i % 11 == 0) n.manualWeight = -i;
+        if (i % 13 == 0) n.aux0 = i;
+        if (i % 17 == 0) n.aux1 = 0;
+    }
+    return tree;
+}
+
+// A leaf owner reached from node by the walks (through first children that are owners).
+int LeafOwnerBelow(const MoveTree& tree, int node)
+{
+    for (;;) {
+        int c = tree.FirstChild(node);
+        while (c != -1 && !tree.Node(c).owner) c = tree.NextSibling(c);
+        if (c == -1) return node;
+        node = c;
+    }
+}
+
+// Nodes the walks reach below node (through owners), node itself left out.
+int NodesBelow(const MoveTree& tree, int node)
+{
+    if (!tree.Node(node).owner) return 0;
+    int count = 0;
+    for (int c = tree.FirstChild(node); c != -1; c = tree.NextSibling(c))
+        count += 1 + NodesBelow(tree, c);
+    return count;
+}
+}  // namespace
+
+// Loading splits its work among threads (the parse in slices of records, the walk in the
+// subtrees below the first moves), and builds the index and path links in the same walk that
+// checks the moves. The tree must answer every lookup as one whose index was rebuilt by one
+// thread, and as the tree that was saved, castled, promoted and en-passant positions
+// included; the faults must be named as a walk in the order of the lists meets them.
+TEST(BookFile, LargeBookLoadsAsOneThreadWalksIt)
+{
+    std::vector<std::pair<int, Position>> positions;
+    MoveTree sample = LargeBook(positions);
+    ASSERT_GT(sample.NodeCount(), 40000);
+    ScratchDir dir;
+    String error;
+    ASSERT_TRUE(sample.Save((dir / "big.book").c_str(), error));
+    const std::string full = ReadBytes(dir / "big.book");
+
+    MoveTree loaded, rebuilt;
+    ASSERT_TRUE(loaded.Load((dir / "big.book").c_str(), error)) << error.c_str();
+    ASSERT_TRUE(rebuilt.Load((dir / "big.book").c_str(), error)) << error.c_str();
+    rebuilt.RebuildIndex();
+    MoveTree copied; // takes the index as loaded, not linked yet
+    copied.Copy(loaded);
+    ExpectSameTree(sample, loaded);
+    EXPECT_FALSE(loaded.HasIllegalMoves());
+    for (const auto& [node, position] : positions) {
+        const int owner = sample.FindNode(position);
+        ASSERT_EQ(owner, node == owner || sample.Node(node).owner ? node : owner);
+        ASSERT_EQ(loaded.FindNode(position), owner) << "node " << node;
+        ASSERT_EQ(rebuilt.FindNode(position), owner) << "node " << node;
+        ASSERT_EQ(copied.FindNode(position), owner) << "node " << node;
+    }
+    // Lines added afterwards (new ones, and ones that transpose into what is there) give the
+    // same books.
+    for (MoveTree* tree : {&sample, &loaded, &rebuilt}) {
+        AddLine(*tree, "1. Nf3 Nf6 2. e4 e5 3. Bc4 Bc5 4. O-O O-O 5. d3 Nc6 6. Bg5 h6", Drawn);
+        AddLine(*tree, "1. d4 d5 2. Bf4 Bf5 3. Qd2 Qd7 4. Nc3 Nc6 5. O-O-O O-O-O 6. f3", Drawn);
+        AddLine(*tree, "1. e4 a6 2. d4 d5 3. e5 f5 4. exf6 Nxf6 5. Nc3", BlackWon);
+    }
+    ASSERT_TRUE(sample.Save((dir / "sample.book").c_str(), error));
+    ASSERT_TRUE(loaded.Save((dir / "loaded.book").c_str(), error));
+    ASSERT_TRUE(rebuilt.Save((dir / "rebuilt.book").c_str(), error));
+    EXPECT_TRUE(ReadBytes(dir / "loaded.book") == ReadBytes(dir / "sample.book"));
+    EXPECT_TRUE(ReadBytes(dir / "rebuilt.book") == ReadBytes(dir / "sample.book"));
+    ASSERT_TRUE(rebuilt.Load((dir / "big.book").c_str(), error));
+    ASSERT_TRUE(rebuilt.Save((dir / "again.book").c_str(), error));
+    EXPECT_TRUE(ReadBytes(dir / "again.book") == full);
+
+    // Faults, each in a tree of its own.
+    const MoveTree original = [&] {
+        MoveTree t;
+        EXPECT_TRUE(t.Load((dir / "big.book").c_str(), error));
+        return t;
+    }();
+    const int count = original.NodeCount();
+    const int first = original.FirstChild(0);
+    const int second = original.NextSibling(first);
+    // A node two moves deep with moves below it, and a node three moves deep whose list no
+    // other node shares.
+    int deep = original.FirstChild(second);
+    while (!original.Node(deep).owner || original.FirstChild(deep) == -1)
+        deep = original.NextSibling(deep);
+    int lone = -1;
+    {
+        std::vector<int> sharing(static_cast<std::size_t>(count), 0);
+        for (int i = 1; i < count; ++i)
+            if (original.FirstChild(i) != -1) ++sharing[static_cast<std::size_t>(original.FirstChild(i))];
+        for (int c = original.FirstChild(deep); c != -1 && lone == -1; c = original.NextSibling(c))
+            if (original.Node(c).owner && original.FirstChild(c) != -1 &&
+                sharing[static_cast<std::size_t>(original.FirstChild(c))] == 1)
+                lone = c;
+    }
+    ASSERT_NE(lone, -1);
+    const std::string range = ", but the file holds nodes 0.." + std::to_string(count - 1);
+    struct Case {
+        const char* name;
+        std::function<void(MoveTree&)> damage;
+        std::string why; // empty: it loads
+    };
+    const Case cases[] = {
+        {"links out of range in two nodes far apart",
+         [&](MoveTree& t) {
+             t.Node(30000).nextSibling = count + 7;
+             t.Node(count - 5).firstChild = count;
+         },
+         "node 30000 links to node " + std::to_string(count + 7) + range},
+        {"loops in two subtrees, the one walked first named",
+         [&](MoveTree& t) {
+             t.Node(LeafOwnerBelow(t, second)).firstChild = second;
+             t.Node(LeafOwnerBelow(t, first)).firstChild = first;
+         },
+         "the links reach node " + std::to_string(first) + " twice"},
+        {"an owner three moves deep made a transposition",
+         [&](MoveTree& t) { t.Node(lone).owner = false; },
+         "transposition node " + std::to_string(lone) + " links to a list that no owner holds"},
+        {"a move two moves deep made with a piece that is not there",
+         [&](MoveTree& t) {
+             const int move = t.Node(deep).move;
+             t.Node(deep).move =
+                 MakePackedMove(MoveFromFile(move), MoveFromRank(move), MoveToFile(move),
+                                MoveToRank(move), 0, MoveCaptured(move), WhiteQueen);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveTree damaged;
+        damaged.Copy(original);
+        c.damage(damaged);
+        ASSERT_TRUE(damaged.Save((dir / "d.book").c_str(), error));
+        MoveTree tree;
+        const bool ok = tree.Load((dir / "d.book").c_str(), error);
+        if (!c.why.empty()) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(std::string(error.c_str()),
+                      dir / "d.book" + " is not a readable book: " + c.why);
+            continue;
+        }
+        ASSERT_TRUE(ok) << error.c_str();
+        std::vector<int> marked;
+        for (int i = 0; i < tree.NodeCount(); ++i)
+            if (tree.Node(i).illegal) marked.push_back(i);
+        EXPECT_EQ(marked, std::vector<int>{deep});
+        const IllegalMoves illegal = tree.CountIllegalMoves();
+        EXPECT_EQ(illegal.nodes, 1);
+        EXPECT_EQ(illegal.below, NodesBelow(original, deep));
+        ASSERT_TRUE(tree.Save((dir / "again.book").c_str(), error));
+        EXPECT_TRUE(ReadBytes(dir / "again.book") == ReadBytes(dir / "d.book"));
     }
 }
 

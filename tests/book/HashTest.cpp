@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,4 +219,72 @@ TEST(Hash, ANodeOutOfOrderWhileEntriesMoveKeepsEveryEntry)
         ASSERT_EQ(index.CountKey(0, Word), static_cast<int>(expected.size())) << "step " << i;
     }
     EXPECT_EQ(NodesOf(index, Word), expected);
+}
+
+// A large index is built from several threads (StartPlacing, ClearEntries and Place on
+// distinct nodes at once) and linked by several threads, each taking a share of the buckets.
+// Its chains must come out as linking the nodes one by one in node order leaves them, newest
+// first: the moving growth that follows relies on that order. Cases: buckets made for all the
+// entries, and the smallest table, which must grow before they are linked; with entries
+// inserted before and nodes left without an entry.
+TEST(Hash, ManyEntriesPlacedAtOnceLinkAsOneByOne)
+{
+    constexpr std::int32_t Nodes = 300000; // two threads' worth of linking at least
+    constexpr std::int32_t Inserted = 1000; // nodes 1..Inserted go in one by one first
+    for (bool prepared : {true, false}) {
+        SCOPED_TRACE(prepared ? "buckets for all, placed on four threads"
+                              : "the smallest table, placed on one thread");
+        std::mt19937 rng(11);
+        std::vector<std::uint32_t> keys(Nodes + 1);
+        for (std::uint32_t& k : keys)  // one key in four from a small set: long chains
+            k = rng() % 4 == 0 ? static_cast<std::uint32_t>(rng() % 5000) * 2654435761u
+                               : static_cast<std::uint32_t>(rng());
+        Hash index;
+        if (prepared) {
+            index.StartPlacing(Nodes + 1);
+            index.ClearEntries(0, Nodes + 1);
+        } else {
+            index.Reset(0);
+        }
+        for (std::int32_t n = 1; n <= Inserted; ++n)
+            index.Insert(0, keys[static_cast<std::size_t>(n)], n);
+        auto place = [&](int first, int step) {
+            for (std::int32_t n = Inserted + 1 + first; n <= Nodes; n += step)
+                if (n % 10 != 0) index.Place(keys[static_cast<std::size_t>(n)], n);
+        };
+        if (prepared) {
+            std::vector<std::thread> threads;
+            for (int t = 0; t < 4; ++t) threads.emplace_back(place, t, 4);
+            for (std::thread& thread : threads) thread.join();
+        } else {
+            place(0, 1);
+        }
+        std::map<std::uint32_t, std::vector<std::int32_t>> chains;  // newest first
+        int placed = 0;
+        for (std::int32_t n = Nodes; n >= 1; --n) {
+            if (n > Inserted && n % 10 == 0) continue;
+            chains[keys[static_cast<std::size_t>(n)]].push_back(n);
+            ++placed;
+        }
+        index.LinkPlaced();
+        EXPECT_EQ(index.Used(), placed);
+        for (const auto& [key, nodes] : chains) {
+            std::vector<std::int32_t> chain;
+            for (std::int32_t n = index.First(0, key);
+                 n != Hash::NoEntry && chain.size() <= nodes.size(); n = index.Next(n))
+                chain.push_back(n);
+            ASSERT_EQ(chain, nodes) << "key " << key;
+        }
+        // Growing on from there moves the entries behind a cursor, which only the order of
+        // the chains makes right: keys of every kind still count all their nodes.
+        std::int32_t node = Nodes;
+        while (!index.Growing()) index.Insert(0, static_cast<std::uint32_t>(rng()) & ~1u, ++node);
+        for (std::size_t i = 1; i <= 300; ++i) index.Insert(0, keys[i], ++node);
+        for (int i = 0; i < 3000; ++i) {
+            const std::uint32_t key = keys[rng() % Nodes + 1];
+            const auto extra = std::count(keys.begin() + 1, keys.begin() + 301, key);
+            ASSERT_EQ(index.CountKey(0, key), static_cast<int>(chains[key].size() + extra))
+                << "key " << key;
+        }
+    }
 }

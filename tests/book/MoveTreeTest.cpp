@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "book/Parallel.h"
 #include "tests/book/BookFixtures.h"
 #include "tests/book/RandomLines.h"
 
@@ -458,12 +460,12 @@ TEST(MoveTreeWalks, OfTwoOwnersTheWalkMeetsTheFirst)
 
 // The block array against std::vector, which it replaces, through sequences that cross block
 // boundaries: growing one by one and in jumps, shrinking (blocks given back) and growing
-// again (new elements take the fill, not what the freed blocks held), and copying onto
-// arrays of other sizes.
+// again (new elements take the fill, not what the freed blocks held), growing without
+// writing (the caller writes the new elements) and copying onto arrays of other sizes.
 TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
 {
     constexpr std::size_t B = BlockArray<int>::BlockSize;
-    enum Op { Push, Resize, Assign, CopyOnto };
+    enum Op { Push, Resize, Assign, CopyOnto, Unwritten };
     struct Step {
         Op op;
         std::size_t n;
@@ -476,6 +478,8 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
         {{Resize, 0, 0}, {Push, 1, 3}, {Resize, 0, 0}, {Resize, B, 8}},
         {{Push, B + 3, 1}, {CopyOnto, 3 * B, 0}, {Push, 5, 2}},  // onto a larger array
         {{Push, 3 * B + 7, 1}, {CopyOnto, 2, 0}, {Push, B, 3}},  // onto a smaller one
+        {{Push, 5, 1}, {Unwritten, 3 * B + 2, 4}, {Resize, B, 0}, {Unwritten, 2 * B, 5}},
+        {{Unwritten, B / 2, 3}, {Push, B, 2}, {Unwritten, 3 * B + 1, 6}},
     };
     for (std::size_t c = 0; c < cases.size(); ++c) {
         SCOPED_TRACE("case " + std::to_string(c));
@@ -498,6 +502,15 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
                 array.Assign(step.n, step.value);
                 expected.assign(step.n, step.value);
                 break;
+            case Unwritten: {
+                // elements from the old size on are the caller's to write
+                const std::size_t old = expected.size();
+                expected.resize(step.n);
+                array.ResizeUnwritten(step.n);
+                for (std::size_t i = old; i < step.n; ++i)
+                    array[i] = expected[i] = step.value * 100000 + counter++;
+                break;
+            }
             case CopyOnto: {
                 BlockArray<int> target;
                 target.Resize(step.n, -1);
@@ -517,6 +530,27 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
                 std::max({used, BlockArray<int>::MinLastBlock, expected.size() / 8});
             EXPECT_LE(array.Bytes() / sizeof(int), expected.size() + spare + 64);
         }
+    }
+}
+
+// Work spread over threads is all done, and a failure of one share (running out of memory in
+// a loader's thread, say) reaches the caller once every thread has ended, instead of ending
+// the process.
+TEST(RunWorkers, EveryShareRunsAndAFailureReachesTheCaller)
+{
+    for (int workers : {1, 4}) {
+        SCOPED_TRACE(std::to_string(workers) + " workers");
+        std::vector<std::atomic<int>> ran(static_cast<std::size_t>(workers));
+        RunWorkers(workers, [&](int t) { ++ran[static_cast<std::size_t>(t)]; });
+        for (const std::atomic<int>& r : ran) EXPECT_EQ(r.load(), 1);
+        for (std::atomic<int>& r : ran) r = 0;
+        EXPECT_THROW(RunWorkers(workers,
+                                [&](int t) {
+                                    ++ran[static_cast<std::size_t>(t)];
+                                    if (t == workers - 1) throw std::bad_alloc();
+                                }),
+                     std::bad_alloc);
+        for (const std::atomic<int>& r : ran) EXPECT_EQ(r.load(), 1);
     }
 }
 

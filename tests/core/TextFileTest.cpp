@@ -358,3 +358,27 @@ TEST(TextFile, OpenRegularNamesWhatIsNoFile)
     }
     fs::remove_all(dir);
 }
+
+// Reads at an offset leave the stream where it is and stop at the end of the file; without a
+// file, or before its start, they fail.
+TEST(TextFile, ReadAtReadsWhereItIsToldAndStopsAtTheEnd)
+{
+    const fs::path dir = TempDir();
+    {
+        std::ofstream(dir / "plain") << "0123456789";
+    }
+    TextFile f;
+    char buffer[16] = {};
+    EXPECT_EQ(f.ReadAt(buffer, 4, 0), -1);
+    String problem;
+    ASSERT_TRUE(f.OpenRegular((dir / "plain").c_str(), problem));
+    EXPECT_EQ(f.ReadAt(buffer, 4, 3), 4);
+    EXPECT_EQ(std::string(buffer, 4), "3456");
+    EXPECT_EQ(f.ReadAt(buffer, 16, 7), 3);
+    EXPECT_EQ(std::string(buffer, 3), "789");
+    EXPECT_EQ(f.ReadAt(buffer, 4, 10), 0);
+    EXPECT_EQ(f.ReadAt(buffer, 4, -1), -1);
+    EXPECT_EQ(f.Read(buffer, 1, 2), 2); // the stream is still at the start
+    EXPECT_EQ(std::string(buffer, 2), "01");
+    fs::remove_all(dir);
+}
