@@ -29,8 +29,7 @@
 // ShiftBits sets the block size, 2^ShiftBits elements: arrays that are read at random all the
 // time take large blocks, so that their table of blocks stays small enough for the fastest
 // cache.
-template <typename T, std::size_t ShiftBits = 12>
-class BlockArray {
+template <typename T, std::size_t ShiftBits = 12> class BlockArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
                   "a block holds plain data");
 
@@ -114,15 +113,15 @@ public:
 
 private:
     struct Free {
-        void operator()(T* p) const { ::operator delete(p, std::align_val_t{alignof(T)}); }
+        void operator()(T* p) const { ::operator delete (p, std::align_val_t{alignof(T)}); }
     };
     using Storage = std::unique_ptr<T[], Free>;
 
     // Storage for capacity elements, not written (the elements are implicit-lifetime types).
     static Storage Allocate(std::size_t capacity)
     {
-        return Storage(static_cast<T*>(
-            ::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)})));
+        return Storage(
+            static_cast<T*>(::operator new (capacity * sizeof(T), std::align_val_t{alignof(T)})));
     }
 
     std::size_t Capacity() const
@@ -154,7 +153,7 @@ private:
         const std::size_t needed = (m_size + Mask) >> Shift;
         if (m_blocks.size() > needed) {
             m_blocks.resize(needed);
-            m_lastCapacity = needed == 0 ? 0 : BlockSize;  // the new last block is a full one
+            m_lastCapacity = needed == 0 ? 0 : BlockSize; // the new last block is a full one
         }
     }
 
@@ -169,8 +168,7 @@ private:
             const std::size_t capacity = last ? other.m_lastCapacity : BlockSize;
             const std::size_t count = last ? other.m_size - (b << Shift) : BlockSize;
             m_blocks.push_back(Allocate(capacity));
-            std::copy(other.m_blocks[b].get(), other.m_blocks[b].get() + count,
-                      m_blocks[b].get());
+            std::copy(other.m_blocks[b].get(), other.m_blocks[b].get() + count, m_blocks[b].get());
         }
         m_size = other.m_size;
         m_lastCapacity = other.m_lastCapacity;
@@ -178,5 +176,5 @@ private:
 
     std::vector<Storage> m_blocks;
     std::size_t m_size = 0;
-    std::size_t m_lastCapacity = 0;  // elements the last block holds room for
+    std::size_t m_lastCapacity = 0; // elements the last block holds room for
 };

@@ -150,7 +150,6 @@ private:
     const unsigned char* m_end = m_buffer;
 };
 
-
 // The bytes of records written one after another from p on; MaxRecordBytes is the most one
 // record takes (every chunk written).
 constexpr std::size_t MaxRecordBytes = 13 + 13 + 25 + 5 + 5 + 5 + 1;
@@ -171,8 +170,8 @@ bool ReadOptions(Reader& in, BookOptions& o)
         case 0:
             return true;
         case 1:
-            ok = in.I32(o.pgnWin) && in.I32(o.pgnLoss) && in.I32(o.pgnDraw) &&
-                 in.I32(o.pgnMinGames);
+            ok =
+                in.I32(o.pgnWin) && in.I32(o.pgnLoss) && in.I32(o.pgnDraw) && in.I32(o.pgnMinGames);
             break;
         case 2:
             ok = in.I32(o.engineWin) && in.I32(o.engineLoss) && in.I32(o.engineDraw) &&
@@ -185,7 +184,7 @@ bool ReadOptions(Reader& in, BookOptions& o)
             ok = in.I32(o.minRelWeight);
             break;
         default:
-            break;  // an unknown tag has no values
+            break; // an unknown tag has no values
         }
         if (!ok) return false;
     }
@@ -222,12 +221,11 @@ bool ReadNode(Reader& in, MoveNode& n)
             ok = in.I32(n.aux1);
             break;
         default:
-            break;  // an unknown tag has no values
+            break; // an unknown tag has no values
         }
         if (!ok) return false;
     }
 }
-
 
 void WriteNode(unsigned char*& p, const MoveNode& n)
 {
@@ -374,7 +372,7 @@ std::string CheckNodes(BlockArray<MoveNode>& nodes)
     }
     return {};
 }
-}  // namespace
+} // namespace
 
 // Builds a loaded tree in a fresh MoveTree: its nodes from the records, then, in the walk that
 // checks them, the path links and the index (see the top of this file).
@@ -442,7 +440,7 @@ private:
     std::atomic_ref<std::uint8_t> Flags(std::size_t node) { return std::atomic_ref(m_met[node]); }
     std::vector<Worker> m_workers;
     std::atomic<bool> m_failed{false};
-    std::uint32_t m_startWord = 0;  // key word and check hash of the start position
+    std::uint32_t m_startWord = 0; // key word and check hash of the start position
     std::uint32_t m_startCheck = 0;
 };
 
@@ -527,8 +525,8 @@ std::string BookLoader::ParseRecords()
                     if (bad[slice] == -1 && (link < -1 || link >= m_count)) {
                         bad[slice] = i;
                         why[slice] =
-                            Format("node %ld links to node %ld, but the file holds nodes 0..%ld",
-                                   i, link, m_count - 1);
+                            Format("node %ld links to node %ld, but the file holds nodes 0..%ld", i,
+                                   link, m_count - 1);
                     }
                 }
                 // The root's move is never made.
@@ -655,7 +653,8 @@ bool BookLoader::Walk()
     // word and check hash.
     const BlockArray<MoveNode>& nodes = m_tree.m_nodes;
     auto isHead = [&](std::int32_t node) {
-        const auto first = static_cast<std::size_t>(nodes[static_cast<std::size_t>(node)].firstChild);
+        const auto first =
+            static_cast<std::size_t>(nodes[static_cast<std::size_t>(node)].firstChild);
         return (Flags(first).load(std::memory_order_relaxed) & Head) != 0;
     };
     int illegal = 0;
@@ -666,7 +665,8 @@ bool BookLoader::Walk()
         for (std::int32_t s : worker.shared) {
             if (!isHead(s)) return false;
             const std::int32_t first = nodes[static_cast<std::size_t>(s)].firstChild;
-            if (!(Flags(static_cast<std::size_t>(first)).load(std::memory_order_relaxed) & KnownKey))
+            if (!(Flags(static_cast<std::size_t>(first)).load(std::memory_order_relaxed) &
+                  KnownKey))
                 continue;
             // The owner of the list: the parent in the walks of a node of it whose move was
             // made (a list whose every move is illegal is left to the check in walk order).
@@ -712,7 +712,7 @@ bool MoveTree::Load(const String& fileName, String& error)
             error = (name + " is not a readable book: " + what).c_str();
         return false;
     };
-    BookOptions loaded = options;  // options missing from the file keep their values
+    BookOptions loaded = options; // options missing from the file keep their values
     if (!ReadOptions(*in, loaded)) return fail("it ends inside the options");
     std::int32_t count;
     if (!in->I32(count)) return fail("it ends before the node count");
@@ -807,10 +807,10 @@ bool MoveTree::Save(const String& fileName, String& error) const
     if (!file.OpenReplacing(fileName, 1)) return failed();
     unsigned char head[16 * 4];
     unsigned char* p = head;
-    for (std::int32_t v : {1, options.pgnWin, options.pgnLoss, options.pgnDraw, options.pgnMinGames,
-                           2, options.engineWin, options.engineLoss, options.engineDraw,
-                           options.engineMinGames, 3, options.relevance, 4, options.minRelWeight,
-                           0, m_nodeCount})
+    for (std::int32_t v :
+         {1, options.pgnWin, options.pgnLoss, options.pgnDraw, options.pgnMinGames, 2,
+          options.engineWin, options.engineLoss, options.engineDraw, options.engineMinGames, 3,
+          options.relevance, 4, options.minRelWeight, 0, m_nodeCount})
         Put32(p, v);
     bool ok = file.Write(head, 1, static_cast<int>(sizeof head)) == static_cast<int>(sizeof head);
 

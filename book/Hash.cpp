@@ -23,8 +23,11 @@ constexpr std::size_t LinkShare = std::size_t{1} << 18;
 // How far ahead of its entry LinkPlaced fetches the bucket it will write.
 constexpr std::size_t LinkAhead = 32;
 
-std::size_t Mask(std::size_t buckets) { return buckets - 1; }
-}  // namespace
+std::size_t Mask(std::size_t buckets)
+{
+    return buckets - 1;
+}
+} // namespace
 
 void Hash::Reset(int expectedEntries)
 {
@@ -153,7 +156,8 @@ void Hash::LinkPlaced()
                 ++inShare;
                 ++row[shareOf(e.key & Mask(buckets))];
             }
-            std::copy(row.begin(), row.end(), counts.begin() + static_cast<std::ptrdiff_t>(s * shares));
+            std::copy(row.begin(), row.end(),
+                      counts.begin() + static_cast<std::ptrdiff_t>(s * shares));
             placedIn[s] = inShare;
         });
     };

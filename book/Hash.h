@@ -120,13 +120,13 @@ public:
     std::uint64_t EntriesVisited() const { return m_visited.Get(); }
 
 private:
-    static constexpr std::int32_t NotIndexed = -2;  // next of a node without entry
-    static constexpr std::int32_t Unlinked = -3;    // next of a placed entry not yet linked
+    static constexpr std::int32_t NotIndexed = -2; // next of a node without entry
+    static constexpr std::int32_t Unlinked = -3;   // next of a placed entry not yet linked
 
     enum class Phase { Steady, Clearing, Moving };
     struct Entry {
-        std::int32_t next;  // next node of its chain, NoEntry at the end, or a marker above
-        std::uint32_t key;  // word 1 of the node's position key
+        std::int32_t next; // next node of its chain, NoEntry at the end, or a marker above
+        std::uint32_t key; // word 1 of the node's position key
     };
     // Filter bit of a key word in a table of that many buckets (a power of two), one of its
     // 8 * buckets: the top bits of a multiplicative mix, unrelated to the low bits that pick
@@ -165,13 +165,13 @@ private:
     // random: large blocks keep the block tables small.
     BlockArray<std::int32_t, 16> m_heads;
     BlockArray<std::uint8_t, 16> m_filter;
-    BlockArray<std::int32_t, 16> m_newHeads;  // the table being filled while growing
+    BlockArray<std::int32_t, 16> m_newHeads; // the table being filled while growing
     BlockArray<std::uint8_t, 16> m_newFilter;
-    BlockArray<Entry> m_entries;  // per node
+    BlockArray<Entry> m_entries; // per node
     Phase m_phase = Phase::Steady;
-    std::size_t m_cursor = 0;     // while moving: nodes below it are in the new table
-    std::int32_t m_last = 0;      // the highest node inserted
-    bool m_ordered = true;        // every node inserted above all before it
+    std::size_t m_cursor = 0; // while moving: nodes below it are in the new table
+    std::int32_t m_last = 0;  // the highest node inserted
+    bool m_ordered = true;    // every node inserted above all before it
     int m_used = 0;
     WorkCount m_visited;
 };

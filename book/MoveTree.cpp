@@ -34,13 +34,22 @@ constexpr int ChainAhead = 5;
 // Below this many nodes the tree mostly sits in the caches, where hints cost more than they
 // save.
 constexpr int LookaheadFrom = 1 << 20;
-}  // namespace
+} // namespace
 
-MoveTree::MoveTree() { Clear(); }
+MoveTree::MoveTree()
+{
+    Clear();
+}
 
-std::uint32_t MoveTree::CheckHash(const Position& position) { return CheckOf(position); }
+std::uint32_t MoveTree::CheckHash(const Position& position)
+{
+    return CheckOf(position);
+}
 
-bool MoveTree::LookaheadPays() const { return m_nodeCount >= LookaheadFrom; }
+bool MoveTree::LookaheadPays() const
+{
+    return m_nodeCount >= LookaheadFrom;
+}
 
 void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
 {
@@ -142,7 +151,10 @@ int MoveTree::FindInList(int first, int move) const
     return n;
 }
 
-int MoveTree::FindChild(int node, int move) const { return FindInList(FirstChild(node), move); }
+int MoveTree::FindChild(int node, int move) const
+{
+    return FindInList(FirstChild(node), move);
+}
 
 int MoveTree::FindMove(int move, const Position& position)
 {
@@ -309,7 +321,7 @@ int MoveTree::FindNode(const Position& position, std::uint32_t check, bool& keyI
     const int first = m_index.First(low, high);
     keyIndexed = first != Hash::NoEntry;
     for (int n = first; n != Hash::NoEntry; n = m_index.Next(n)) {
-        if (!m_nodes[static_cast<std::size_t>(n)].owner) continue;  // the walk skips these
+        if (!m_nodes[static_cast<std::size_t>(n)].owner) continue; // the walk skips these
         const PathLink& link = m_links[static_cast<std::size_t>(n)];
         if (link.depth < 0 || link.check != check) continue;
         // Normally a position has one owner; should several hold it, the walk meets the

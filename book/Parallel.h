@@ -25,8 +25,7 @@ inline int WorkersFor(std::size_t items, std::size_t perItems)
 // calling thread, the others on threads of their own. A thread that cannot be started leaves
 // its share to the calling thread, so the work is always done. An exception of any share
 // (running out of memory, say) is raised again here once every thread has ended.
-template <typename Work>
-void RunWorkers(int workers, const Work& work)
+template <typename Work> void RunWorkers(int workers, const Work& work)
 {
     std::vector<std::exception_ptr> failures(static_cast<std::size_t>(std::max(workers, 1)));
     auto run = [&work, &failures](int t) {

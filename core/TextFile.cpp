@@ -24,12 +24,18 @@ void ReportOpenFailure(int error)
 std::string ModeText(int kind, int mode)
 {
     std::string text;
-    if (mode == 1) text = "r";
-    else if (mode == 2) text = "w";
-    else if (mode == 3) text = "r+";
-    else if (mode >= 4 && mode <= 7) text = "w+";
-    if (kind == 0) text += "t";
-    else if (kind == 1) text += "b";
+    if (mode == 1)
+        text = "r";
+    else if (mode == 2)
+        text = "w";
+    else if (mode == 3)
+        text = "r+";
+    else if (mode >= 4 && mode <= 7)
+        text = "w+";
+    if (kind == 0)
+        text += "t";
+    else if (kind == 1)
+        text += "b";
     return text;
 }
 
@@ -134,11 +140,14 @@ mode_t CurrentUmask()
     ::umask(mask);
     return mask;
 }
-}  // namespace
+} // namespace
 
 TextFile::TextFile() = default;
 
-TextFile::~TextFile() { Close(); }
+TextFile::~TextFile()
+{
+    Close();
+}
 
 bool TextFile::Open(const String& name, int kind, int mode)
 {
@@ -361,7 +370,8 @@ void TextFile::WriteLine(const String& text)
 int TextFile::Write(const void* data, int size, int count)
 {
     if (!m_file || size <= 0 || count <= 0) return 0;
-    std::size_t n = std::fwrite(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), m_file);
+    std::size_t n =
+        std::fwrite(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), m_file);
     if (n != static_cast<std::size_t>(count)) WriteFailed(errno);
     return static_cast<int>(n);
 }
@@ -383,7 +393,10 @@ long TextFile::ReadAt(void* data, std::size_t size, long offset) const
     }
 }
 
-bool TextFile::AtEnd() const { return !m_file || std::feof(m_file); }
+bool TextFile::AtEnd() const
+{
+    return !m_file || std::feof(m_file);
+}
 
 long TextFile::Size() const
 {
