@@ -26,6 +26,14 @@
 #include <QThread>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/ProcessPGN.h"
@@ -85,6 +93,56 @@ QString Write(const Scratch& scratch, const QString& name, const QByteArray& byt
         qWarning("cannot write %s", qPrintable(path));
     return path;
 }
+
+// Games that keep coming: a named pipe that a thread of its own fills with the Evergreen, game
+// after game, until the pipe is ended (or its reader has gone). A run that reads it cannot
+// end before the test has done what it wants to do while the run is going, however fast the
+// import is and however busy the machine.
+class EndlessGames {
+public:
+    explicit EndlessGames(const Scratch& scratch)
+        : m_path(QFileInfo(scratch.File(QStringLiteral("endless.pgn"))).absoluteFilePath())
+    {
+        if (mkfifo(QFile::encodeName(m_path).constData(), 0600) != 0)
+            qWarning("cannot make the pipe %s", qPrintable(m_path));
+        m_writer = std::thread([this] { Write(); });
+    }
+    ~EndlessGames()
+    {
+        End();
+        // A writer still waiting for its reader in open is let through; it sees the end.
+        const int reader = open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+        m_writer.join();
+        if (reader >= 0) close(reader);
+        unlink(QFile::encodeName(m_path).constData());
+    }
+    QString Path() const { return m_path; }
+    void End() { m_end.store(true); }
+
+private:
+    void Write()
+    {
+        // The reader's going away makes a write fail (EPIPE) instead of ending the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        const int fd = open(QFile::encodeName(m_path).constData(), O_WRONLY);
+        if (fd < 0) return;
+        const QByteArray game = QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black "
+                                           "\"Dufresne\"]\n[Result \"1-0\"]\n\n") +
+                                Evergreen + "\n\n";
+        for (int i = 1; !m_end.load(); ++i) {
+            if (write(fd, game.constData(), static_cast<size_t>(game.size())) != game.size()) break;
+            if (i % 50 == 0) QThread::msleep(1);
+        }
+        close(fd);
+    }
+
+    QString m_path;
+    std::atomic<bool> m_end{false};
+    std::thread m_writer;
+};
 
 // A gzip member holding data in one stored block, cut after its first keep bytes: the
 // decoder gives out those bytes and then finds the stream ends too early.
@@ -404,8 +462,7 @@ private slots:
     {
         Scratch scratch;
         Shell shell;
-        const int total = 20000;
-        const QString file = Write(scratch, QStringLiteral("big.pgn"), Games(total));
+        EndlessGames games(scratch);
         ProcessPGN& dialog = shell.Import();
         QStringList states;
         // Stop Import as soon as the first progress arrives, from inside its handling.
@@ -415,15 +472,14 @@ private slots:
             Button(dialog, "stopImport")->click();
             states << Buttons(dialog);
         });
-        Edit(dialog, "fileList")->setText(file);
+        Edit(dialog, "fileList")->setText(games.Path());
         Button(dialog, "import")->click();
         states << Buttons(dialog);
         QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
         states << Buttons(dialog);
         QCOMPARE(states, (QStringList{"Importing -+-", "Stopped +--", "Ready +-+"}));
         const QList<int> counters = Counters(dialog);
-        QVERIFY2(counters[0] >= 10 && counters[0] < total,
-                 qPrintable(QString::number(counters[0])));
+        QVERIFY2(counters[0] >= 10, qPrintable(QString::number(counters[0])));
         QCOMPARE(counters[1], counters[0]);
         QCOMPARE(RootWhiteWins(dialog.WorkingTree()), counters[0]);
         QVERIFY(Control<QProgressBar>(dialog, "progress")->value() <
@@ -669,13 +725,12 @@ private slots:
     void ClosingTheApplicationStopsTheImportFirst()
     {
         Scratch scratch;
-        const QString file = Write(scratch, QStringLiteral("big.pgn"), Games(20000));
+        EndlessGames games(scratch);
         Shell shell;
         ProcessPGN& dialog = shell.Import();
-        Edit(dialog, "fileList")->setText(file);
+        Edit(dialog, "fileList")->setText(games.Path());
         Button(dialog, "import")->click();
-        // Until the run has read a game there is nothing to ask about; the counters are read
-        // without the event loop, so the run is still far from its end.
+        // Until the run has read a game there is nothing to ask about.
         QDeadlineTimer deadline(30000);
         while (!dialog.HoldsImportedGames() && !deadline.hasExpired()) QThread::msleep(1);
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Importing);
