@@ -113,6 +113,14 @@ public:
     // many bytes, wherever that falls (the result is the same; this only shows that it is).
     std::int32_t chunkSize = 1 << 20;
     bool cutAtGameStarts = true;
+    // How a parallel run decodes the compressed files of its list: on this many threads
+    // (0: one for every four reading threads, at most four), each file on one thread, with at
+    // most filesAhead files open at once (0: two more than the threads) and at most
+    // blocksAhead blocks of 64 KB of decoded text waiting in each. The files are still read
+    // strictly in the order of the list.
+    std::int32_t decoders = 0;
+    std::int32_t filesAhead = 0;
+    std::int32_t blocksAhead = 32;
 
 private:
     friend class ParallelImport;
