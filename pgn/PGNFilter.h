@@ -105,8 +105,8 @@ public:
     // Threads that read the games of a run (Run). 1 reads them on the worker thread itself,
     // game after game; more read pieces of the input side by side while the worker adds their
     // games to the tree in the order of the input, with the same book, counters, reports and
-    // notifications as one thread gives. The input is then decompressed on a thread of its
-    // own too.
+    // notifications as one thread gives. The input is then decompressed on threads of its
+    // own too (decoders).
     std::int32_t jobs = 1;
     // Size in bytes of the pieces a parallel run cuts its input into: at the first place after
     // that many bytes where a game seems to start; with cutAtGameStarts false, at exactly that
