@@ -29,9 +29,9 @@ struct FileSlot {
     std::unique_ptr<PGNInput> input;
     bool compressed = false;
     std::int64_t openedRawBytes = 0; // what the stream counted before its first Read
-    bool busy = false;     // a decoder thread is opening it or reading a block of it
-    bool finished = false; // the block of the stream's end is queued
-    bool abandoned = false; // the reader is done with it: decoding it is wasted
+    bool busy = false;               // a decoder thread is opening it or reading a block of it
+    bool finished = false;           // the block of the stream's end is queued
+    bool abandoned = false;          // the reader is done with it: decoding it is wasted
     std::deque<DecodedBlock> blocks;
     std::exception_ptr failure; // thrown by the decoder; the reader gets it after the blocks
 };
@@ -62,7 +62,8 @@ struct DecodeAhead::Shared {
                 slot->blocks.size() < static_cast<std::size_t>(limits.blocksAhead))
                 return slot;
         }
-        if (listEnded || slots.size() >= static_cast<std::size_t>(limits.filesAhead)) return nullptr;
+        if (listEnded || slots.size() >= static_cast<std::size_t>(limits.filesAhead))
+            return nullptr;
         // The next file only once the one before it has been opened.
         if (!slots.empty() && slots.back()->state != FileSlot::State::Open) return nullptr;
         const int length = list.Length();
@@ -141,7 +142,8 @@ private:
         {
             DecodeAhead::Shared& s = *m_shared;
             std::unique_lock<std::mutex> lock(s.mutex);
-            s.ready.wait(lock, [&] { return s.stopped || !m_slot->blocks.empty() || m_slot->failure; });
+            s.ready.wait(lock,
+                         [&] { return s.stopped || !m_slot->blocks.empty() || m_slot->failure; });
             if (s.stopped) throw DecodingStopped{};
             if (m_slot->blocks.empty()) std::rethrow_exception(m_slot->failure);
             m_block = std::move(m_slot->blocks.front());
@@ -212,7 +214,8 @@ std::unique_ptr<PGNInput> DecodeAhead::Take(int number)
     Shared& s = *m_shared;
     std::unique_lock<std::mutex> lock(s.mutex);
     s.ready.wait(lock, [&] {
-        return s.stopped || (!s.slots.empty() && s.slots.front()->state != FileSlot::State::Opening) ||
+        return s.stopped ||
+               (!s.slots.empty() && s.slots.front()->state != FileSlot::State::Opening) ||
                (s.slots.empty() && s.listEnded);
     });
     if (s.stopped) throw DecodingStopped{};

@@ -510,8 +510,7 @@ struct ParallelImport::State {
         // The file open already (Prepare opened it) is decoded on a decoder thread too, and
         // the files after it are opened and decoded there while the reader is at earlier ones.
         // When that file could not be opened, the input ends there: no later file is touched.
-        if (input.file &&
-            (input.file->ChecksRest() || input.listPos < input.fileList.Length())) {
+        if (input.file && (input.file->ChecksRest() || input.listPos < input.fileList.Length())) {
             ahead = std::make_unique<DecodeAhead>(input.fileList, input.listPos,
                                                   input.FilesOpened() + 1, decodeLimits);
             input.file = ahead->Adopt(std::move(input.file));

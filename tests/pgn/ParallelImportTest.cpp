@@ -633,7 +633,9 @@ TEST(ParallelImport, ManyCompressedFilesDecodedAtOnceReadInListOrder)
     struct stat st;
     ASSERT_NE(::stat(withMissing[withMissing.size() - 4].c_str(), &st), 0);
     const std::vector<Cuts> decoding = {
-        {3, 60, true, 3, 5, 1},  {4, 1 << 20, true, 2, 8, 4}, {2, 3000, false, 1, 1, 1},
+        {3, 60, true, 3, 5, 1},
+        {4, 1 << 20, true, 2, 8, 4},
+        {2, 3000, false, 1, 1, 1},
         {5, 700, true, 4, 4, 2},
     };
     struct Case {
