@@ -146,9 +146,12 @@ private:
                          [&] { return s.stopped || !m_slot->blocks.empty() || m_slot->failure; });
             if (s.stopped) throw DecodingStopped{};
             if (m_slot->blocks.empty()) std::rethrow_exception(m_slot->failure);
+            // A decoder waits for room only when the queue is full.
+            const bool wasFull =
+                m_slot->blocks.size() >= static_cast<std::size_t>(s.limits.blocksAhead);
             m_block = std::move(m_slot->blocks.front());
             m_slot->blocks.pop_front();
-            s.work.notify_all();
+            if (wasFull) s.work.notify_one();
         }
         m_pos = 0;
         m_rawBytes = m_block.rawBytes;
@@ -263,7 +266,8 @@ void DecodeAhead::DecoderLoop()
         if (s.stopped) return;
         slot->busy = true;
         std::unique_ptr<PGNInput> closed;
-        if (slot->state == FileSlot::State::Opening) {
+        const bool opening = slot->state == FileSlot::State::Opening;
+        if (opening) {
             lock.unlock();
             std::unique_ptr<PGNInput> input;
             struct stat st;
@@ -306,7 +310,9 @@ void DecodeAhead::DecoderLoop()
         }
         slot->busy = false;
         s.ready.notify_all();
-        s.work.notify_all();
+        // A file opened: the next one may be opened now, and this one decoded, by any thread.
+        // After a block there is nothing new for the others.
+        if (opening) s.work.notify_all();
         if (closed) {
             lock.unlock();
             closed.reset();
