@@ -69,6 +69,7 @@ struct DecodeAhead::Shared {
         const int length = list.Length();
         if (listPos >= length) {
             listEnded = true;
+            ready.notify_all(); // a reader may wait for a file that is not coming
             return nullptr;
         }
         // The names as the scanner takes them from the list.
