@@ -97,13 +97,18 @@ void PGNScanner::OpenFile(const String& name)
     CloseFile();
     String failure;
     ++m_filesOpened;
-    file = OpenPGNInput(name, failure);
+    file = OpenInput(name, failure);
     bufCount = bufPos = 0;
     failed = false;
     line = column = 1;
     if (!file) AddProblem(name, failure);
     m_prevLine = m_prevColumn = 1;
     m_lastWasEnd = false;
+}
+
+std::unique_ptr<PGNInput> PGNScanner::OpenInput(const String& name, String& failure)
+{
+    return OpenPGNInput(name, failure);
 }
 
 bool PGNScanner::OpenNextFile()

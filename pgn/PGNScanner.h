@@ -174,6 +174,11 @@ public:
     std::int32_t listPos = 0;
     bool failed = false;
 
+protected:
+    // Opens the named file of the list as OpenFile does; null with the reason in failure when
+    // it cannot be opened. A reader may take files that were opened (and decoded) ahead.
+    virtual std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure);
+
 private:
     // Counters advance modulo 2^32: a line of more than 2^31 characters wraps the column
     // instead of overflowing a signed integer.

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "pgn/DecodeAhead.h"
 #include "pgn/PGNFilter.h"
 
 namespace {
@@ -426,6 +427,22 @@ void Advance(std::int32_t& line, std::int32_t& column, const char* text, std::si
     column = static_cast<std::int32_t>(1 + (text + size - 1 - lastFeed));
 }
 
+// The reader's scanner: takes the files of its list from the decoders that opened them ahead,
+// where they did.
+class ReaderScanner : public PGNScanner {
+public:
+    DecodeAhead* ahead = nullptr;
+
+protected:
+    std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure) override
+    {
+        if (ahead) {
+            if (std::unique_ptr<PGNInput> opened = ahead->Take(FilesOpened())) return opened;
+        }
+        return PGNScanner::OpenInput(name, failure);
+    }
+};
+
 } // namespace
 
 struct ParallelImport::State {
@@ -433,8 +450,18 @@ struct ParallelImport::State {
         : filter(f), selection(f.Selection()), loadDepth(f.loadDepth),
           jobs(std::max<std::int32_t>(1, f.jobs)),
           chunkSize(static_cast<std::size_t>(std::max<std::int32_t>(1, f.chunkSize))),
-          cutAtGameStarts(f.cutAtGameStarts), window(2 * static_cast<std::int64_t>(jobs) + 2)
+          cutAtGameStarts(f.cutAtGameStarts), window(2 * static_cast<std::int64_t>(jobs) + 2),
+          decodeLimits(DecodeLimits(f, jobs))
     {
+    }
+
+    static DecodeAhead::Limits DecodeLimits(const PGNFilter& f, std::int32_t jobs)
+    {
+        DecodeAhead::Limits limits;
+        limits.threads = f.decoders > 0 ? f.decoders : std::clamp<std::int32_t>(jobs / 4, 1, 4);
+        limits.filesAhead = f.filesAhead > 0 ? f.filesAhead : limits.threads + 2;
+        limits.blocksAhead = std::max<std::int32_t>(1, f.blocksAhead);
+        return limits;
     }
 
     PGNFilter& filter;
@@ -446,8 +473,11 @@ struct ParallelImport::State {
     // Chunks cut and not yet passed by the worker thread, at most: what the threads may run
     // ahead of the tree.
     const std::int64_t window;
+    const DecodeAhead::Limits decodeLimits;
 
-    PGNScanner input; // the reader's: the filter hands its input over
+    ReaderScanner input; // the reader's: the filter hands its input over
+    // Decodes the compressed files of the list side by side, ahead of the reader.
+    std::unique_ptr<DecodeAhead> ahead;
     std::int64_t lastRawBytes = 0;
 
     std::mutex mutex;
@@ -477,6 +507,16 @@ struct ParallelImport::State {
 
     void Start()
     {
+        // The file open already (Prepare opened it) is decoded on a decoder thread too, and
+        // the files after it are opened and decoded there while the reader is at earlier ones.
+        // When that file could not be opened, the input ends there: no later file is touched.
+        if (input.file && (input.file->ChecksRest() || input.listPos < input.fileList.Length())) {
+            ahead = std::make_unique<DecodeAhead>(input.fileList, input.listPos,
+                                                  input.FilesOpened() + 1, decodeLimits);
+            input.file = ahead->Adopt(std::move(input.file));
+            input.ahead = ahead.get();
+            ahead->Start();
+        }
         reader = std::thread([this] { ReaderLoop(); });
         for (std::int32_t i = 0; i < jobs; ++i) parsers.emplace_back([this] { ParserLoop(); });
     }
@@ -488,6 +528,7 @@ struct ParallelImport::State {
             abort = true;
             halt.store(true, std::memory_order_relaxed);
         }
+        if (ahead) ahead->Stop();
         space.notify_all();
         chunkReady.notify_all();
         resultReady.notify_all();
@@ -498,6 +539,7 @@ struct ParallelImport::State {
         if (reader.joinable()) reader.join();
         for (std::thread& t : parsers)
             if (t.joinable()) t.join();
+        if (ahead) ahead->Join();
     }
 
     // The reader thread.
@@ -505,6 +547,8 @@ struct ParallelImport::State {
     {
         try {
             ReadInput();
+        } catch (const DecodingStopped&) {
+            // The run is being stopped.
         } catch (...) {
             std::lock_guard<std::mutex> lock(mutex);
             failure = std::current_exception();

@@ -242,6 +242,10 @@ struct Cuts {
     int jobs;
     int chunkSize;
     bool atGameStarts;
+    // How the compressed files of the list are decoded ahead (0: the filter's choice).
+    int decoders = 0;
+    int filesAhead = 0;
+    int blocksAhead = 32;
 };
 
 // Imports through the worker thread as the dialog and the command line do.
@@ -256,6 +260,9 @@ RunResult Import(const ImportSettings& settings, const Cuts& cuts, PGNFilter* st
     filter.jobs = cuts.jobs;
     filter.chunkSize = cuts.chunkSize;
     filter.cutAtGameStarts = cuts.atGameStarts;
+    filter.decoders = cuts.decoders;
+    filter.filesAhead = cuts.filesAhead;
+    filter.blocksAhead = cuts.blocksAhead;
     EXPECT_TRUE(filter.Start(0));
     queue.WaitForFinish();
     filter.Stop(); // joins the worker, which has posted its last word
@@ -293,7 +300,10 @@ void ExpectSameAsOneThread(const ImportSettings& settings, const char* what,
     for (const Cuts& cuts : cutsToTry) {
         SCOPED_TRACE(std::string(what) + ": " + std::to_string(cuts.jobs) + " threads, chunks of " +
                      std::to_string(cuts.chunkSize) +
-                     (cuts.atGameStarts ? " at game starts" : " cut anywhere"));
+                     (cuts.atGameStarts ? " at game starts" : " cut anywhere") + ", decoders " +
+                     std::to_string(cuts.decoders) + " files ahead " +
+                     std::to_string(cuts.filesAhead) + " blocks ahead " +
+                     std::to_string(cuts.blocksAhead));
         const RunResult together = Import(settings, cuts);
         EXPECT_EQ(together, alone) << FirstDifference(together, alone);
     }
@@ -550,6 +560,136 @@ TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
         ASSERT_GE(stopped.notes.size(), before);
         EXPECT_TRUE(std::equal(alone.notes.begin(), alone.notes.begin() + static_cast<long>(before),
                                stopped.notes.begin()));
+        EXPECT_EQ(stopped.notes.back(), "finished");
+    }
+}
+
+// Many compressed files of every kind, which the decoder threads decode several at once ahead
+// of the reader (a few of them longer than the blocks a file may hold waiting, so that the
+// decoders wait for the reader too), with damaged and cut-off files among them and a file that
+// cannot be opened near the end: the files after it are never read. The reader must still
+// take every block of every file in the order of the list.
+std::vector<std::string> ManySmallFiles(unsigned seed, int games)
+{
+    const std::string text = GameMaker(seed).Games(games);
+    std::mt19937 rng(seed);
+    std::vector<std::size_t> cuts;
+    // At line starts: the damaged files put among them end the run at no string they cut.
+    for (int i = 0; i < 23; ++i) cuts.push_back(text.find('\n', rng() % text.size()) + 1);
+    std::sort(cuts.begin(), cuts.end());
+    cuts.push_back(text.size());
+    std::vector<std::string> names;
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < cuts.size(); ++i) {
+        std::string part = text.substr(from, cuts[i] - from);
+        from = cuts[i];
+        // Two files of several blocks each, in front of what they would hold.
+        if (i == 2 || i == 13)
+            part = GameMaker(seed + static_cast<unsigned>(i)).Games(500, 5000) + part;
+        const std::string name = std::to_string(seed) + "-" + std::to_string(i);
+        switch (i % 5) {
+        case 0:
+            names.push_back(WriteFile(name + ".pgn.gz", Gzip(part)));
+            break;
+        case 1:
+            names.push_back(WriteFile(name + ".pgn.bz2", Bzip2(part)));
+            break;
+        case 2:
+            names.push_back(WriteFile(name + ".pgn.xz", Xz(part)));
+            break;
+        case 3:
+            names.push_back(WriteFile(name + ".pgn.zst", Zstd(part)));
+            break;
+        default:
+            names.push_back(WriteFile(name + ".pgn", part));
+            break;
+        }
+    }
+    return names;
+}
+
+std::string ListOf(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& n : names) list += (list.empty() ? "" : ";") + n;
+    return list;
+}
+
+TEST(ParallelImport, ManyCompressedFilesDecodedAtOnceReadInListOrder)
+{
+    std::vector<std::string> files = ManySmallFiles(5, 1500);
+    const std::string games = GameMaker(9).Games(150);
+    std::string damaged = Gzip(games);
+    damaged[damaged.size() - 6] ^= 0x33; // its check sum: found after all its text
+    const std::string xz = Xz(games);
+    std::vector<std::string> withDamage = files;
+    withDamage.insert(withDamage.begin() + 9, WriteFile("damaged.pgn.gz", damaged));
+    withDamage.insert(withDamage.begin() + 20,
+                      WriteFile("cut-off.pgn.xz", xz.substr(0, xz.size() / 2)));
+    withDamage.insert(withDamage.begin() + 17,
+                      WriteFile("end-byte.pgn.zst", Zstd(games + "\x1A" + games)));
+    std::vector<std::string> withMissing = files;
+    withMissing.insert(withMissing.end() - 3, TempPath("missing.pgn.xz"));
+    struct stat st;
+    ASSERT_NE(::stat(withMissing[withMissing.size() - 4].c_str(), &st), 0);
+    const std::vector<Cuts> decoding = {
+        {3, 60, true, 3, 5, 1},
+        {4, 1 << 20, true, 2, 8, 4},
+        {2, 3000, false, 1, 1, 1},
+        {5, 700, true, 4, 4, 2},
+    };
+    struct Case {
+        const char* name;
+        std::string list;
+    };
+    const Case cases[] = {
+        {"good files", ListOf(files)},
+        {"damaged and cut-off files among them", ListOf(withDamage)},
+        {"a file that cannot be opened near the end", ListOf(withMissing)},
+    };
+    for (const Case& c : cases) {
+        for (const std::int32_t limit : {0, 700}) {
+            ImportSettings settings;
+            settings.fileList = c.list.c_str();
+            settings.minGameDepth = 0;
+            settings.loadDepth = 12;
+            settings.gameLimit = limit;
+            ExpectSameAsOneThread(
+                settings, (std::string(c.name) + ", limit " + std::to_string(limit)).c_str(),
+                decoding);
+        }
+    }
+    // The inputs hold what is compared: games from every file, reports, the damage, and the
+    // end at the file that cannot be opened.
+    ImportSettings settings;
+    settings.minGameDepth = 0;
+    settings.fileList = ListOf(withDamage).c_str();
+    const RunResult damagedRun = Import(settings, {1, 0, true});
+    EXPECT_GT(damagedRun.counts.games, 1200) << testing::PrintToString(damagedRun);
+    ASSERT_GE(damagedRun.problems.size(), 2u);
+    EXPECT_NE(damagedRun.problems[0].find("damaged.pgn.gz"), std::string::npos);
+    EXPECT_NE(damagedRun.problems[1].find("cut-off.pgn.xz"), std::string::npos);
+    settings.fileList = ListOf(withMissing).c_str();
+    const RunResult missingRun = Import(settings, {1, 0, true});
+    ASSERT_EQ(missingRun.problems.size(), 1u);
+    EXPECT_NE(missingRun.problems[0].find("missing.pgn.xz"), std::string::npos);
+    settings.fileList = ListOf(files).c_str();
+    EXPECT_GT(Import(settings, {1, 0, true}).counts.games, missingRun.counts.games + 50);
+
+    // A stop while the decoders are ahead leaves what the one-thread run leaves at a limit of
+    // the games counted.
+    settings.fileList = ListOf(withDamage).c_str();
+    for (const Cuts& cuts : {Cuts{3, 60, true, 3, 5, 1}, Cuts{4, 2000, true, 4, 6, 2}}) {
+        PGNFilter filter;
+        const RunResult stopped = Import(settings, cuts, &filter);
+        ASSERT_GT(stopped.counts.games, 0);
+        ASSERT_LT(stopped.counts.games, damagedRun.counts.games);
+        ImportSettings limited = settings;
+        limited.gameLimit = stopped.counts.games;
+        const RunResult alone = Import(limited, {1, 0, true});
+        EXPECT_EQ(stopped.book, alone.book);
+        EXPECT_EQ(stopped.counts, alone.counts);
+        EXPECT_EQ(stopped.tags, alone.tags);
         EXPECT_EQ(stopped.notes.back(), "finished");
     }
 }
