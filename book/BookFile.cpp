@@ -400,19 +400,17 @@ private:
     static constexpr int TaskDepth = 3;
 
     struct Task {
-        std::int32_t first;  // the list's first node
-        std::int32_t owner;  // the owner (or root) whose list it is
-        int depth;           // of the list's nodes
-        bool known;          // the list's position is known (no illegal move above it)
-        std::uint32_t check; // check hash of that position, when known
-        Position position;   // the list's position, when known
+        std::int32_t first; // the list's first node
+        std::int32_t owner; // the owner (or root) whose list it is
+        int depth;          // of the list's nodes
+        bool known;         // the list's position is known (no illegal move above it)
+        Position position;  // the list's position, when known
     };
     struct Frame {
         std::int32_t node;
         std::int32_t owner;
         int oldCastling;
         int oldEpFile;
-        std::uint32_t check;
         bool known;
         bool made;
     };
@@ -557,7 +555,6 @@ bool BookLoader::WalkList(Task task, Worker& worker, int depthLimit, std::vector
     int depth = task.depth;
     bool known = task.known;
     bool head = true;
-    std::uint32_t check = task.check;
     std::vector<Frame>& stack = worker.stack;
     stack.clear();
     for (;;) {
@@ -577,13 +574,11 @@ bool BookLoader::WalkList(Task task, Worker& worker, int depthLimit, std::vector
             const bool legal = known && pos.IsLegalMove(n.move);
             n.illegal = known && !legal;
             worker.illegal += n.illegal ? 1 : 0;
-            const Frame f{cur, owner, pos.castling, pos.epFile, check, known, legal};
-            std::uint32_t after = 0;
+            const Frame f{cur, owner, pos.castling, pos.epFile, known, legal};
             if (legal) {
                 pos.DoMove(n.move);
-                after = MoveTree::CheckHash(pos);
                 m_tree.SetParent(cur, owner);
-                m_tree.m_links[at].check = after;
+                m_tree.m_links[at].check = MoveTree::CheckHash(pos);
                 m_tree.m_index.Place(pos.KeyHigh(), cur);
             }
             if (n.firstChild != -1) {
@@ -591,14 +586,13 @@ bool BookLoader::WalkList(Task task, Worker& worker, int depthLimit, std::vector
                     stack.push_back(f);
                     owner = cur;
                     known = legal;
-                    check = after;
                     head = true;
                     ++depth;
                     cur = n.firstChild;
                     continue;
                 }
                 if (n.owner)
-                    tasks->push_back({n.firstChild, cur, depth + 1, legal, after, pos});
+                    tasks->push_back({n.firstChild, cur, depth + 1, legal, pos});
                 else if (legal)
                     worker.shared.push_back(cur);
                 else
@@ -614,7 +608,6 @@ bool BookLoader::WalkList(Task task, Worker& worker, int depthLimit, std::vector
         if (f.made) pos.UndoMove(n.move, f.oldCastling, f.oldEpFile);
         owner = f.owner;
         known = f.known;
-        check = f.check;
         --depth;
         cur = n.nextSibling;
     }
@@ -628,10 +621,9 @@ bool BookLoader::Walk()
     m_workers.assign(static_cast<std::size_t>(workers), Worker{});
 
     // The first moves on this thread, down to the lists the threads take.
-    Task root{m_tree.m_nodes[0].firstChild, 0, 1, true, 0, Position()};
+    Task root{m_tree.m_nodes[0].firstChild, 0, 1, true, Position()};
     root.position.SetStart();
-    root.check = MoveTree::CheckHash(root.position);
-    m_startCheck = root.check;
+    m_startCheck = MoveTree::CheckHash(root.position);
     m_startWord = root.position.KeyHigh();
     std::vector<Task> tasks;
     if (!WalkList(root, m_workers[0], TaskDepth, &tasks)) return false;
