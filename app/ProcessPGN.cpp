@@ -40,6 +40,13 @@
 
 namespace {
 
+// The games the filter has added to a tree so far: read, not refused and not skipped.
+std::int32_t GamesAdded(const PGNFilter& filter)
+{
+    const ImportCounts counts = CountsOf(filter);
+    return counts.successful - counts.skipped;
+}
+
 // Every result counted at the root: a game that reaches the tree adds to one of them.
 std::int64_t RootResults(const MoveTree& tree)
 {
@@ -653,9 +660,11 @@ void ProcessPGN::SetTree(const MoveTree* tree)
 bool ProcessPGN::HoldsImportedGames() const
 {
     if (!m_filter || m_state == State::Hidden) return false;
-    // While a run is going its tree is the worker's; the counters can be read at any time.
-    if (m_state == State::Importing && CountsOf(*m_filter).successful > 0) return true;
-    if (m_state == State::Importing) return false;
+    // While a run is going its tree is the worker's: what the runs before it left was
+    // looked at when it started, and the counters (which go on from run to run) tell
+    // whether it has added a game since.
+    if (m_state == State::Importing)
+        return m_heldBeforeRun || GamesAdded(*m_filter) > m_addedBeforeRun;
     return m_filter->tree.NodeCount() != m_baseNodes ||
            RootResults(m_filter->tree) != m_baseResults;
 }
@@ -681,6 +690,8 @@ void ProcessPGN::OnImport()
     ShowFields();
     if (!m_filter) m_filter = std::make_unique<PGNFilter>();
     m_ok->setEnabled(false);
+    m_heldBeforeRun = HoldsImportedGames();
+    m_addedBeforeRun = GamesAdded(*m_filter);
 
     ImportSettings settings;
     settings.fileList = QFile::encodeName(m_fileList).constData();

@@ -158,6 +158,8 @@ private:
     // counted at its root. A tree that still holds both got no game from an import.
     int m_baseNodes = 0;
     std::int64_t m_baseResults = 0;
+    bool m_heldBeforeRun = false; // the working tree held imported games when the run began
+    std::int32_t m_addedBeforeRun = 0; // the games the filter had added when the run began
     QuarnBibView* m_view = nullptr;
 
     std::unique_ptr<PGNFilter> m_filter;

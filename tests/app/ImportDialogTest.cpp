@@ -97,11 +97,14 @@ QString Write(const Scratch& scratch, const QString& name, const QByteArray& byt
 // Games that keep coming: a named pipe that a thread of its own fills with the Evergreen, game
 // after game, until the pipe is ended (or its reader has gone). A run that reads it cannot
 // end before the test has done what it wants to do while the run is going, however fast the
-// import is and however busy the machine.
+// import is and however busy the machine. A pipe made held sends the first half of a game and
+// then nothing until released, so a run reading it has counted no game until then (the
+// opening of the input reads a few bytes to tell what kind of file it is).
 class EndlessGames {
 public:
-    explicit EndlessGames(const Scratch& scratch)
-        : m_path(QFileInfo(scratch.File(QStringLiteral("endless.pgn"))).absoluteFilePath())
+    explicit EndlessGames(const Scratch& scratch, bool held = false)
+        : m_path(QFileInfo(scratch.File(QStringLiteral("endless.pgn"))).absoluteFilePath()),
+          m_held(held)
     {
         if (mkfifo(QFile::encodeName(m_path).constData(), 0600) != 0)
             qWarning("cannot make the pipe %s", qPrintable(m_path));
@@ -118,6 +121,7 @@ public:
     }
     QString Path() const { return m_path; }
     void End() { m_end.store(true); }
+    void Release() { m_held.store(false); }
 
 private:
     void Write()
@@ -132,6 +136,14 @@ private:
         const QByteArray game = QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black "
                                            "\"Dufresne\"]\n[Result \"1-0\"]\n\n") +
                                 Evergreen + "\n\n";
+        if (m_held.load()) {
+            const qsizetype half = game.size() / 2;
+            if (write(fd, game.constData(), static_cast<size_t>(half)) != half) m_end.store(true);
+            while (m_held.load() && !m_end.load()) QThread::msleep(1);
+            const qsizetype rest = game.size() - half;
+            if (write(fd, game.constData() + half, static_cast<size_t>(rest)) != rest)
+                m_end.store(true);
+        }
         for (int i = 1; !m_end.load(); ++i) {
             if (write(fd, game.constData(), static_cast<size_t>(game.size())) != game.size()) break;
             if (i % 50 == 0) QThread::msleep(1);
@@ -140,6 +152,7 @@ private:
     }
 
     QString m_path;
+    std::atomic<bool> m_held;
     std::atomic<bool> m_end{false};
     std::thread m_writer;
 };
@@ -781,6 +794,21 @@ private slots:
         QVERIFY(shell.frame.isVisible());
         QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
 
+        // A further run does not hide them while it goes, before it has read a game and when
+        // it adds none (every game skipped), nor once it has been stopped.
+        {
+            EndlessGames endless(scratch, true);
+            Edit(dialog, "fileList")->setText(endless.Path());
+            Edit(dialog, "minGameDepth")->setText(QStringLiteral("1000"));
+            Button(dialog, "import")->click();
+            QVERIFY(dialog.HoldsImportedGames());
+            endless.Release(); // the stop waits for the run's reader, which waits for text
+            QVERIFY(dialog.HoldsImportedGames());
+            Button(dialog, "stopImport")->click();
+            QVERIFY(dialog.HoldsImportedGames());
+            QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        }
+
         // Yes takes them over as OK does; then the book is modified and the save question
         // follows.
         QString second;
@@ -799,6 +827,23 @@ private slots:
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Hidden);
         QVERIFY(!dialog.HoldsImportedGames());
         QVERIFY(!dialog.isVisible());
+
+        // Games counted by earlier runs of the dialog are no longer in its working copy once
+        // the import command has made a new one: a run into it that has read no game yet
+        // holds nothing to ask about.
+        QCOMPARE(&shell.Import(), &dialog);
+        Edit(dialog, "fileList")->setText(file);
+        Button(dialog, "import")->click(); // three games skipped, counted all the same
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QCOMPARE(&shell.Import(), &dialog);
+        EndlessGames endless(scratch, true);
+        Edit(dialog, "fileList")->setText(endless.Path());
+        Button(dialog, "import")->click();
+        QVERIFY(!dialog.HoldsImportedGames());
+        endless.Release();
+        Button(dialog, "stopImport")->click();
+        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QVERIFY(!dialog.HoldsImportedGames());
     }
 };
 QB_APP_TEST(ImportDialogTest);
