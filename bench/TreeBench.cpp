@@ -67,34 +67,44 @@ private:
 // move while reading it.
 enum Mode { Walk = 0, WalkAhead = 1 };
 
-// KeyHigh of the position after each move of the line.
-std::vector<std::uint32_t> LineKeys(const std::vector<int>& line)
+// The key of the position after each move of the line.
+std::vector<NodeKey> LineKeys(const std::vector<int>& line)
 {
-    std::vector<std::uint32_t> keys;
+    std::vector<NodeKey> keys;
     Position p;
     p.SetStart();
     for (int move : line) {
         p.DoMove(move);
-        keys.push_back(p.KeyHigh());
+        keys.push_back(NodeKeyOf(p));
     }
     return keys;
 }
 
+// Without keys the moves are made on a position and added through it, as a caller without
+// the keys does (building the base trees); with them, by the keys alone, as the import does.
 void AddLine(MoveTree& tree, const std::vector<int>& line, int mode = Walk,
-             const std::vector<std::uint32_t>& keys = {})
+             const std::vector<NodeKey>& keys = {})
 {
     Position p;
     p.SetStart();
     int current = 0;
     const int count = static_cast<int>(line.size());
-    const bool ahead = mode == WalkAhead && tree.LookaheadPays();
+    const bool byKeys = !keys.empty();
+    const bool ahead = mode == WalkAhead && byKeys && tree.LookaheadPays();
     for (int i = 0; i < count; ++i) {
-        const int move = line[static_cast<std::size_t>(i)];
+        const auto at = static_cast<std::size_t>(i);
+        const int move = line[at];
         if (ahead) tree.PrefetchLine(keys.data(), count, i);
         int child = tree.FindChild(current, move);
-        if (child == -1) child = tree.AddLegalChild(move, p, current);
+        if (child == -1) {
+            if (byKeys)
+                child = tree.AddLegalChild(move, i == 0 ? StartNodeKey() : keys[at - 1], keys[at],
+                                           current);
+            else
+                child = tree.AddLegalChild(move, p, current);
+        }
         ++tree.Node(child).whiteWins;
-        p.DoMove(move);
+        if (!byKeys) p.DoMove(move);
         current = child;
     }
     ++tree.Node(0).whiteWins;
@@ -134,7 +144,7 @@ void BM_AddLines(benchmark::State& state)
     start.SetStart();
     LineMaker maker(static_cast<std::uint32_t>(size + narrow));
     std::vector<std::vector<int>> lines(Batch);
-    std::vector<std::vector<std::uint32_t>> keys(Batch);
+    std::vector<std::vector<NodeKey>> keys(Batch);
     std::uint64_t lineCount = 0, nodes = 0, entries = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -224,7 +234,7 @@ void BM_AddCorpusGames(benchmark::State& state)
     MoveTree base;
     for (std::size_t i = 0; i < held; ++i) AddLine(base, cut(games[i]));
     std::vector<std::vector<int>> batch;
-    std::vector<std::vector<std::uint32_t>> keys;
+    std::vector<std::vector<NodeKey>> keys;
     for (std::size_t i = held; i < held + Batch; ++i) {
         batch.push_back(cut(games[i]));
         keys.push_back(LineKeys(batch.back()));

@@ -3,19 +3,6 @@
 #include <algorithm>
 
 namespace {
-Position MakeStart()
-{
-    Position p;
-    p.SetStart();
-    return p;
-}
-
-const Position& StartPosition()
-{
-    static const Position start = MakeStart();
-    return start;
-}
-
 // The check of a position: word 0 of its key (KeyLow), which the position keeps up to date
 // with every move. The index chains by word 1 alone and never looks at word 0, so the check
 // confirms a candidate with bits of its own: two positions pass for one only when both words
@@ -51,15 +38,15 @@ bool MoveTree::LookaheadPays() const
     return m_nodeCount >= LookaheadFrom;
 }
 
-void MoveTree::PrefetchLine(const std::uint32_t* keys, int count, int step) const
+void MoveTree::PrefetchLine(const NodeKey* keys, int count, int step) const
 {
     // Only the index is hinted: it is looked up for every position that gets a new node,
     // and most of a long game's positions are new. Hinting the nodes and child lists too (a
     // walk of the chain, to name the node) cost more than it saved on real games, whose
     // lists are short and whose new positions have no node to fetch.
     if (!m_index.IsValid()) return;
-    if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead]);
-    if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead]);
+    if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead].high);
+    if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead].high);
 }
 
 void MoveTree::Clear()
@@ -245,13 +232,14 @@ void MoveTree::RebuildIndex()
     m_index.LinkPlaced();
 }
 
-bool MoveTree::WalkMeets(int node, const Position& target, std::uint32_t check) const
+bool MoveTree::WalkMeets(int node, const NodeKey& target) const
 {
+    const std::uint32_t check = target.low;
     const PathLink& link = m_links[static_cast<std::size_t>(node)];
     if (link.depth < 0 || link.check != check) return false;
     // A node above it that holds the target is an entry of the same chain, at a smaller depth
     // on node's path.
-    for (int e = m_index.First(target.KeyLow(), target.KeyHigh()); e != Hash::NoEntry;
+    for (int e = m_index.First(target.low, target.high); e != Hash::NoEntry;
          e = m_index.Next(e)) {
         const PathLink& other = m_links[static_cast<std::size_t>(e)];
         if (e == node || other.depth < 1 || other.depth >= link.depth || other.check != check)
@@ -301,22 +289,23 @@ bool MoveTree::WalkedBefore(int a, int b)
 
 int MoveTree::FindNode(const Position& position)
 {
-    bool keyIndexed;
-    return FindNode(position, keyIndexed);
+    return FindNode(NodeKeyOf(position));
 }
 
-int MoveTree::FindNode(const Position& position, bool& keyIndexed)
+int MoveTree::FindNode(const NodeKey& key)
 {
-    return FindNode(position, CheckOf(position), keyIndexed);
+    bool keyIndexed;
+    return FindNode(key, keyIndexed);
 }
 
-int MoveTree::FindNode(const Position& position, std::uint32_t check, bool& keyIndexed)
+int MoveTree::FindNode(const NodeKey& key, bool& keyIndexed)
 {
     EnsureIndex();
     keyIndexed = true;
-    if (position.SamePosition(StartPosition())) return 0;
-    const std::uint32_t low = position.KeyLow();
-    const std::uint32_t high = position.KeyHigh();
+    if (key.start) return 0;
+    const std::uint32_t low = key.low;
+    const std::uint32_t high = key.high;
+    const std::uint32_t check = key.low;
     int best = -1;
     const int first = m_index.First(low, high);
     keyIndexed = first != Hash::NoEntry;
@@ -345,23 +334,34 @@ int MoveTree::AddLegalChild(int move, const Position& position, int parent)
 int MoveTree::AddChild(int move, const Position& position, int parent, bool testMove)
 {
     EnsureIndex();
-    int found = FindChild(parent, move);
+    const int found = FindChild(parent, move);
     if (found != -1) return found;
     // Only a legal move is made and kept: everything below it is walked by making it.
     if (testMove && !position.IsLegalMove(move)) return -1;
-
-    int n = AppendNode();
-    m_nodes[static_cast<std::size_t>(n)].move = move;
     Position after = position;
     after.DoMove(move);
-    const std::uint32_t afterCheck = CheckOf(after);
+    return AddNewChild(move, NodeKeyOf(position), NodeKeyOf(after), parent);
+}
+
+int MoveTree::AddLegalChild(int move, const NodeKey& from, const NodeKey& to, int parent)
+{
+    EnsureIndex();
+    const int found = FindChild(parent, move);
+    if (found != -1) return found;
+    return AddNewChild(move, from, to, parent);
+}
+
+int MoveTree::AddNewChild(int move, const NodeKey& from, const NodeKey& to, int parent)
+{
+    int n = AppendNode();
+    m_nodes[static_cast<std::size_t>(n)].move = move;
     bool afterIndexed;
-    int holder = FindNode(after, afterCheck, afterIndexed);
+    int holder = FindNode(to, afterIndexed);
     // Whether the parent's key was the only one of its kind when it went in, with nothing
     // inserted since: then it still is, unless n itself carries the same key word.
-    const bool parentSole = parent == m_soleEntry && after.KeyHigh() != position.KeyHigh();
-    m_index.Insert(after.KeyLow(), after.KeyHigh(), n);
-    m_links[static_cast<std::size_t>(n)].check = afterCheck;
+    const bool parentSole = parent == m_soleEntry && to.high != from.high;
+    m_index.Insert(to.low, to.high, n);
+    m_links[static_cast<std::size_t>(n)].check = to.low;
     m_soleEntry = afterIndexed ? -1 : n;
     MoveNode& node = m_nodes[static_cast<std::size_t>(n)];
     if (holder == -1)
@@ -380,21 +380,21 @@ int MoveTree::AddChild(int move, const Position& position, int parent, bool test
         m_nodesVisited.Add(visited);
         m_nodes[static_cast<std::size_t>(last)].nextSibling = n;
         SetParent(n, m_links[static_cast<std::size_t>(last)].parent);
-    } else if (parentSole || m_index.CountKey(position.KeyLow(), position.KeyHigh()) == 1) {
+    } else if (parentSole || m_index.CountKey(from.low, from.high) == 1) {
         // The parent is the only node holding its position.
         p.firstChild = n;
         SetParent(n, (parent == 0 || p.owner) ? parent : -1);
     } else {
-        LinkFirstChild(position, CheckOf(position), n);
+        LinkFirstChild(from, n);
     }
     return n;
 }
 
-void MoveTree::LinkFirstChild(const Position& target, std::uint32_t check, int n)
+void MoveTree::LinkFirstChild(const NodeKey& target, int n)
 {
     // The walk starts at the root, which holds the start position: for that target the root
     // matches at once and nothing else is looked at.
-    if (target.SamePosition(StartPosition())) {
+    if (target.start) {
         if (m_nodes[0].firstChild == -1) {
             m_nodes[0].firstChild = n;
             SetParent(n, 0);
@@ -404,11 +404,11 @@ void MoveTree::LinkFirstChild(const Position& target, std::uint32_t check, int n
     // Every node the walk meets holding the target, owner or not, gets the new list if it has
     // none; those are among the nodes indexed under the target's key.
     int receivingOwner = -1;
-    for (int c = m_index.First(target.KeyLow(), target.KeyHigh()); c != Hash::NoEntry;
+    for (int c = m_index.First(target.low, target.high); c != Hash::NoEntry;
          c = m_index.Next(c)) {
         MoveNode& cand = m_nodes[static_cast<std::size_t>(c)];
         if (c == n || cand.firstChild != -1) continue;
-        if (!WalkMeets(c, target, check)) continue;
+        if (!WalkMeets(c, target)) continue;
         cand.firstChild = n;
         if (cand.owner && (receivingOwner == -1 || WalkedBefore(c, receivingOwner)))
             receivingOwner = c;

@@ -7,6 +7,7 @@
 #include "book/BookOptions.h"
 #include "book/Hash.h"
 #include "book/MoveNode.h"
+#include "book/NodeKey.h"
 #include "chess/Position.h"
 #include "core/String.h"
 
@@ -61,6 +62,8 @@ public:
     // Owner node of the position, or -1: the first owner holding it that a depth-first walk
     // from the root meets (0 for the start position).
     int FindNode(const Position& position);
+    // FindNode for a position known by its keys.
+    int FindNode(const NodeKey& key);
     // Child of parent reached by move (created if needed); position is the parent's position.
     // A new node whose position already occurs shares its owner's child list; a parent without
     // children gives the new list to every node holding its position that has none. Returns
@@ -69,6 +72,10 @@ public:
     // AddChild for a move known to be one of the legal moves of position (the SAN reader made
     // it there): the same result, without testing the move again.
     int AddLegalChild(int move, const Position& position, int parent);
+    // AddLegalChild for a caller that knows the positions before and after the move by their
+    // keys alone (the parser made every move of a game and kept them): the same result, without
+    // making the move again.
+    int AddLegalChild(int move, const NodeKey& from, const NodeKey& to, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
@@ -78,13 +85,13 @@ public:
     bool HasIllegalMoves() const { return m_hasIllegal; }
 
     // Lookahead for a line whose positions are known before it is added (the import knows
-    // every move of a game before it adds them): keys[i] is KeyHigh of the position after the
+    // every move of a game before it adds them): keys[i] is the key of the position after the
     // line's move i, count their number. Called before move step is added, it hints the
     // memory of the index lookups of the next moves: their buckets some moves ahead, then the
     // chains. Hints only: nothing changes, no result depends on them, and a line may leave
     // the tree or end at any step. In a tree small enough to sit in the caches the hints cost
     // more than they save: LookaheadPays tells, once a line.
-    void PrefetchLine(const std::uint32_t* keys, int count, int step) const;
+    void PrefetchLine(const NodeKey* keys, int count, int step) const;
     bool LookaheadPays() const;
 
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
@@ -157,6 +164,9 @@ private:
 
     void EnsureIndex();
     int AddChild(int move, const Position& position, int parent, bool testMove);
+    // The new node of move below parent (from: parent's position, to: the move's); the move is
+    // not in parent's list yet.
+    int AddNewChild(int move, const NodeKey& from, const NodeKey& to, int parent);
     // Drops the path links of every node (the index is rebuilt before they are used again).
     void ResetLinks();
     // Puts node n into parent's list in the walks (parent -1: no walk reaches it).
@@ -165,14 +175,13 @@ private:
     int AncestorAt(int node, int depth) const;
     // FindNode that also tells whether the index holds any entry with the position's key word
     // (true, too, for the start position, which is answered without the index).
-    int FindNode(const Position& position, bool& keyIndexed);
-    int FindNode(const Position& position, std::uint32_t check, bool& keyIndexed);
-    void LinkFirstChild(const Position& target, std::uint32_t check, int n);
+    int FindNode(const NodeKey& key, bool& keyIndexed);
+    void LinkFirstChild(const NodeKey& target, int n);
     // True when the walk that looks for target would reach node and find it there: node is
     // linked to the root through owners, no node above it holds target, and node's position
     // equals target (key and check). The walk's pawn pruning never stops it short of a node
     // of the target, since pawns never go back along a line of legal moves.
-    bool WalkMeets(int node, const Position& target, std::uint32_t check) const;
+    bool WalkMeets(int node, const NodeKey& target) const;
     // True when a depth-first walk meets a before b.
     bool WalkedBefore(int a, int b);
 

@@ -127,14 +127,21 @@ void PGNFilter::StartGame()
 
 void PGNFilter::ReplayMove(std::int32_t move)
 {
+    Position after = position;
+    after.DoMove(move);
+    ReplayMove(move, NodeKeyOf(position), NodeKeyOf(after));
+}
+
+void PGNFilter::ReplayMove(std::int32_t move, const NodeKey& from, const NodeKey& to)
+{
     if (result == ResultOther) return;
     // loadDepth is the highest index taken, so a game gives loadDepth + 1 half-moves.
     if (loadDepth != 0 && plies > loadDepth) return;
-    if (currentNode == 0) currentNode = tree.FindNode(position);
+    if (currentNode == 0) currentNode = tree.FindNode(from);
     if (currentNode == -1) return;
     int child = tree.FindChild(currentNode, move);
-    // The SAN reader made the move on this position, so it is one of its legal moves.
-    if (child == -1) child = tree.AddLegalChild(move, position, currentNode);
+    // The SAN reader made the move on the position before it, so it is one of its legal moves.
+    if (child == -1) child = tree.AddLegalChild(move, from, to, currentNode);
     currentNode = child;
     if (child == -1) return;
     CountResult(tree.Node(child));
@@ -156,18 +163,20 @@ std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth, s
         std::clamp<std::int64_t>(static_cast<std::int64_t>(loadDepth) + 1, 0, count));
 }
 
-void PGNFilter::AddGame(const std::int32_t* gameMoves, const std::uint32_t* gameKeys,
+void PGNFilter::AddGame(const std::int32_t* gameMoves, const NodeKey* gameKeys,
                         std::int32_t count)
 {
     const std::int32_t limit = TreeMoves(result, loadDepth, count);
     const bool ahead = tree.LookaheadPays();
-    position.SetStart();
+    // The parser made every move and kept the key of each position, which is all the tree
+    // needs: no move is made again here.
+    const NodeKey* from = &StartNodeKey();
     // Once the game has left the tree, nothing more of it is added.
     for (std::int32_t i = 0; i < limit && currentNode != -1; ++i) {
         plies = i;
         if (ahead) tree.PrefetchLine(gameKeys, limit, i);
-        ReplayMove(gameMoves[i]);
-        position.DoMove(gameMoves[i]);
+        ReplayMove(gameMoves[i], *from, gameKeys[i]);
+        from = &gameKeys[i];
     }
     plies = count;
     if (result != ResultOther) CountResult(tree.Node(0));

@@ -80,9 +80,10 @@ public:
     // that counts nowhere) from the initial position, adding them to the tree and counting
     // result in every node passed and in the root, with the engine flags as they stand; then
     // posts ImportProgress every tenth game. currentNode must be 0 (StartGame sets it).
-    // gameKeys[i] is KeyHigh of the position after move i (at least as many as are replayed):
-    // in a large tree the lookups are hinted some moves ahead with them.
-    void AddGame(const std::int32_t* gameMoves, const std::uint32_t* gameKeys, std::int32_t count);
+    // gameKeys[i] is the key of the position after move i (at least as many as are replayed):
+    // the tree files new nodes by them without making the moves again, and in a large tree
+    // the lookups are hinted some moves ahead with them.
+    void AddGame(const std::int32_t* gameMoves, const NodeKey* gameKeys, std::int32_t count);
     // How many of the first moves of a game of count moves with the given result reach the
     // tree at loadDepth (what AddGame replays).
     static std::int32_t TreeMoves(std::int32_t result, std::int32_t loadDepth, std::int32_t count);
@@ -124,6 +125,8 @@ public:
 
 private:
     friend class ParallelImport;
+    // ReplayMove of a move between the positions keyed from and to.
+    void ReplayMove(std::int32_t move, const NodeKey& from, const NodeKey& to);
     void CountResult(MoveNode& node) const;
     void Post(std::int32_t message, std::int32_t first, std::int32_t second,
               std::unique_ptr<String> report = nullptr);

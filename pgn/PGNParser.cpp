@@ -300,7 +300,7 @@ void PGNParser::ReadMove(const char* san)
     if (move == NoMove) return;
     moves.SetAt(plies, move);
     position.DoMove(move);
-    keys.SetAt(plies, position.KeyHigh());
+    keys.SetAt(plies, NodeKeyOf(position));
     ++plies;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "book/NodeKey.h"
 #include "chess/Position.h"
 #include "core/String.h"
 #include "pgn/GrowingArray.h"
@@ -101,9 +102,9 @@ public:
     std::int32_t result = ResultNone;
     std::int32_t plies = 0;
     GrowingArray<std::int32_t> moves;
-    // Word 1 (KeyHigh) of the key of the position after each of those moves: what the tree's
-    // lookahead needs to know of a game before it is added.
-    GrowingArray<std::uint32_t> keys;
+    // The key of the position after each of those moves: what the tree needs to add a game
+    // without making its moves again, and its lookahead to know of a game before it is added.
+    GrowingArray<NodeKey> keys;
     // Tag values exactly as read: a string token keeps its double quotes.
     String event, site, date, round, white, black;
     Position position;

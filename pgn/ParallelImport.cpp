@@ -118,7 +118,7 @@ struct ChunkResult {
 
     std::vector<GameRecord> games;
     std::vector<std::int32_t> moves;
-    std::vector<std::uint32_t> keys; // KeyHigh after each of moves
+    std::vector<NodeKey> keys; // the key of the position after each of moves
     std::vector<String> reports;
     End end = End::Clean;
     Place resume;                              // Open

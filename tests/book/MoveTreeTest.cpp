@@ -171,15 +171,17 @@ void ExpectSameNodes(const WalkingTree& reference, const MoveTree& tree)
 
 // Adds a line of packed moves to both trees the way the import does and compares every
 // node index handed out, and every owner found for the positions passed. The indexed tree
-// is given the line's keys ahead, as the import gives them, and every other move goes in
-// through AddLegalChild, as the import adds the moves it read (the lines' moves are legal).
+// is given the line's keys ahead, as the import gives them, and the moves go in by turns
+// through AddLegalChild with the keys alone (as the import adds the moves it read; the lines'
+// moves are legal), through AddChild and through AddLegalChild with the position. The knight
+// lines come back to the start position at a move that goes in by its keys.
 void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& line)
 {
     Position position = Start();
-    std::vector<std::uint32_t> keys;
+    std::vector<NodeKey> keys;
     for (int move : line) {
         position.DoMove(move);
-        keys.push_back(position.KeyHigh());
+        keys.push_back(NodeKeyOf(position));
     }
     position = Start();
     int a = 0, b = 0;
@@ -190,8 +192,14 @@ void AddToBoth(WalkingTree& reference, MoveTree& tree, const std::vector<int>& l
         int ca = reference.FindChild(a, move);
         if (ca == -1) ca = reference.AddChild(move, position, a);
         int cb = tree.FindChild(b, move);
-        if (cb == -1)
-            cb = i % 2 ? tree.AddLegalChild(move, position, b) : tree.AddChild(move, position, b);
+        if (cb == -1) {
+            if (i % 3 == 0)
+                cb = tree.AddLegalChild(move, i == 0 ? StartNodeKey() : keys[i - 1], keys[i], b);
+            else if (i % 3 == 1)
+                cb = tree.AddChild(move, position, b);
+            else
+                cb = tree.AddLegalChild(move, position, b);
+        }
         ASSERT_EQ(ca, cb);
         a = ca;
         b = cb;

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,72 @@ TEST(PGNFilter, TwoRunsInARowWithoutStop)
     filter.Stop();
     EXPECT_EQ(filter.games, 3);
     EXPECT_EQ(filter.tree.Node(0).whiteWins, 6);
+}
+
+// Games whose knights go out and back come to the start position again. The import adds
+// moves by the keys the parser kept, so it must know that position for the start (held at
+// the root, outside the index): the node reached holds no list of its own but the root's, and
+// the moves after it go into the root's list. One thread and several must build the tree
+// that adding the same lines move by move on a position builds.
+TEST(PGNFilter, GamesComingBackToTheStartShareTheRootsList)
+{
+    const std::string games = "[Result \"1-0\"] 1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5 1-0\n"
+                              "[Result \"1/2-1/2\"] 1. Nf3 Nf6 2. Ng1 Ng8 3. Nc3 1/2-1/2\n"
+                              "[Result \"0-1\"] 1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8 4. Nf3 0-1\n"
+                              "[Result \"1-0\"] 1. Nc3 Nf6 2. Nb1 Ng8 3. Nf3 Nf6 1-0\n";
+    const char* const lines[] = {"1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5",
+                                 "1. Nf3 Nf6 2. Ng1 Ng8 3. Nc3",
+                                 "1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8 4. Nf3",
+                                 "1. Nc3 Nf6 2. Nb1 Ng8 3. Nf3 Nf6"};
+    MoveTree expected;
+    for (const char* line : lines) {
+        Position position;
+        int current = 0;
+        std::istringstream words(line);
+        for (std::string san; words >> san;) {
+            if (san.back() == '.') continue;
+            const int move = position.ReadSAN(san.c_str());
+            int child = expected.FindChild(current, move);
+            if (child == -1) child = expected.AddChild(move, position, current);
+            position.DoMove(move);
+            current = child;
+        }
+    }
+    const std::string path = WriteTemp("backtostart.pgn", games);
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        PGNFilter filter;
+        RecordingQueue queue;
+        filter.jobs = jobs;
+        filter.chunkSize = 40; // several pieces, for several threads
+        filter.loadDepth = 0;
+        Import(filter, queue, path);
+        const MoveTree& t = filter.tree;
+        ASSERT_EQ(t.NodeCount(), expected.NodeCount());
+        for (int n = 0; n < t.NodeCount(); ++n) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(t.Node(n).move, expected.Node(n).move);
+            EXPECT_EQ(t.Node(n).owner, expected.Node(n).owner);
+            EXPECT_EQ(t.FirstChild(n), expected.FirstChild(n));
+            EXPECT_EQ(t.NextSibling(n), expected.NextSibling(n));
+        }
+        // Worked out by hand: Ng8 of the first game (node 4) shares the root's list, in which
+        // e4, then Nc3, follow Nf3; the second game's Nc3 and the last game's first move are
+        // one node.
+        const int ng8 = Child(t, Child(t, Child(t, Child(t, 0, "g1f3"), "g8f6"), "f3g1"), "f6g8");
+        ASSERT_GT(ng8, 0);
+        EXPECT_FALSE(t.Node(ng8).owner);
+        EXPECT_EQ(t.FirstChild(ng8), t.FirstChild(0));
+        const int e4 = Child(t, 0, "e2e4");
+        const int nc3 = Child(t, 0, "b1c3");
+        EXPECT_EQ(t.NextSibling(t.FirstChild(0)), e4);
+        EXPECT_EQ(t.NextSibling(e4), nc3);
+        EXPECT_EQ(t.NextSibling(nc3), -1);
+        // Nc3 is counted by the second game (through the node back at the start) and the
+        // last one; e4 by the first and the third.
+        EXPECT_EQ(CountsOf(t.Node(nc3)), (Counts{1, 1, 0, 0, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(CountsOf(t.Node(e4)), (Counts{1, 0, 1, 0, 0, 0, 0, 0, 0}));
+    }
 }
 
 // Regression: a file that could not be read to its end looked like the end of the input, so

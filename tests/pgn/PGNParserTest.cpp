@@ -417,6 +417,35 @@ TEST(PGNParser, LongGameGrowsTheMoveList)
     EXPECT_EQ(parser.moves.At(299), parser.moves.At(3));
 }
 
+// The key kept for each move tells whether the move comes back to the start position: the
+// board alone is not enough, the castling rights must be those of the start too.
+TEST(PGNParser, KeysTellWhereAGameIsBackAtTheStart)
+{
+    struct Case {
+        const char* name;
+        const char* moves;
+        std::vector<int> atStart; // indices of the moves that lead to the start position
+    };
+    const Case cases[] = {
+        {"knights out and back, twice", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nc3 Nc6 4. Nb1 Nb8", {3, 7}},
+        {"only one side back", "1. Nf3 Nf6 2. Ng1 e5", {}},
+        {"the rooks went out: same board, castling rights lost",
+         "1. Nf3 Nf6 2. Rg1 Rg8 3. Rh1 Rh8 4. Ng1 Ng8",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingParser parser;
+        parser.ParseText(std::string("[Result \"*\"]\n") + c.moves + " *\n");
+        ASSERT_EQ(parser.log.back(), "end");
+        ASSERT_EQ(parser.log[parser.log.size() - 2], "commit");
+        std::vector<int> atStart;
+        for (int i = 0; i < parser.plies; ++i)
+            if (parser.keys.At(i).start) atStart.push_back(i);
+        EXPECT_EQ(atStart, c.atStart);
+    }
+}
+
 TEST(GrowingArray, GrowsInStepsAndKeepsElements)
 {
     GrowingArray<std::int32_t> a(100, 100);

@@ -29,11 +29,15 @@ public:
     void ReplayMove(std::int32_t move) override
     {
         // Each move is seen with the position before it and plies holding its index; the key
-        // the parser kept for it is that of the position the move leads to.
+        // the parser kept for it is that of the position the move leads to (both words), and
+        // it says start exactly where that position is the one the start text sets up.
         const bool before = position.SamePosition(m_shadow) && moves.At(plies) == move &&
                             plies == static_cast<int>(replayed.size());
         m_shadow.DoMove(move);
-        replayed.push_back(before && keys.At(plies) == m_shadow.KeyHigh());
+        const NodeKey key = keys.At(plies);
+        replayed.push_back(before && key.low == m_shadow.KeyLow() &&
+                           key.high == m_shadow.KeyHigh() &&
+                           key.start == m_shadow.SamePosition(StartText()));
     }
     void CommitGame() override
     {
@@ -71,6 +75,15 @@ public:
     }
 
 private:
+    static const Position& StartText()
+    {
+        static const Position start = [] {
+            Position p;
+            if (!p.SetFEN(Position::StartFEN)) ADD_FAILURE() << "the start text is refused";
+            return p;
+        }();
+        return start;
+    }
     std::vector<bool> replayed;
     std::string m_text;
     Position m_shadow;
