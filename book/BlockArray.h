@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "book/BlockSupply.h"
+
 // A growable array kept in fixed blocks of BlockSize elements, for the tree's per-node
 // arrays. Growing adds one block and never moves the elements already stored, so a large
 // array is never held twice while it grows (a std::vector holds old and new storage together
@@ -25,6 +27,9 @@
 // once. Every element below size() has been written by PushBack, Resize, Assign or, after
 // ResizeUnwritten, by the caller. The elements are plain data (trivially copyable and
 // destructible): a block is raw storage for them.
+//
+// A supply (SetSupply) hands the array full-size blocks whose pages another thread has
+// already written, while it is set; the contents are the same either way.
 //
 // ShiftBits sets the block size, 2^ShiftBits elements: arrays that are read at random all the
 // time take large blocks, so that their table of blocks stays small enough for the fastest
@@ -98,6 +103,16 @@ public:
         m_lastCapacity = 0;
     }
 
+    // Takes new full-size blocks from supply (nullptr: none) when it has one ready, until
+    // set otherwise; supply must outlive that. A supply of other blocks is not used. The
+    // supply belongs to this array, not to its contents: copies, moves and Swap leave it.
+    void SetSupply(BlockSupply* supply)
+    {
+        const bool fits = supply && supply->BlockBytes() == BlockSize * sizeof(T) &&
+                          supply->Alignment() == alignof(T);
+        m_supply = fits ? supply : nullptr;
+    }
+
     void Swap(BlockArray& other) noexcept
     {
         m_blocks.swap(other.m_blocks);
@@ -143,7 +158,9 @@ private:
         } else {
             std::size_t capacity = MinLastBlock;
             while (capacity < BlockSize && 16 * capacity < Capacity()) capacity *= 2;
-            m_blocks.push_back(Allocate(capacity));
+            void* ready = capacity == BlockSize && m_supply ? m_supply->Take() : nullptr;
+            Storage block = ready ? Storage(static_cast<T*>(ready)) : Allocate(capacity);
+            m_blocks.push_back(std::move(block));
             m_lastCapacity = capacity;
         }
     }
@@ -177,4 +194,5 @@ private:
     std::vector<Storage> m_blocks;
     std::size_t m_size = 0;
     std::size_t m_lastCapacity = 0; // elements the last block holds room for
+    BlockSupply* m_supply = nullptr;
 };

@@ -49,6 +49,20 @@ void MoveTree::PrefetchLine(const NodeKey* keys, int count, int step) const
     if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead].high);
 }
 
+MoveTree::BlocksAhead::BlocksAhead(MoveTree& tree)
+    : m_tree(tree), m_nodes(decltype(tree.m_nodes)::BlockSize * sizeof(MoveNode), alignof(MoveNode)),
+      m_links(decltype(tree.m_links)::BlockSize * sizeof(PathLink), alignof(PathLink))
+{
+    m_tree.m_nodes.SetSupply(&m_nodes);
+    m_tree.m_links.SetSupply(&m_links);
+}
+
+MoveTree::BlocksAhead::~BlocksAhead()
+{
+    m_tree.m_nodes.SetSupply(nullptr);
+    m_tree.m_links.SetSupply(nullptr);
+}
+
 void MoveTree::Clear()
 {
     // Back to a small tree: the memory of a large one is given back.

@@ -94,6 +94,23 @@ public:
     void PrefetchLine(const NodeKey* keys, int count, int step) const;
     bool LookaheadPays() const;
 
+    // While an object of this lives, the tree's next blocks of nodes and path links are
+    // allocated and written on a thread of their own ahead of use (see BlockSupply), so that
+    // a long run of additions (an import) takes no page faults for them. Nothing else changes.
+    // The tree must outlive it.
+    class BlocksAhead {
+    public:
+        explicit BlocksAhead(MoveTree& tree);
+        BlocksAhead(const BlocksAhead&) = delete;
+        BlocksAhead& operator=(const BlocksAhead&) = delete;
+        ~BlocksAhead();
+
+    private:
+        MoveTree& m_tree;
+        BlockSupply m_nodes;
+        BlockSupply m_links;
+    };
+
     // Measuring: work of the lookups since construction, and bytes held by nodes and index.
     TreeWork Work() const { return {m_nodesVisited.Get(), m_index.EntriesVisited()}; }
     std::size_t MemoryBytes() const;

@@ -30,10 +30,13 @@ void PGNFilter::Run()
     // memory, say) ends the run with a report and the usual ImportFinished.
     const char* failure = nullptr;
     try {
-        if (jobs > 1)
+        if (jobs > 1) {
+            // With threads to spare, the memory of new nodes is made ready on one of them.
+            MoveTree::BlocksAhead ahead(tree);
             ParallelImport(*this).Run();
-        else
+        } else {
             Parse();
+        }
     } catch (const std::bad_alloc&) {
         failure = "Import stopped: out of memory";
     } catch (const std::exception& e) {

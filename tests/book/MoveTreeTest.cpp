@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "book/BlockSupply.h"
 #include "book/Parallel.h"
 #include "tests/book/BookFixtures.h"
 #include "tests/book/RandomLines.h"
@@ -488,10 +489,17 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
         {{Push, 3 * B + 7, 1}, {CopyOnto, 2, 0}, {Push, B, 3}},  // onto a smaller one
         {{Push, 5, 1}, {Unwritten, 3 * B + 2, 4}, {Resize, B, 0}, {Unwritten, 2 * B, 5}},
         {{Unwritten, B / 2, 3}, {Push, B, 2}, {Unwritten, 3 * B + 1, 6}},
+        // past sixteen blocks, where new blocks are full-size (and come from a supply)
+        {{Push, 20 * B + 3, 1}, {Resize, 17 * B + 1, 0}, {Push, 3 * B, 2}, {CopyOnto, B, 0},
+         {Push, 2 * B, 3}},
     };
-    for (std::size_t c = 0; c < cases.size(); ++c) {
-        SCOPED_TRACE("case " + std::to_string(c));
+    for (std::size_t run = 0; run < 2 * cases.size(); ++run) {
+        const std::size_t c = run / 2;
+        const bool supplied = run % 2 == 1;
+        SCOPED_TRACE("case " + std::to_string(c) + (supplied ? ", with a supply" : ""));
+        BlockSupply supply(B * sizeof(int), alignof(int));
         BlockArray<int> array;
+        if (supplied) array.SetSupply(&supply);
         std::vector<int> expected;
         int counter = 0;  // distinct values, so that a misplaced element shows
         for (const Step& step : cases[c]) {
@@ -539,6 +547,39 @@ TEST(BlockArray, BehavesLikeAVectorAcrossBlocks)
             EXPECT_LE(array.Bytes() / sizeof(int), expected.size() + spare + 64);
         }
     }
+}
+
+// A supply's blocks are taken for new full-size blocks only, by the array it is set on (not
+// by a copy), when their size fits, and until it is unset.
+TEST(BlockArray, TakesFullBlocksFromItsSupply)
+{
+    constexpr std::size_t B = BlockArray<int>::BlockSize;
+    BlockSupply supply(B * sizeof(int), alignof(int));
+    BlockSupply otherSize(2 * B * sizeof(int), alignof(int));
+    BlockArray<int> array, plain, mismatched;
+    array.SetSupply(&supply);
+    mismatched.SetSupply(&otherSize);
+    constexpr std::size_t blocks = 40;
+    for (std::size_t i = 0; i < blocks * B; ++i) {
+        if (i % B == 0) {
+            ASSERT_TRUE(supply.WaitReady());
+        }
+        for (BlockArray<int>* a : {&array, &plain, &mismatched}) a->PushBack(static_cast<int>(i));
+    }
+    // From the seventeenth block on at least, new blocks start full-size.
+    EXPECT_GE(supply.Taken(), blocks - 17);
+    EXPECT_EQ(otherSize.Taken(), 0u);
+    EXPECT_EQ(array.Bytes(), plain.Bytes());
+    for (std::size_t i = 0; i < blocks * B; ++i) ASSERT_EQ(array[i], static_cast<int>(i));
+
+    const std::size_t taken = supply.Taken();
+    BlockArray<int> copy = array;
+    for (std::size_t i = 0; i < 2 * B; ++i) copy.PushBack(1);
+    array.SetSupply(nullptr);
+    for (std::size_t i = 0; i < 2 * B; ++i) array.PushBack(2);
+    EXPECT_EQ(supply.Taken(), taken);
+    EXPECT_EQ(array[blocks * B - 1], static_cast<int>(blocks * B - 1));
+    EXPECT_EQ(array[blocks * B], 2);
 }
 
 // Work spread over threads is all done, and a failure of one share (running out of memory in
