@@ -348,24 +348,42 @@ int MoveTree::AddLegalChild(int move, const Position& position, int parent)
 int MoveTree::AddChild(int move, const Position& position, int parent, bool testMove)
 {
     EnsureIndex();
-    const int found = FindChild(parent, move);
+    int last;
+    const int found = FindInList(FirstChild(parent), move, last);
     if (found != -1) return found;
     // Only a legal move is made and kept: everything below it is walked by making it.
     if (testMove && !position.IsLegalMove(move)) return -1;
     Position after = position;
     after.DoMove(move);
-    return AddNewChild(move, NodeKeyOf(position), NodeKeyOf(after), parent);
+    return AddNewChild(move, NodeKeyOf(position), NodeKeyOf(after), parent, last);
 }
 
 int MoveTree::AddLegalChild(int move, const NodeKey& from, const NodeKey& to, int parent)
 {
     EnsureIndex();
-    const int found = FindChild(parent, move);
+    int last;
+    const int found = FindInList(FirstChild(parent), move, last);
     if (found != -1) return found;
-    return AddNewChild(move, from, to, parent);
+    return AddNewChild(move, from, to, parent, last);
 }
 
-int MoveTree::AddNewChild(int move, const NodeKey& from, const NodeKey& to, int parent)
+int MoveTree::FindInList(int first, int move, int& last) const
+{
+    std::uint64_t visited = 0;
+    last = -1;
+    for (int n = first; n != -1; n = m_nodes[static_cast<std::size_t>(n)].nextSibling) {
+        ++visited;
+        if (m_nodes[static_cast<std::size_t>(n)].move == move) {
+            m_nodesVisited.Add(visited);
+            return n;
+        }
+        last = n;
+    }
+    m_nodesVisited.Add(visited);
+    return -1;
+}
+
+int MoveTree::AddNewChild(int move, const NodeKey& from, const NodeKey& to, int parent, int last)
 {
     int n = AppendNode();
     m_nodes[static_cast<std::size_t>(n)].move = move;
@@ -384,14 +402,7 @@ int MoveTree::AddNewChild(int move, const NodeKey& from, const NodeKey& to, int 
         node.firstChild = m_nodes[static_cast<std::size_t>(holder)].firstChild;
 
     MoveNode& p = m_nodes[static_cast<std::size_t>(parent)];
-    if (p.firstChild != -1) {
-        int last = p.firstChild;
-        std::uint64_t visited = 1;
-        while (m_nodes[static_cast<std::size_t>(last)].nextSibling != -1) {
-            last = m_nodes[static_cast<std::size_t>(last)].nextSibling;
-            ++visited;
-        }
-        m_nodesVisited.Add(visited);
+    if (last != -1) {
         m_nodes[static_cast<std::size_t>(last)].nextSibling = n;
         SetParent(n, m_links[static_cast<std::size_t>(last)].parent);
     } else if (parentSole || m_index.CountKey(from.low, from.high) == 1) {

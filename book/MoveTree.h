@@ -181,9 +181,12 @@ private:
 
     void EnsureIndex();
     int AddChild(int move, const Position& position, int parent, bool testMove);
+    // FindInList that also gives the last node of the list (-1 for an empty one) when move is
+    // not in it: where a new node goes.
+    int FindInList(int first, int move, int& last) const;
     // The new node of move below parent (from: parent's position, to: the move's); the move is
-    // not in parent's list yet.
-    int AddNewChild(int move, const NodeKey& from, const NodeKey& to, int parent);
+    // not in parent's list yet, whose last node is last (-1: the list is empty).
+    int AddNewChild(int move, const NodeKey& from, const NodeKey& to, int parent, int last);
     // Drops the path links of every node (the index is rebuilt before they are used again).
     void ResetLinks();
     // Puts node n into parent's list in the walks (parent -1: no walk reaches it).

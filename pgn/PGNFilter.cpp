@@ -142,9 +142,9 @@ void PGNFilter::ReplayMove(std::int32_t move, const NodeKey& from, const NodeKey
     if (loadDepth != 0 && plies > loadDepth) return;
     if (currentNode == 0) currentNode = tree.FindNode(from);
     if (currentNode == -1) return;
-    int child = tree.FindChild(currentNode, move);
-    // The SAN reader made the move on the position before it, so it is one of its legal moves.
-    if (child == -1) child = tree.AddLegalChild(move, from, to, currentNode);
+    // The child of the move, found or added (in one walk of the list). The SAN reader made the
+    // move on the position before it, so it is one of its legal moves.
+    const int child = tree.AddLegalChild(move, from, to, currentNode);
     currentNode = child;
     if (child == -1) return;
     CountResult(tree.Node(child));
