@@ -174,7 +174,7 @@ int MoveTree::AddMove(int move, const Position& position)
     return node == -1 ? -1 : AddChild(move, position, node);
 }
 
-void MoveTree::EnsureIndex()
+void MoveTree::MakeIndex()
 {
     if (!m_index.IsValid()) {
         RebuildIndex();

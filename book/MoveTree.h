@@ -179,7 +179,12 @@ private:
         std::uint32_t check = 0;
     };
 
-    void EnsureIndex();
+    // Makes the index usable: rebuilt if there is none, linked if the loader only placed it.
+    void EnsureIndex()
+    {
+        if (!m_index.IsValid() || m_indexUnlinked) MakeIndex();
+    }
+    void MakeIndex();
     int AddChild(int move, const Position& position, int parent, bool testMove);
     // FindInList that also gives the last node of the list (-1 for an empty one) when move is
     // not in it: where a new node goes.
