@@ -68,6 +68,8 @@ public:
     bool AcceptGame(int plies) override;
     std::int64_t BytesRead() const override;
     void StartGame() override;
+    // One move into the tree, with position standing before it, as the base replay hands it
+    // over. AddGame takes the same step by the keys the parser kept, without a position.
     void ReplayMove(std::int32_t move) override;
     void CommitGame() override;
     void EndParse() override;
