@@ -50,7 +50,8 @@ void MoveTree::PrefetchLine(const NodeKey* keys, int count, int step) const
 }
 
 MoveTree::BlocksAhead::BlocksAhead(MoveTree& tree)
-    : m_tree(tree), m_nodes(decltype(tree.m_nodes)::BlockSize * sizeof(MoveNode), alignof(MoveNode)),
+    : m_tree(tree),
+      m_nodes(decltype(tree.m_nodes)::BlockSize * sizeof(MoveNode), alignof(MoveNode)),
       m_links(decltype(tree.m_links)::BlockSize * sizeof(PathLink), alignof(PathLink))
 {
     m_tree.m_nodes.SetSupply(&m_nodes);
@@ -253,8 +254,7 @@ bool MoveTree::WalkMeets(int node, const NodeKey& target) const
     if (link.depth < 0 || link.check != check) return false;
     // A node above it that holds the target is an entry of the same chain, at a smaller depth
     // on node's path.
-    for (int e = m_index.First(target.low, target.high); e != Hash::NoEntry;
-         e = m_index.Next(e)) {
+    for (int e = m_index.First(target.low, target.high); e != Hash::NoEntry; e = m_index.Next(e)) {
         const PathLink& other = m_links[static_cast<std::size_t>(e)];
         if (e == node || other.depth < 1 || other.depth >= link.depth || other.check != check)
             continue;
@@ -429,8 +429,7 @@ void MoveTree::LinkFirstChild(const NodeKey& target, int n)
     // Every node the walk meets holding the target, owner or not, gets the new list if it has
     // none; those are among the nodes indexed under the target's key.
     int receivingOwner = -1;
-    for (int c = m_index.First(target.low, target.high); c != Hash::NoEntry;
-         c = m_index.Next(c)) {
+    for (int c = m_index.First(target.low, target.high); c != Hash::NoEntry; c = m_index.Next(c)) {
         MoveNode& cand = m_nodes[static_cast<std::size_t>(c)];
         if (c == n || cand.firstChild != -1) continue;
         if (!WalkMeets(c, target)) continue;

@@ -166,8 +166,7 @@ std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth, s
         std::clamp<std::int64_t>(static_cast<std::int64_t>(loadDepth) + 1, 0, count));
 }
 
-void PGNFilter::AddGame(const std::int32_t* gameMoves, const NodeKey* gameKeys,
-                        std::int32_t count)
+void PGNFilter::AddGame(const std::int32_t* gameMoves, const NodeKey* gameKeys, std::int32_t count)
 {
     const std::int32_t limit = TreeMoves(result, loadDepth, count);
     const bool ahead = tree.LookaheadPays();

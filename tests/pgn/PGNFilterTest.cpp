@@ -459,8 +459,7 @@ TEST(PGNFilter, GamesComingBackToTheStartShareTheRootsList)
                               "[Result \"1/2-1/2\"] 1. Nf3 Nf6 2. Ng1 Ng8 3. Nc3 1/2-1/2\n"
                               "[Result \"0-1\"] 1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8 4. Nf3 0-1\n"
                               "[Result \"1-0\"] 1. Nc3 Nf6 2. Nb1 Ng8 3. Nf3 Nf6 1-0\n";
-    const char* const lines[] = {"1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5",
-                                 "1. Nf3 Nf6 2. Ng1 Ng8 3. Nc3",
+    const char* const lines[] = {"1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5", "1. Nf3 Nf6 2. Ng1 Ng8 3. Nc3",
                                  "1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8 4. Nf3",
                                  "1. Nc3 Nf6 2. Nb1 Ng8 3. Nf3 Nf6"};
     MoveTree expected;
