@@ -88,8 +88,7 @@ void Hash::Swap(Hash& other) noexcept
     // The work counts are statistics of each object's own lookups and stay where they are.
 }
 
-void Hash::Link(BlockArray<std::int32_t, 16>& heads, Filter& filter,
-                std::int32_t node)
+void Hash::Link(BlockArray<std::int32_t, 16>& heads, Filter& filter, std::int32_t node)
 {
     Entry& e = m_entries[static_cast<std::size_t>(node)];
     const std::size_t b = e.key & Mask(heads.size());

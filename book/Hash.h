@@ -156,8 +156,7 @@ private:
     bool Moving() const { return m_phase == Phase::Moving; }
     // Links node (its entry already holds its key) at the head of its chain in the table of
     // those heads and filter.
-    void Link(BlockArray<std::int32_t, 16>& heads, Filter& filter,
-              std::int32_t node);
+    void Link(BlockArray<std::int32_t, 16>& heads, Filter& filter, std::int32_t node);
     // From chain entry n on, the first entry with the key word high, or NoEntry: in the
     // current table (stopping at the nodes already moved), or in the new table.
     std::int32_t ScanCurrent(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const;
