@@ -13,7 +13,7 @@
 # "(baseline)"; its info output and grown book are checked to be identical to ours).
 # Prints medians (min-max) of wall seconds, MB/s of the book's bytes, and peak RSS; "beyond
 # the tree" is the peak less the tree's own memory (nodes 64 bytes, path links 16 and index
-# entries 8 bytes a node, index buckets 5 bytes each: at most one for two entries, a power of
+# entries 8 bytes a node, index buckets 6 bytes each: at most one for two entries, a power of
 # two; the buckets only once the index is linked). Generated files live in a scratch folder
 # under /tmp and are deleted at the end.
 set -euo pipefail
@@ -46,7 +46,7 @@ echo "book: $nodes nodes, $(awk -v b="$bytes" 'BEGIN{printf "%.3f GB", b / 1e9}'
 tree_kb() {
     awk -v n="$nodes" -v linked="$1" 'BEGIN {
         b = 1024; while (2 * b < n) b *= 2;
-        printf "%d", (n * (64 + 16 + 8) + (linked ? b * 5 : 0)) / 1024 }'
+        printf "%d", (n * (64 + 16 + 8) + (linked ? b * 6 : 0)) / 1024 }'
 }
 
 names=()

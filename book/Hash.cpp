@@ -12,7 +12,7 @@
 
 namespace {
 constexpr std::size_t MinBuckets = 1024;
-// Growth work per insert: bucket heads (and filter bytes) cleared in the new table, then
+// Growth work per insert: bucket heads (and their filter words) cleared in the new table, then
 // nodes moved. Moving MoveStep nodes per insert ends a move while the entries grow by a
 // fifteenth, so that lookups seldom have two tables to look in.
 constexpr std::size_t ClearStep = 4096;
@@ -42,7 +42,7 @@ void Hash::StartPlacing(std::size_t count)
     std::size_t buckets = MinBuckets;
     while (2 * buckets < count) buckets *= 2;
     m_heads.Assign(buckets, NoEntry);
-    m_filter.Assign(buckets, 0);
+    m_filter.Assign(FilterWords(buckets), 0);
     m_newHeads.Clear();
     m_newFilter.Clear();
     m_phase = Phase::Steady;
@@ -88,15 +88,14 @@ void Hash::Swap(Hash& other) noexcept
     // The work counts are statistics of each object's own lookups and stay where they are.
 }
 
-void Hash::Link(BlockArray<std::int32_t, 16>& heads, BlockArray<std::uint8_t, 16>& filter,
-                std::int32_t node)
+void Hash::Link(BlockArray<std::int32_t, 16>& heads, Filter& filter, std::int32_t node)
 {
     Entry& e = m_entries[static_cast<std::size_t>(node)];
     const std::size_t b = e.key & Mask(heads.size());
     e.next = heads[b];
     heads[b] = node;
-    const std::uint32_t bit = FilterBit(e.key, heads.size());
-    filter[bit >> 3] = static_cast<std::uint8_t>(filter[bit >> 3] | (1u << (bit & 7)));
+    const FilterMark mark = MarkOf(e.key, heads.size());
+    filter[mark.word] |= mark.bits;
 }
 
 void Hash::Insert(std::uint32_t, std::uint32_t high, std::int32_t node)
@@ -200,7 +199,7 @@ void Hash::LinkPlaced()
         }
     });
     // Each share of the buckets linked by one thread in node order, so that every chain gets
-    // its nodes as one thread would link them; filter bytes are set by all.
+    // its nodes as one thread would link them; filter words are set by all.
     RunWorkers(workers, [&](int t) {
         const auto r = static_cast<std::size_t>(t);
         const std::size_t end = start[(r + 1) * shares];
@@ -208,13 +207,13 @@ void Hash::LinkPlaced()
             if (i + LinkAhead < end) {
                 const std::uint32_t ahead = items[i + LinkAhead].word;
                 __builtin_prefetch(&m_heads[ahead & mask], 1);
-                __builtin_prefetch(&m_filter[FilterBit(ahead, buckets) >> 3], 1);
+                __builtin_prefetch(&m_filter[MarkOf(ahead, buckets).word], 1);
             }
             Item& item = items[i];
             const std::size_t b = item.word & mask;
-            const std::uint32_t bit = FilterBit(item.word, buckets);
-            std::atomic_ref<std::uint8_t>(m_filter[bit >> 3])
-                .fetch_or(static_cast<std::uint8_t>(1u << (bit & 7)), std::memory_order_relaxed);
+            const FilterMark mark = MarkOf(item.word, buckets);
+            std::atomic_ref<std::uint64_t>(m_filter[mark.word])
+                .fetch_or(mark.bits, std::memory_order_relaxed);
             item.word = static_cast<std::uint32_t>(m_heads[b]);
             m_heads[b] = item.node;
         }
@@ -262,7 +261,7 @@ void Hash::Grow()
         const std::size_t target = 2 * m_heads.size();
         const std::size_t size = std::min(target, m_newHeads.size() + ClearStep);
         m_newHeads.Resize(size, NoEntry);
-        m_newFilter.Resize(size, 0);
+        m_newFilter.Resize(FilterWords(size), 0);
         if (size == target) {
             m_phase = Phase::Moving;
             m_cursor = 0;
@@ -278,7 +277,7 @@ void Hash::Grow()
             const Entry& e = m_entries[c];
             if (e.next == NotIndexed || e.next == Unlinked) continue;
             __builtin_prefetch(&m_newHeads[e.key & Mask(m_newHeads.size())], 1, 0);
-            __builtin_prefetch(&m_newFilter[FilterBit(e.key, m_newHeads.size()) >> 3], 1, 0);
+            __builtin_prefetch(&m_newFilter[MarkOf(e.key, m_newHeads.size()).word], 1, 0);
         }
         for (std::size_t i = 0; i < MoveStep && m_cursor < m_entries.size(); ++i, ++m_cursor) {
             // Its old link leads to older nodes, all moved already. A placed entry waits for
@@ -307,7 +306,7 @@ void Hash::FinishGrowing()
 void Hash::Relink(std::size_t buckets)
 {
     m_heads.Assign(buckets, NoEntry);
-    m_filter.Assign(buckets, 0);
+    m_filter.Assign(FilterWords(buckets), 0);
     for (std::size_t n = 0; n < m_entries.size(); ++n) {
         if (m_entries[n].next == NotIndexed || m_entries[n].next == Unlinked) continue;
         Link(m_heads, m_filter, static_cast<std::int32_t>(n));
@@ -405,7 +404,7 @@ void Hash::PrefetchBucket(std::uint32_t high) const
 {
     if (m_heads.empty()) return;
     const std::size_t b = high & Mask(m_heads.size());
-    __builtin_prefetch(&m_filter[FilterBit(high, m_heads.size()) >> 3]);
+    __builtin_prefetch(&m_filter[MarkOf(high, m_heads.size()).word]);
     __builtin_prefetch(&m_heads[b]);
 }
 

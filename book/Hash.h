@@ -45,12 +45,12 @@ private:
 // candidate: the tree confirms it by replaying the node's position, so two positions sharing
 // word 1 cost a replay, never a wrong answer.
 //
-// Most lookups of an import are for positions the tree does not hold yet. A bit array of
-// eight bits per bucket, one bit set per key from another mix of the key word, answers most
-// of those without touching a bucket or a chain (with two entries a bucket, about one absent
-// key in five still walks its chain). It is an array of its own, one byte a bucket: small
-// enough to stay in the caches for trees of a few million nodes, where the buckets no longer
-// do.
+// Most lookups of an import are for positions the tree does not hold yet. A filter of
+// sixteen bits per bucket, two bits set per key in one 64-bit word from other mixes of the
+// key word, answers most of those without touching a bucket or a chain (with two entries a
+// bucket, about one absent key in twenty still walks its chain, against one in five with a
+// single bit per key in eight). It is an array of its own, two bytes a bucket: small enough
+// to stay in the caches for trees of a few million nodes, where the buckets no longer do.
 //
 // Growing without a pause. Nodes are inserted in increasing order, so every chain runs from
 // its newest node down. When the entries pass two a bucket, a table of twice the buckets is
@@ -128,25 +128,35 @@ private:
         std::int32_t next; // next node of its chain, NoEntry at the end, or a marker above
         std::uint32_t key; // word 1 of the node's position key
     };
-    // Filter bit of a key word in a table of that many buckets (a power of two), one of its
-    // 8 * buckets: the top bits of a multiplicative mix, unrelated to the low bits that pick
-    // the bucket, so that a bit set tells nothing of how long the bucket's chain is.
-    static std::uint32_t FilterBit(std::uint32_t high, std::size_t buckets)
+    // The filter: 16 bits a bucket in 64-bit words, two bits set per key in one word (a
+    // blocked Bloom filter: one cache line read per test). The word comes from the top bits
+    // of one multiplicative mix of the key word and the two bits from another, both
+    // unrelated to the low bits that pick the bucket, so that a match tells nothing of how
+    // long the bucket's chain is. With at most two keys a bucket, about one absent key in
+    // twenty passes.
+    using Filter = BlockArray<std::uint64_t, 14>;
+    struct FilterMark {
+        std::size_t word;
+        std::uint64_t bits;
+    };
+    static std::size_t FilterWords(std::size_t buckets) { return buckets / 4; }
+    static FilterMark MarkOf(std::uint32_t high, std::size_t buckets)
     {
-        const int shift = std::max(0, 29 - std::countr_zero(buckets));
-        return (high * 0x9E3779B1u) >> shift;
+        const int shift = 66 - std::countr_zero(buckets); // 64 - log2 of the word count
+        const std::uint64_t spread = high * 0x9E3779B97F4A7C15ull;
+        const std::uint64_t bits = high * 0xC2B2AE3D27D4EB4Full;
+        return {static_cast<std::size_t>(spread >> shift),
+                (std::uint64_t{1} << (bits >> 58)) | (std::uint64_t{1} << ((bits >> 52) & 63))};
     }
-    static bool MayHold(const BlockArray<std::uint8_t, 16>& filter, std::size_t buckets,
-                        std::uint32_t high)
+    static bool MayHold(const Filter& filter, std::size_t buckets, std::uint32_t high)
     {
-        const std::uint32_t bit = FilterBit(high, buckets);
-        return ((filter[bit >> 3] >> (bit & 7)) & 1) != 0;
+        const FilterMark mark = MarkOf(high, buckets);
+        return (filter[mark.word] & mark.bits) == mark.bits;
     }
     bool Moving() const { return m_phase == Phase::Moving; }
     // Links node (its entry already holds its key) at the head of its chain in the table of
-    // those heads and filter bytes.
-    void Link(BlockArray<std::int32_t, 16>& heads, BlockArray<std::uint8_t, 16>& filter,
-              std::int32_t node);
+    // those heads and filter.
+    void Link(BlockArray<std::int32_t, 16>& heads, Filter& filter, std::int32_t node);
     // From chain entry n on, the first entry with the key word high, or NoEntry: in the
     // current table (stopping at the nodes already moved), or in the new table.
     std::int32_t ScanCurrent(std::int32_t n, std::uint32_t high, std::uint64_t& visited) const;
@@ -160,13 +170,13 @@ private:
     // Every entry linked again, in node order, into a table of the given size.
     void Relink(std::size_t buckets);
 
-    // The current table: per bucket the first node of its chain, and the filter, 8 bits a
-    // bucket, with the FilterBit of every key in the table. Every lookup starts here, at
+    // The current table: per bucket the first node of its chain, and the filter, 16 bits
+    // a bucket, with the mark of every key in the table. Every lookup starts here, at
     // random: large blocks keep the block tables small.
     BlockArray<std::int32_t, 16> m_heads;
-    BlockArray<std::uint8_t, 16> m_filter;
+    Filter m_filter;
     BlockArray<std::int32_t, 16> m_newHeads; // the table being filled while growing
-    BlockArray<std::uint8_t, 16> m_newFilter;
+    Filter m_newFilter;
     BlockArray<Entry> m_entries; // per node
     Phase m_phase = Phase::Steady;
     std::size_t m_cursor = 0; // while moving: nodes below it are in the new table

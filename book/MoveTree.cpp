@@ -13,11 +13,11 @@ std::uint32_t CheckOf(const Position& p)
     return p.KeyLow();
 }
 
-// How many moves ahead of the one being added each stage of the lookahead works: the chain
-// stage reads the bucket the bucket stage fetched, so each gets a few moves' time for its
-// miss.
+// How many moves ahead of the one being added the index is hinted. Only its bucket and
+// filter word are: a chain is walked for few lookups (hits, and about one absent key in
+// twenty), and fetching its first entry too meant reading the bucket early, a stall of its
+// own that cost more than the walks it saved.
 constexpr int BucketAhead = 8;
-constexpr int ChainAhead = 5;
 // Below this many nodes the tree mostly sits in the caches, where hints cost more than they
 // save.
 constexpr int LookaheadFrom = 1 << 20;
@@ -46,7 +46,6 @@ void MoveTree::PrefetchLine(const NodeKey* keys, int count, int step) const
     // lists are short and whose new positions have no node to fetch.
     if (!m_index.IsValid()) return;
     if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead].high);
-    if (step + ChainAhead < count) m_index.PrefetchChain(keys[step + ChainAhead].high);
 }
 
 MoveTree::BlocksAhead::BlocksAhead(MoveTree& tree)

@@ -288,3 +288,36 @@ TEST(Hash, ManyEntriesPlacedAtOnceLinkAsOneByOne)
         }
     }
 }
+
+// Most lookups of an import are for keys the index does not hold, and the filter must keep
+// them off the chains even in the fullest table (two entries a bucket, just before it grows).
+// With sixteen filter bits a bucket and two set per key, a filter word is about
+// 1 - e^(-4/16) = 22% set, so an absent key passes with about 0.22^2 = 5% and then walks a
+// chain of about two entries: some 0.1 entries a lookup. One bit per key in eight would pass
+// 22% of them, 0.44 entries a lookup; a filter that lets every key through, 2.
+TEST(Hash, AbsentKeysSeldomReachAChain)
+{
+    Hash index;
+    index.Reset(0);
+    std::mt19937 rng(21);
+    std::set<std::uint32_t> keys;
+    std::int32_t node = 0;
+    auto full = [&] { return index.Used() == 2 * static_cast<int>(index.BucketCount()); };
+    while (index.BucketCount() < 16384 || !full()) {
+        const auto key = static_cast<std::uint32_t>(rng());
+        keys.insert(key);
+        index.Insert(0, key, ++node);
+    }
+    ASSERT_FALSE(index.Growing());
+    constexpr int Lookups = 100000;
+    const std::uint64_t before = index.EntriesVisited();
+    int looked = 0;
+    while (looked < Lookups) {
+        const auto key = static_cast<std::uint32_t>(rng());
+        if (keys.count(key) != 0) continue;
+        ASSERT_EQ(index.First(0, key), Hash::NoEntry);
+        ++looked;
+    }
+    const double perLookup = static_cast<double>(index.EntriesVisited() - before) / Lookups;
+    EXPECT_LT(perLookup, 0.2);
+}
