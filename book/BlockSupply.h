@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <array>
 #include <cstddef>
 #include <mutex>
 #include <new>
@@ -9,8 +10,9 @@
 // Blocks of memory made ready ahead of use on a thread of its own: each is allocated and has
 // every page written once, so that the thread that fills it later meets no page faults there
 // (the kernel's zeroing of fresh pages is a tenth of the time of a thread adding nodes to a
-// large tree). One block at most waits to be taken; taking it asks for the next, so the
-// memory held ahead stays one block.
+// large tree). A few blocks wait to be taken, and the thread is woken only once half of them
+// are gone: waking a thread costs the taker more than a page fault or two, so it is done once
+// every few blocks rather than for each. The memory held ahead stays at Ahead blocks.
 //
 // A block is allocated as ::operator new(bytes, std::align_val_t{align}) and is the taker's
 // to free the same way. Its contents are unspecified (zero bytes, in practice). Should the
@@ -41,23 +43,33 @@ public:
         }
         m_wake.notify_one();
         if (m_thread.joinable()) m_thread.join();
-        if (m_ready) ::operator delete (m_ready, std::align_val_t{m_align});
+        for (std::size_t i = 0; i < m_count; ++i)
+            ::operator delete (m_ready[(m_first + i) % Ahead], std::align_val_t{m_align});
     }
 
     std::size_t BlockBytes() const { return m_bytes; }
     std::size_t Alignment() const { return m_align; }
 
-    // The block made ready, or nullptr when none is ready yet; asks for the next one.
+    // Blocks made ready at most, waiting to be taken.
+    static constexpr std::size_t Ahead = 8;
+
+    // A block made ready, or nullptr when none is ready yet.
     void* Take()
     {
-        void* block;
+        void* block = nullptr;
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            block = m_ready;
-            m_ready = nullptr;
-            if (block) ++m_taken;
+            if (m_count != 0) {
+                block = m_ready[m_first];
+                m_first = (m_first + 1) % Ahead;
+                --m_count;
+                ++m_taken;
+                // The thread sleeps only when full, so it is asleep here at most once.
+                wake = m_count == Ahead / 2;
+            }
         }
-        if (block) m_wake.notify_one();
+        if (wake) m_wake.notify_one();
         return block;
     }
 
@@ -65,8 +77,8 @@ public:
     bool WaitReady()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_done.wait(lock, [this] { return m_ready != nullptr || m_ended; });
-        return m_ready != nullptr;
+        m_done.wait(lock, [this] { return m_count != 0 || m_ended; });
+        return m_count != 0;
     }
 
     // Blocks taken so far, for measuring.
@@ -85,7 +97,9 @@ private:
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_wake.wait(lock, [this] { return m_stop || m_ready == nullptr; });
+            // Asleep while full, until Take has emptied half (or found none).
+            if (m_count == Ahead)
+                m_wake.wait(lock, [this] { return m_stop || m_count <= Ahead / 2; });
             if (m_stop) return;
             lock.unlock();
             void* block = nullptr;
@@ -100,7 +114,8 @@ private:
             }
             lock.lock();
             if (!block) return; // no more from here
-            m_ready = block;
+            m_ready[(m_first + m_count) % Ahead] = block;
+            ++m_count;
             m_done.notify_all();
         }
     }
@@ -110,7 +125,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake; // the thread: a block was taken, or stop
     std::condition_variable m_done; // WaitReady: a block is ready, or the thread has ended
-    void* m_ready = nullptr;
+    std::array<void*, Ahead> m_ready{}; // a ring: m_count blocks from m_first on
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
     std::size_t m_taken = 0;
     bool m_stop = false;
     bool m_ended = false;
