@@ -14,9 +14,9 @@ namespace {
 constexpr std::size_t MinBuckets = 1024;
 // Growth work per insert: bucket heads (and their filter words) cleared in the new table, then
 // nodes moved. Moving MoveStep nodes per insert ends a move while the entries grow by a
-// fifteenth, so that lookups seldom have two tables to look in.
+// fiftieth, so that lookups seldom have two tables to look in.
 constexpr std::size_t ClearStep = 4096;
-constexpr std::size_t MoveStep = 16;
+constexpr std::size_t MoveStep = 48;
 // Entries a thread of LinkPlaced takes at least: below it, starting threads costs more than
 // linking.
 constexpr std::size_t LinkShare = std::size_t{1} << 18;
@@ -250,7 +250,7 @@ void Hash::Grow()
         // At most two entries per bucket.
         if (static_cast<std::size_t>(m_used) <= 2 * m_heads.size()) return;
         if (!m_ordered) {
-            Relink(2 * m_heads.size());
+            Relink(4 * m_heads.size());
             return;
         }
         m_newHeads.Clear();
@@ -258,7 +258,7 @@ void Hash::Grow()
         m_phase = Phase::Clearing;
         [[fallthrough]];
     case Phase::Clearing: {
-        const std::size_t target = 2 * m_heads.size();
+        const std::size_t target = 4 * m_heads.size();
         const std::size_t size = std::min(target, m_newHeads.size() + ClearStep);
         m_newHeads.Resize(size, NoEntry);
         m_newFilter.Resize(FilterWords(size), 0);

@@ -53,9 +53,11 @@ private:
 // to stay in the caches for trees of a few million nodes, where the buckets no longer do.
 //
 // Growing without a pause. Nodes are inserted in increasing order, so every chain runs from
-// its newest node down. When the entries pass two a bucket, a table of twice the buckets is
-// made beside the current one and the entries move over in node order, a few with every
-// insert: the first steps clear the new table, the next ones move nodes. While they move,
+// its newest node down. When the entries pass two a bucket, a table of four times the buckets
+// is made beside the current one and the entries move over in node order, a few with every
+// insert (growing fourfold moves each entry about a third as often as doubling would; the
+// buckets then take up to 12 bytes a node instead of 6, beside the 88 of node, path link and
+// entry): the first steps clear the new table, the next ones move nodes. While they move,
 // nodes below the cursor are in the new table and the others in the current one, where a
 // chain holds the unmoved nodes first (they are the newer ones), so a lookup walks the
 // current chain down to the cursor and then the chain of the new table. When the cursor has

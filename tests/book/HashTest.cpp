@@ -84,7 +84,7 @@ TEST(Hash, GrowingWhileInsertingAnswersLikeAnIndexLinkedInOneGo)
         {"random words, nodes shuffled", random, 1},
         {"random words, now and then a node late", random, 2},
     };
-    constexpr int Inserts = 20000;  // the buckets double from 1024 to 16384 on the way
+    constexpr int Inserts = 20000;  // the buckets grow from 1024 to 16384 on the way
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::mt19937 rng(7);
@@ -110,7 +110,7 @@ TEST(Hash, GrowingWhileInsertingAnswersLikeAnIndexLinkedInOneGo)
             const auto at = static_cast<std::size_t>(i);
             growing.Insert(0, keys[at], nodes[at]);
             inserted.emplace(keys[at], nodes[at]);
-            if (i % 1499 == 0 || (growing.Growing() && i % 53 == 0) || i + 1 == Inserts) {
+            if (i % 1499 == 0 || (growing.Growing() && i % 7 == 0) || i + 1 == Inserts) {
                 SCOPED_TRACE("after " + std::to_string(i + 1) + " entries");
                 checksWhileGrowing += growing.Growing() ? 1 : 0;
                 ExpectAnswers(growing, inserted, absent, Inserts);
