@@ -293,12 +293,6 @@ void Position::RemovePiece(int file, int rank)
     board[sq] = Empty;
 }
 
-void Position::DoMove(int packedMove)
-{
-    DoMove(MoveFromFile(packedMove), MoveFromRank(packedMove), MoveToFile(packedMove),
-           MoveToRank(packedMove), MovePromotion(packedMove));
-}
-
 void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int promotion)
 {
     const int from = Square(fromFile, fromRank);
@@ -417,13 +411,6 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
             key.Toggle(rookHome, rook);
         }
     }
-}
-
-int Position::PackMove(int fromFile, int fromRank, int toFile, int toRank, int promotion,
-                       int captured) const
-{
-    return MakePackedMove(fromFile, fromRank, toFile, toRank, promotion, captured,
-                          board[Square(fromFile, fromRank)]);
 }
 
 bool Position::SamePosition(const Position& other) const

@@ -126,3 +126,17 @@ public:
 };
 
 static_assert(std::is_trivially_copyable_v<Position>, "Position must copy as one block");
+
+// Inline: the parser calls these for every move it reads.
+inline void Position::DoMove(int packedMove)
+{
+    DoMove(MoveFromFile(packedMove), MoveFromRank(packedMove), MoveToFile(packedMove),
+           MoveToRank(packedMove), MovePromotion(packedMove));
+}
+
+inline int Position::PackMove(int fromFile, int fromRank, int toFile, int toRank, int promotion,
+                              int captured) const
+{
+    return MakePackedMove(fromFile, fromRank, toFile, toRank, promotion, captured,
+                          board[fromRank * 8 + fromFile]);
+}

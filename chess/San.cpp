@@ -59,13 +59,21 @@ int WhitePieceOfLetter(char c)
     }
 }
 
+// The code of the piece kind whose move a SAN text starting with c writes, for the side
+// given; 0 when c starts no move.
+inline int PieceKindOfFirst(char c, bool white)
+{
+    const int black = white ? 0 : 1;
+    if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
+    if (const int kind = WhitePieceOfLetter(c)) return kind + black;
+    return 0;
+}
+
 } // namespace
 
 int Position::SANPieceKind(char c) const
 {
-    const int black = whiteToMove ? 0 : 1;
-    if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
-    if (const int kind = WhitePieceOfLetter(c)) return kind + black;
+    if (const int kind = PieceKindOfFirst(c, whiteToMove != 0)) return kind;
     throw TextError("Illegal char in SAN");
 }
 
@@ -125,7 +133,8 @@ int Position::ReadSAN(const char* san) const
         return PackMove(4, rank, toFile, rank, 0, 0);
     }
 
-    int kind = SANPieceKind(san[0]);
+    int kind = PieceKindOfFirst(san[0], white);
+    if (kind == 0) throw TextError("Illegal char in SAN");
     const bool pawn = kind == WhitePawn || kind == BlackPawn;
 
     int promotion = 0;

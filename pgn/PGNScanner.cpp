@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int MaxToken = PGNScanner::TokenSize - 1;
@@ -26,6 +30,26 @@ inline bool IsSymbolChar(char c)
 inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// How many of the count bytes at p come before the first CR or 0x1A (count when there is
+// none): the bytes that text mode passes on unchanged.
+int PlainRun(const char* p, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i end = _mm_set1_epi8(0x1A);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, end)));
+        if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < count; ++i)
+        if (p[i] == '\r' || p[i] == 0x1A) return i;
+    return count;
 }
 
 } // namespace
@@ -181,12 +205,10 @@ int PGNScanner::ReadText(char* out, int size)
         const char* raw = m_raw.get();
         int pos = m_rawPos;
         const int stop = pos + (size - n < m_rawCount - pos ? size - n : m_rawCount - pos);
-        while (pos < stop) {
-            char c = raw[pos];
-            if (c == '\r' || c == 0x1A) break;
-            out[n++] = c;
-            ++pos;
-        }
+        const int run = PlainRun(raw + pos, stop - pos);
+        std::memcpy(out + n, raw + pos, static_cast<std::size_t>(run));
+        n += run;
+        pos += run;
         m_rawPos = pos;
         if (pos < stop) {
             ++m_rawPos;
@@ -387,6 +409,20 @@ bool PGNScanner::NextToken(char* out)
             // A backslash escapes a double quote or another backslash: both characters stay
             // in the token as read, and the quote does not end the string.
             for (bool escaped = false;;) {
+                // Ordinary characters straight from the block while it lasts; a line end, a
+                // zero byte, a backslash, the length limit and the block's end are left to
+                // the character-wise step below.
+                while (!escaped && bufPos < bufCount && len < MaxToken) {
+                    const char e = buffer[bufPos];
+                    if (e == '\n' || e == 0 || e == '\\') break;
+                    ++bufPos;
+                    Advance(column);
+                    out[len++] = e;
+                    if (e == '"') {
+                        out[len] = 0;
+                        return true;
+                    }
+                }
                 char d = NextChar();
                 if (d == '\n' || d == 0 || len >= MaxToken) {
                     out[len] = 0;
