@@ -31,6 +31,11 @@ inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+// A symbol starts with a letter or a digit.
+inline bool StartsSymbol(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c);
+}
 
 // How many of the count bytes at p come before the first CR or 0x1A (count when there is
 // none): the bytes that text mode passes on unchanged.
@@ -412,13 +417,26 @@ bool PGNScanner::NextToken(char* out)
                 // Ordinary characters straight from the block while it lasts; a line end, a
                 // zero byte, a backslash, the length limit and the block's end are left to
                 // the character-wise step below.
-                while (!escaped && bufPos < bufCount && len < MaxToken) {
-                    const char e = buffer[bufPos];
-                    if (e == '\n' || e == 0 || e == '\\') break;
-                    ++bufPos;
-                    Advance(column);
-                    out[len++] = e;
-                    if (e == '"') {
+                if (!escaped) {
+                    // Locals: a store through out may alias any member.
+                    const int start = bufPos;
+                    const int stop =
+                        bufCount - start < MaxToken - len ? bufCount : start + MaxToken - len;
+                    int pos = start;
+                    bool closed = false;
+                    while (pos < stop) {
+                        const char e = buffer[pos];
+                        if (e == '\n' || e == 0 || e == '\\') break;
+                        out[len++] = e;
+                        ++pos;
+                        if (e == '"') {
+                            closed = true;
+                            break;
+                        }
+                    }
+                    bufPos = pos;
+                    Advance(column, pos - start);
+                    if (closed) {
                         out[len] = 0;
                         return true;
                     }
@@ -476,18 +494,23 @@ bool PGNScanner::NextToken(char* out)
             continue;
         }
         default:
-            if (!IsSymbolChar(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' ||
-                c == '-' || c == '/')
-                return true; // any other character is a token of its own
+            if (!StartsSymbol(c)) return true; // any other character is a token of its own
             {
                 // The common case: the whole symbol and its end lie in the block. Its end is
                 // left unread, which is what reading and pushing it back amounts to.
                 const int limit =
                     bufCount - bufPos < MaxToken - 1 ? bufCount : bufPos + MaxToken - 1;
-                int end = bufPos;
-                while (end < limit && IsSymbolChar(buffer[end])) ++end;
-                const int run = end - bufPos;
-                std::memcpy(out + 1, buffer + bufPos, static_cast<std::size_t>(run));
+                // Copied as it is scanned: symbols are short, a call to memcpy costs more.
+                const int start = bufPos;
+                int end = start;
+                char* to = out + 1;
+                while (end < limit) {
+                    const char d = buffer[end];
+                    if (!IsSymbolChar(d)) break;
+                    *to++ = d;
+                    ++end;
+                }
+                const int run = end - start;
                 len += run;
                 Advance(column, run);
                 bufPos = end;
