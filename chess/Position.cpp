@@ -345,7 +345,9 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
         break;
     }
 
-    // A rook leaving its corner, or taken on it, ends the right of that side.
+    // A rook leaving its corner, or taken on it, ends the right of that side. Most moves of
+    // a game come once no right is left.
+    if (castling == 0) return;
     if ((mover == WhiteRook && from == Square(7, 0)) ||
         (captured == WhiteRook && to == Square(7, 0)))
         castling &= ~1;

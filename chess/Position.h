@@ -100,8 +100,8 @@ private:
                       const char* illegal) const;
     // Squares from which a piece of that code could go to the target for the SAN reader,
     // keeping those that agree with the written from-file and from-rank (-1: not written).
-    // Knights: the jumps in direction-table order; sliders: the first piece on each ray of
-    // the kind, in table order; kings: the squares next to the target. Returns the count.
+    // Knights: the jumps in direction-table order; kings: the squares next to the target.
+    // Returns the count.
     // The last step of IsLegal, for a move that passed all the others: is the mover's king
     // safe once the move is made. Raises "Illegal move, king captured" when the mover has
     // no king.
@@ -110,8 +110,12 @@ private:
     // is known to reach to (a SAN candidate that is no pawn and does not castle).
     bool CandidateIsLegal(int piece, int from, int to) const;
     int KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
-    int SliderCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
     int KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
+    // The SAN reader's move of a bishop, rook or queen of that code to the target: the
+    // slider candidates (the first piece on each ray of the kind, in table order, agreeing
+    // with the written from-file and from-rank), then ReadPieceMove; the search and the
+    // king test share one survey of the board.
+    int SliderMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const;
 
 public:
     // Fields, in this order (the direction table is part of every position)

@@ -117,7 +117,9 @@ int Position::ReadSAN(const char* san) const
 {
     if (san == nullptr) san = "";
     const bool white = whiteToMove != 0;
-    int last = static_cast<int>(std::strlen(san)) - 1;
+    // A move is a few characters: counted here, cheaper than a call.
+    int last = -1;
+    while (san[last + 1] != 0) ++last;
     if (last >= 0 && (san[last] == '+' || san[last] == '#')) --last;
 
     if (san[0] == 'O') {
@@ -216,9 +218,7 @@ int Position::ReadSAN(const char* san) const
     default: {
         // Bishop, rook and queen: only the first piece met on a ray of the kind can move
         // there.
-        int candidates[8];
-        const int count = SliderCandidates(kind, to, fromFile, fromRank, candidates);
-        return ReadPieceMove(kind, candidates, count, toFile, toRank, IllegalMoveText(kind));
+        return SliderMove(kind, to, fromFile, fromRank, IllegalMoveText(kind));
     }
     }
 }
