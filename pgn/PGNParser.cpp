@@ -247,7 +247,7 @@ void PGNParser::ReadMoveText()
             // The input ended after a move: the game is dropped, neither committed nor skipped.
             if (!ReadToken()) return;
             while (token[0] == '$') ReadToken();
-            SkipVariations();
+            if (token[0] == '(') SkipVariations();
             continue;
         }
         if (first == '*') {
