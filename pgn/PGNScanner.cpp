@@ -371,7 +371,7 @@ bool PGNScanner::ReadRun(char* out, int& len, Predicate inClass)
     return true;
 }
 
-bool PGNScanner::NextToken(char* out)
+bool PGNScanner::NextTokenSlow(char* out)
 {
     failed = false;
     m_tokenFailure = TokenFailure::None;

@@ -119,6 +119,11 @@ TEST(PGNScanner, TokenLengthLimits)
     const LengthCase cases[] = {
         {"symbol of 255", std::string(255, 'a'), true, 255},
         {"symbol of 256", std::string(256, 'a'), false, 255},
+        // The same with text behind them, so that the limit and not the end of the text is
+        // met first.
+        {"symbol of 254 and more", std::string(254, 'a') + " e4", true, 254},
+        {"symbol of 255 and more", std::string(255, 'a') + " e4", true, 255},
+        {"symbol of 256 and more", std::string(256, 'a') + " e4", false, 255},
         {"string of 255 with its quotes", "\"" + std::string(253, 'x') + "\"", true, 255},
         {"string of 256 with its quotes", "\"" + std::string(254, 'x') + "\"", false, 255},
         {"glyph of 255", "$" + std::string(254, '1'), true, 255},
