@@ -186,16 +186,31 @@ bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhit
         AnyHolds(board, attackers & Tables.knightMask[sq], WhiteKnight + black) ||
         AnyHolds(board, attackers & Tables.kingMask[sq], WhiteKing + black))
         return true;
-    const int queen = WhiteQueen + black;
-    // Unrolled, so that each ray's direction of search is fixed at compile time.
+    // The first occupied square of every ray, without a branch: the lowest set bit on the
+    // rays that go up the board index (even numbers: right, up, up-right, up-left), the
+    // highest on the others; none on an empty ray. Unrolled, so that each ray's direction
+    // is fixed at compile time.
+    std::uint64_t straight = 0;
+    std::uint64_t diagonal = 0;
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
         const std::uint64_t onRay = sets.occupied & Tables.rayMask[sq][i];
-        if ((onRay & attackers) == 0) continue;
-        const int first = (i & 1) == 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
-        if (((attackers >> first) & 1) == 0) continue;
-        const int code = board[first];
-        if (code == queen || code == (i < 4 ? WhiteRook : WhiteBishop) + black) return true;
+        const std::uint64_t first =
+            (i & 1) == 0 ? onRay & (0 - onRay)
+                         : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
+        if (i < 4)
+            straight |= first;
+        else
+            diagonal |= first;
+    }
+    const int queen = WhiteQueen + black;
+    for (std::uint64_t m = straight & attackers; m != 0; m &= m - 1) {
+        const int code = board[__builtin_ctzll(m)];
+        if (code == queen || code == WhiteRook + black) return true;
+    }
+    for (std::uint64_t m = diagonal & attackers; m != 0; m &= m - 1) {
+        const int code = board[__builtin_ctzll(m)];
+        if (code == queen || code == WhiteBishop + black) return true;
     }
     return false;
 }
