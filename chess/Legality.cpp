@@ -166,14 +166,6 @@ Sets SurveyBoard(const std::int32_t* board, bool byWhite)
     return SurveyBoard<false>(board, byWhite, 0, nullptr);
 }
 
-// Does one of the candidate squares hold the code.
-bool AnyHolds(const std::int32_t* board, std::uint64_t candidates, int code)
-{
-    for (; candidates != 0; candidates &= candidates - 1)
-        if (board[__builtin_ctzll(candidates)] == code) return true;
-    return false;
-}
-
 // Is the square sq attacked by the side the sets were taken for: by a pawn, a knight jump,
 // the king next to it, or a slider that is the first piece on one of its rays. The first
 // occupied square of a ray is its lowest set bit on the rays that go up the board index
@@ -182,10 +174,6 @@ bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhit
 {
     const int black = byWhite ? 0 : 1;
     const std::uint64_t attackers = sets.attackers;
-    if (AnyHolds(board, attackers & Tables.pawnAttackers[1 - black][sq], WhitePawn + black) ||
-        AnyHolds(board, attackers & Tables.knightMask[sq], WhiteKnight + black) ||
-        AnyHolds(board, attackers & Tables.kingMask[sq], WhiteKing + black))
-        return true;
     // The first occupied square of every ray, without a branch: the lowest set bit on the
     // rays that go up the board index (even numbers: right, up, up-right, up-left), the
     // highest on the others; none on an empty ray. Unrolled, so that each ray's direction
@@ -203,14 +191,25 @@ bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhit
         else
             diagonal |= first;
     }
-    const int queen = WhiteQueen + black;
-    for (std::uint64_t m = straight & attackers; m != 0; m &= m - 1) {
-        const int code = board[__builtin_ctzll(m)];
-        if (code == queen || code == WhiteRook + black) return true;
-    }
-    for (std::uint64_t m = diagonal & attackers; m != 0; m &= m - 1) {
-        const int code = board[__builtin_ctzll(m)];
-        if (code == queen || code == WhiteBishop + black) return true;
+    // Squares of the attacking side from which a piece could reach sq, and the codes that do
+    // so from each (as bits 1 << code): one look at each square, however many ways it has.
+    const std::uint64_t pawns = attackers & Tables.pawnAttackers[1 - black][sq];
+    const std::uint64_t knights = attackers & Tables.knightMask[sq];
+    const std::uint64_t kings = attackers & Tables.kingMask[sq];
+    straight &= attackers;
+    diagonal &= attackers;
+    const unsigned queen = 1u << (WhiteQueen + black);
+    for (std::uint64_t m = pawns | knights | kings | straight | diagonal; m != 0; m &= m - 1) {
+        const int s = __builtin_ctzll(m);
+        const unsigned code = static_cast<unsigned>(board[s]);
+        const unsigned codeBit = code < 16 ? 1u << code : 0;
+        const unsigned reach =
+            (static_cast<unsigned>(pawns >> s & 1) << (WhitePawn + black)) |
+            (static_cast<unsigned>(knights >> s & 1) << (WhiteKnight + black)) |
+            (static_cast<unsigned>(kings >> s & 1) << (WhiteKing + black)) |
+            (static_cast<unsigned>(straight >> s & 1) * (queen | 1u << (WhiteRook + black))) |
+            (static_cast<unsigned>(diagonal >> s & 1) * (queen | 1u << (WhiteBishop + black)));
+        if (reach & codeBit) return true;
     }
     return false;
 }
