@@ -8,9 +8,13 @@
 
 namespace {
 
+// strcmp(token, text) == 0, inline: the texts are short literals, and a call costs more
+// than the comparison.
 inline bool Is(const char* token, const char* text)
 {
-    return std::strcmp(token, text) == 0;
+    for (; *token == *text; ++token, ++text)
+        if (*token == 0) return true;
+    return false;
 }
 inline bool IsDigit(char c)
 {

@@ -11,21 +11,9 @@ namespace {
 constexpr int MaxToken = PGNScanner::TokenSize - 1;
 
 // Characters that continue a symbol after its first letter or digit.
-struct SymbolTable {
-    bool in[256] = {};
-    constexpr SymbolTable()
-    {
-        for (int c = 'a'; c <= 'z'; ++c) in[c] = true;
-        for (int c = 'A'; c <= 'Z'; ++c) in[c] = true;
-        for (int c = '0'; c <= '9'; ++c) in[c] = true;
-        for (unsigned char c : {'_', '+', '#', '=', ':', '-', '/'}) in[c] = true;
-    }
-};
-constexpr SymbolTable Symbol;
-
 inline bool IsSymbolChar(char c)
 {
-    return Symbol.in[static_cast<unsigned char>(c)];
+    return PGNCharClass.InSymbol(c);
 }
 inline bool IsDigit(char c)
 {

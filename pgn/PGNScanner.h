@@ -81,6 +81,7 @@ struct PGNCharClasses {
         Special,     // a zero byte, and what starts a string, a glyph or a comment
     };
     std::uint8_t kind[256] = {};
+    bool inSymbol[256] = {}; // SymbolStart or SymbolRest
     constexpr PGNCharClasses()
     {
         for (int c = 'a'; c <= 'z'; ++c) kind[c] = SymbolStart;
@@ -90,12 +91,9 @@ struct PGNCharClasses {
         kind[static_cast<unsigned char>(' ')] = Blank;
         kind[static_cast<unsigned char>('\n')] = Blank;
         for (unsigned char c : {'\0', '"', '$', ';', '{'}) kind[c] = Special;
+        for (int c = 0; c < 256; ++c) inSymbol[c] = kind[c] == SymbolStart || kind[c] == SymbolRest;
     }
-    bool InSymbol(char c) const
-    {
-        const std::uint8_t k = kind[static_cast<unsigned char>(c)];
-        return k == SymbolStart || k == SymbolRest;
-    }
+    bool InSymbol(char c) const { return inSymbol[static_cast<unsigned char>(c)]; }
 };
 inline constexpr PGNCharClasses PGNCharClass{};
 
