@@ -69,6 +69,34 @@ inline int PieceKindOfFirst(char c, bool white)
     return 0;
 }
 
+// True when IsLegal would get as far as its king test with this pawn move of the side to
+// move and it is no en-passant capture: the pawn stands on its square, the promotion is
+// what the from-rank asks for, and the move is a free push (one step, or two from the start
+// rank) or the capture of a piece of the other side that is not its king.
+bool PlainPawnMove(const Position& p, int kind, int ff, int fr, int tf, int tr, int promotion)
+{
+    const bool white = kind == WhitePawn;
+    if ((!white && kind != BlackPawn) || (kind & 1) != p.whiteToMove) return false;
+    if (!OnBoard(ff, fr) || !OnBoard(tf, tr) || p.board[Square(ff, fr)] != kind) return false;
+    if (fr == (white ? 0 : 7)) return false;
+    if (fr == (white ? 6 : 1)) {
+        if (promotion < WhiteKnight || promotion > BlackQueen || (promotion & 1) != (kind & 1))
+            return false;
+    } else if (promotion != 0) {
+        return false;
+    }
+    const int step = white ? 1 : -1;
+    const int target = p.board[Square(tf, tr)];
+    if (tf == ff) {
+        if (target != Empty) return false;
+        if (tr == fr + step) return true;
+        return tr == fr + 2 * step && fr == (white ? 1 : 6) &&
+               p.board[Square(ff, fr + step)] == Empty;
+    }
+    return (tf - ff == 1 || ff - tf == 1) && tr == fr + step && target != Empty &&
+           (target & 1) != (kind & 1) && target != WhiteKing && target != BlackKing;
+}
+
 } // namespace
 
 int Position::SANPieceKind(char c) const
@@ -196,6 +224,11 @@ int Position::ReadSAN(const char* san) const
             ff = toFile;
             fr = board[Square(toFile, toRank - step)] != Empty ? toRank - step : toRank - 2 * step;
         }
+        // Most pawn moves pass every test of IsLegal but the king's at a glance; anything
+        // else (en passant, a refusal) is left to IsLegal, which then decides alone.
+        if (ff >= 0 && PlainPawnMove(*this, kind, ff, fr, toFile, toRank, promotion) &&
+            KingSafeAfter(kind, Square(ff, fr), to))
+            return PackMove(ff, fr, toFile, toRank, promotion, target);
         if (ff < 0 || !IsLegal(kind, ff, fr, toFile, toRank, promotion))
             throw TextError("Illegal Pawn move");
         return PackMove(ff, fr, toFile, toRank, promotion, target);
