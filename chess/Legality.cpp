@@ -537,15 +537,6 @@ int SliderRays(std::uint64_t occupied, std::uint64_t pieces, int code, int to, i
 }
 } // namespace
 
-int Position::KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
-{
-    int count = 0;
-    const std::uint8_t* jumps = Tables.knight[to];
-    for (int i = 0, n = Tables.knightCount[to]; i < n; ++i)
-        if (board[jumps[i]] == code && Agrees(jumps[i], fromFile, fromRank)) out[count++] = jumps[i];
-    return count;
-}
-
 int Position::KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
 {
     int count = 0;
@@ -557,13 +548,22 @@ int Position::KingCandidates(int code, int to, int fromFile, int fromRank, int (
     return count;
 }
 
-int Position::SliderMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const
+int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const
 {
     // One survey of the board serves the candidate search and the king test of the move.
     int candidates[8];
     std::uint64_t pieces = 0;
     const Sets sets = SurveyBoard<true>(board, whiteToMove == 0, kind, &pieces);
-    const int count = SliderRays(sets.occupied, pieces, kind, to, fromFile, fromRank, candidates);
+    int count = 0;
+    if (kind == WhiteKnight || kind == BlackKnight) {
+        // In board order; which of several candidates is tested first changes nothing.
+        for (std::uint64_t m = pieces & Tables.knightMask[to]; m != 0; m &= m - 1) {
+            const int sq = __builtin_ctzll(m);
+            if (Agrees(sq, fromFile, fromRank)) candidates[count++] = sq;
+        }
+    } else {
+        count = SliderRays(sets.occupied, pieces, kind, to, fromFile, fromRank, candidates);
+    }
     if (count != 1) return ReadPieceMove(kind, candidates, count, to % 8, to / 8, illegal);
     // What ReadPieceMove does with a single candidate.
     const int found = candidates[0];

@@ -234,11 +234,8 @@ int Position::ReadSAN(const char* san) const
         return PackMove(ff, fr, toFile, toRank, promotion, target);
     }
     case WhiteKnight:
-    case BlackKnight: {
-        int candidates[8];
-        const int count = KnightCandidates(kind, to, fromFile, fromRank, candidates);
-        return ReadPieceMove(kind, candidates, count, toFile, toRank, "Illegal Knight move");
-    }
+    case BlackKnight:
+        return PieceMove(kind, to, fromFile, fromRank, "Illegal Knight move");
     case WhiteKing:
     case BlackKing: {
         int candidates[8];
@@ -248,10 +245,9 @@ int Position::ReadSAN(const char* san) const
         if (found < 0 || !CandidateIsLegal(kind, found, to)) throw TextError("Illegal King move");
         return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
     }
-    default: {
+    default:
         // Bishop, rook and queen: only the first piece met on a ray of the kind can move
-        // there.
-        return SliderMove(kind, to, fromFile, fromRank, IllegalMoveText(kind));
-    }
+        // there (see PieceMove).
+        return PieceMove(kind, to, fromFile, fromRank, IllegalMoveText(kind));
     }
 }

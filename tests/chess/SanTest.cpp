@@ -89,6 +89,9 @@ const SanCase Cases[] = {
     {"pinned knight is no candidate", "4k3/8/8/3b4/8/5N2/8/1N5K w - - 0 1", "Nd2", "b1d2"},
     {"pinned knight alone", "4k3/4r3/8/8/8/8/4N3/4K3 w - - 0 1", "Nc3", "Illegal Knight move"},
     {"no knight reaches", Start, "Ne4", "Illegal Knight move"},
+    {"knight cannot take its own piece", Start, "Nd2", "Illegal Knight move"},
+    {"black knight", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", "Nf6",
+     "g8f6"},
     {"the board names the piece", Start, "Bg1f3", "g1f3"},
     // A written from-square that is empty raises under the kind the text names, so a game
     // never goes on with a move missing.
