@@ -166,23 +166,18 @@ Sets SurveyBoard(const std::int32_t* board, bool byWhite)
     return SurveyBoard<false>(board, byWhite, 0, nullptr);
 }
 
-// Is the square sq attacked by the side the sets were taken for: by a pawn, a knight jump,
-// the king next to it, or a slider that is the first piece on one of its rays. The first
-// occupied square of a ray is its lowest set bit on the rays that go up the board index
-// (even numbers: right, up, up-right, up-left) and its highest on the others.
-bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhite)
+// The first occupied square of every ray from sq, without a branch, as bit sets of the
+// straight and of the diagonal rays: the lowest set bit on the rays that go up the board
+// index (even numbers: right, up, up-right, up-left), the highest on the others; none on an
+// empty ray. Unrolled, so that each ray's direction is fixed at compile time.
+inline void FirstOnRays(std::uint64_t occupied, int sq, std::uint64_t& straight,
+                        std::uint64_t& diagonal)
 {
-    const int black = byWhite ? 0 : 1;
-    const std::uint64_t attackers = sets.attackers;
-    // The first occupied square of every ray, without a branch: the lowest set bit on the
-    // rays that go up the board index (even numbers: right, up, up-right, up-left), the
-    // highest on the others; none on an empty ray. Unrolled, so that each ray's direction
-    // is fixed at compile time.
-    std::uint64_t straight = 0;
-    std::uint64_t diagonal = 0;
+    straight = 0;
+    diagonal = 0;
 #pragma GCC unroll 8
     for (int i = 0; i < 8; ++i) {
-        const std::uint64_t onRay = sets.occupied & Tables.rayMask[sq][i];
+        const std::uint64_t onRay = occupied & Tables.rayMask[sq][i];
         const std::uint64_t first =
             (i & 1) == 0 ? onRay & (0 - onRay)
                          : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
@@ -191,6 +186,19 @@ bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhit
         else
             diagonal |= first;
     }
+}
+
+// Is the square sq attacked by the side the sets were taken for: by a pawn, a knight jump,
+// the king next to it, or a slider that is the first piece on one of its rays. The first
+// occupied square of a ray is its lowest set bit on the rays that go up the board index
+// (even numbers: right, up, up-right, up-left) and its highest on the others.
+bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhite)
+{
+    const int black = byWhite ? 0 : 1;
+    const std::uint64_t attackers = sets.attackers;
+    std::uint64_t straight;
+    std::uint64_t diagonal;
+    FirstOnRays(sets.occupied, sq, straight, diagonal);
     // Squares of the attacking side from which a piece could reach sq, and the codes that do
     // so from each (as bits 1 << code): one look at each square, however many ways it has.
     const std::uint64_t pawns = attackers & Tables.pawnAttackers[1 - black][sq];
@@ -519,19 +527,20 @@ bool Agrees(int sq, int fromFile, int fromRank)
 
 // The slider search of the SAN reader on a surveyed board: on each ray of the kind from the
 // target only the first piece met can move there. pieces holds the squares of the code.
+// The candidates come in board order.
 int SliderRays(std::uint64_t occupied, std::uint64_t pieces, int code, int to, int fromFile,
                int fromRank, int (&out)[8])
 {
     const bool bishop = code == WhiteBishop || code == BlackBishop;
     const bool rook = code == WhiteRook || code == BlackRook;
-    const int firstRay = bishop ? 4 : 0;
-    const int endRay = rook ? 4 : 8;
+    std::uint64_t straight;
+    std::uint64_t diagonal;
+    FirstOnRays(occupied, to, straight, diagonal);
+    const std::uint64_t reach = (bishop ? 0 : straight) | (rook ? 0 : diagonal);
     int count = 0;
-    for (int i = firstRay; i < endRay; ++i) {
-        const std::uint64_t onRay = occupied & Tables.rayMask[to][i];
-        if ((onRay & pieces) == 0) continue;
-        const int first = (i & 1) == 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
-        if (((pieces >> first) & 1) && Agrees(first, fromFile, fromRank)) out[count++] = first;
+    for (std::uint64_t m = reach & pieces; m != 0; m &= m - 1) {
+        const int sq = __builtin_ctzll(m);
+        if (Agrees(sq, fromFile, fromRank)) out[count++] = sq;
     }
     return count;
 }

@@ -111,8 +111,8 @@ private:
     int KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
     // The SAN reader's move of a knight, bishop, rook or queen of that code to the target:
     // the candidates agreeing with the written from-file and from-rank (knights: the jumps;
-    // sliders: the first piece on each ray of the kind, in table order), then ReadPieceMove;
-    // the search and the king test share one survey of the board.
+    // sliders: the first piece on each ray of the kind), then ReadPieceMove, to which their
+    // order makes no difference; the search and the king test share one survey of the board.
     int PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const;
 
 public:
