@@ -546,15 +546,27 @@ int SliderRays(std::uint64_t occupied, std::uint64_t pieces, int code, int to, i
 }
 } // namespace
 
-int Position::KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
+int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
 {
+    // As PieceMove: one survey for the candidates next to the target and the king test.
+    std::uint64_t pieces = 0;
+    const Sets sets = SurveyBoard<true>(board, whiteToMove == 0, kind, &pieces);
     int count = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (Tables.rayLength[to][i] == 0) continue;
-        const int sq = Tables.ray[to][i][0];
-        if (board[sq] == code && Agrees(sq, fromFile, fromRank)) out[count++] = sq;
+    int found = -1;
+    for (std::uint64_t m = pieces & Tables.kingMask[to]; m != 0; m &= m - 1) {
+        const int sq = __builtin_ctzll(m);
+        if (!Agrees(sq, fromFile, fromRank)) continue;
+        found = sq;
+        ++count;
     }
-    return count;
+    if (count > 1) throw TextError("Ambigous SAN");
+    const int target = board[to];
+    const bool targetTaken =
+        target != Empty &&
+        ((target & 1) == (kind & 1) || target == WhiteKing || target == BlackKing);
+    if (found < 0 || targetTaken || !KingSafeAfterMove(board, kind, found, to, sets))
+        throw TextError("Illegal King move");
+    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
 }
 
 int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const

@@ -105,10 +105,10 @@ private:
     // IsLegal for a piece of the side to move that stands on from and whose movement pattern
     // is known to reach to (a SAN candidate that is no pawn and does not castle).
     bool CandidateIsLegal(int piece, int from, int to) const;
-    // Squares next to the target from which a king of that code could go there for the SAN
-    // reader, keeping those that agree with the written from-file and from-rank (-1: not
-    // written). Returns the count.
-    int KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
+    // The SAN reader's move of a king of that code to the target: the one king next to it
+    // that agrees with the written from-file and from-rank (-1: not written), or raises
+    // "Ambigous SAN" or "Illegal King move".
+    int KingMove(int kind, int to, int fromFile, int fromRank) const;
     // The SAN reader's move of a knight, bishop, rook or queen of that code to the target:
     // the candidates agreeing with the written from-file and from-rank (knights: the jumps;
     // sliders: the first piece on each ray of the kind), then ReadPieceMove, to which their

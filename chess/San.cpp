@@ -237,14 +237,8 @@ int Position::ReadSAN(const char* san) const
     case BlackKnight:
         return PieceMove(kind, to, fromFile, fromRank, "Illegal Knight move");
     case WhiteKing:
-    case BlackKing: {
-        int candidates[8];
-        const int count = KingCandidates(kind, to, fromFile, fromRank, candidates);
-        if (count > 1) throw TextError("Ambigous SAN");
-        const int found = count == 1 ? candidates[0] : -1;
-        if (found < 0 || !CandidateIsLegal(kind, found, to)) throw TextError("Illegal King move");
-        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
-    }
+    case BlackKing:
+        return KingMove(kind, to, fromFile, fromRank);
     default:
         // Bishop, rook and queen: only the first piece met on a ray of the kind can move
         // there (see PieceMove).

@@ -120,6 +120,9 @@ const SanCase Cases[] = {
     {"king", "4k3/8/8/8/8/8/8/4K3 w - - 0 1", "Kd2", "e1d2"},
     {"king into check", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "Kd1", "Illegal King move"},
     {"king takes", "4k3/8/8/8/8/8/3r4/4K3 w - - 0 1", "Kxd2", "e1d2"},
+    {"king cannot take its own piece", Start, "Ke2", "Illegal King move"},
+    {"two kings both reach", "4k3/8/8/8/8/8/8/3K1K2 w - - 0 1", "Ke2", "Ambigous SAN"},
+    {"one of two kings by file", "4k3/8/8/8/8/8/8/3K1K2 w - - 0 1", "Kfe2", "f1e2"},
     {"no own king", "4k3/8/8/8/8/8/8/6N1 w - - 0 1", "Nf3", "Illegal move, king captured"},
     // Without a king of the mover the king test raises as soon as one candidate is tested,
     // even one that fails on its target square; no candidate means no test at all.
