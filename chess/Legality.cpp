@@ -109,7 +109,7 @@ struct Sets {
 // which keeps every code 0..12 and turns any other value into one that is neither 0 nor a
 // piece code, just as the plain compares see it.
 // With a piece code (1..12), pieces gets the squares that hold it as well: the SAN reader's
-// slider search and the king test of its move then share one pass.
+// candidate search and the king test of its move then share one pass.
 template <bool WithPieces>
 Sets SurveyBoard(const std::int32_t* board, bool byWhite, int pieceCode, std::uint64_t* pieces)
 {
