@@ -108,16 +108,21 @@ struct Sets {
 // One pass over the board. The SSE2 path packs the 32-bit codes to bytes with saturation,
 // which keeps every code 0..12 and turns any other value into one that is neither 0 nor a
 // piece code, just as the plain compares see it.
-Sets SurveyBoard(const std::int32_t* board, bool byWhite)
+// With a piece code (1..12), pieces gets the squares that hold it as well: the SAN reader's
+// candidate search and the king test of its move then share one pass.
+template <bool WithPieces>
+Sets SurveyBoard(const std::int32_t* board, bool byWhite, int pieceCode, std::uint64_t* pieces)
 {
     const int defenderKing = byWhite ? BlackKing : WhiteKing;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i one = _mm_set1_epi8(1);
     const __m128i kingCode = _mm_set1_epi8(static_cast<char>(defenderKing));
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(pieceCode));
     std::uint64_t empty = 0;
     std::uint64_t odd = 0;
     std::uint64_t kings = 0;
+    std::uint64_t found = 0;
 #pragma GCC unroll 4
     for (int part = 0; part < 4; ++part) {
         const std::int32_t* p = board + 16 * part;
@@ -132,28 +137,55 @@ Sets SurveyBoard(const std::int32_t* board, bool byWhite)
         kings |= static_cast<std::uint64_t>(static_cast<unsigned>(
                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kingCode))))
                  << shift;
+        if constexpr (WithPieces)
+            found |= static_cast<std::uint64_t>(static_cast<unsigned>(
+                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+                     << shift;
     }
+    if constexpr (WithPieces) *pieces = found;
     const std::uint64_t occupied = ~empty;
     return {occupied, kings, byWhite ? odd : occupied & ~odd};
 #else
     Sets out{0, 0, 0};
+    std::uint64_t found = 0;
     for (int sq = 0; sq < 64; ++sq) {
         const int code = board[sq];
         const std::uint64_t bit = std::uint64_t{1} << sq;
         if (code != Empty) out.occupied |= bit;
         if (code == defenderKing) out.defenderKings |= bit;
         if (code != Empty && (code & 1) == (byWhite ? 1 : 0)) out.attackers |= bit;
+        if (code == pieceCode) found |= bit;
     }
+    if constexpr (WithPieces) *pieces = found;
     return out;
 #endif
 }
 
-// Does one of the candidate squares hold the code.
-bool AnyHolds(const std::int32_t* board, std::uint64_t candidates, int code)
+Sets SurveyBoard(const std::int32_t* board, bool byWhite)
 {
-    for (; candidates != 0; candidates &= candidates - 1)
-        if (board[__builtin_ctzll(candidates)] == code) return true;
-    return false;
+    return SurveyBoard<false>(board, byWhite, 0, nullptr);
+}
+
+// The first occupied square of every ray from sq, without a branch, as bit sets of the
+// straight and of the diagonal rays: the lowest set bit on the rays that go up the board
+// index (even numbers: right, up, up-right, up-left), the highest on the others; none on an
+// empty ray. Unrolled, so that each ray's direction is fixed at compile time.
+inline void FirstOnRays(std::uint64_t occupied, int sq, std::uint64_t& straight,
+                        std::uint64_t& diagonal)
+{
+    straight = 0;
+    diagonal = 0;
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; ++i) {
+        const std::uint64_t onRay = occupied & Tables.rayMask[sq][i];
+        const std::uint64_t first =
+            (i & 1) == 0 ? onRay & (0 - onRay)
+                         : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
+        if (i < 4)
+            straight |= first;
+        else
+            diagonal |= first;
+    }
 }
 
 // Is the square sq attacked by the side the sets were taken for: by a pawn, a knight jump,
@@ -164,20 +196,28 @@ bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhit
 {
     const int black = byWhite ? 0 : 1;
     const std::uint64_t attackers = sets.attackers;
-    if (AnyHolds(board, attackers & Tables.pawnAttackers[1 - black][sq], WhitePawn + black) ||
-        AnyHolds(board, attackers & Tables.knightMask[sq], WhiteKnight + black) ||
-        AnyHolds(board, attackers & Tables.kingMask[sq], WhiteKing + black))
-        return true;
-    const int queen = WhiteQueen + black;
-    // Unrolled, so that each ray's direction of search is fixed at compile time.
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
-        const std::uint64_t onRay = sets.occupied & Tables.rayMask[sq][i];
-        if ((onRay & attackers) == 0) continue;
-        const int first = (i & 1) == 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
-        if (((attackers >> first) & 1) == 0) continue;
-        const int code = board[first];
-        if (code == queen || code == (i < 4 ? WhiteRook : WhiteBishop) + black) return true;
+    std::uint64_t straight;
+    std::uint64_t diagonal;
+    FirstOnRays(sets.occupied, sq, straight, diagonal);
+    // Squares of the attacking side from which a piece could reach sq, and the codes that do
+    // so from each (as bits 1 << code): one look at each square, however many ways it has.
+    const std::uint64_t pawns = attackers & Tables.pawnAttackers[1 - black][sq];
+    const std::uint64_t knights = attackers & Tables.knightMask[sq];
+    const std::uint64_t kings = attackers & Tables.kingMask[sq];
+    straight &= attackers;
+    diagonal &= attackers;
+    const unsigned queen = 1u << (WhiteQueen + black);
+    for (std::uint64_t m = pawns | knights | kings | straight | diagonal; m != 0; m &= m - 1) {
+        const int s = __builtin_ctzll(m);
+        const unsigned code = static_cast<unsigned>(board[s]);
+        const unsigned codeBit = code < 16 ? 1u << code : 0;
+        const unsigned reach =
+            (static_cast<unsigned>(pawns >> s & 1) << (WhitePawn + black)) |
+            (static_cast<unsigned>(knights >> s & 1) << (WhiteKnight + black)) |
+            (static_cast<unsigned>(kings >> s & 1) << (WhiteKing + black)) |
+            (static_cast<unsigned>(straight >> s & 1) * (queen | 1u << (WhiteRook + black))) |
+            (static_cast<unsigned>(diagonal >> s & 1) * (queen | 1u << (WhiteBishop + black)));
+        if (reach & codeBit) return true;
     }
     return false;
 }
@@ -376,32 +416,20 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
     return KingSafeAfter(piece, Square(fromFile, fromRank), Square(toFile, toRank));
 }
 
-bool Position::KingSafeAfter(int piece, int from, int to) const
+namespace {
+// KingSafeAfter for a move that does not castle, from the sets of the board before it
+// surveyed for the mover's opponent.
+bool KingSafeAfterMove(const std::int32_t* board, int piece, int from, int to, Sets sets)
 {
     const bool white = (piece & 1) != 0;
-    // Both squares are board indices 0..63.
     const int fromFile = from & 7;
-    const int fromRank = from >> 3;
     const int toFile = to & 7;
     const int toRank = to >> 3;
     const int target = board[to];
     const bool kingMove = piece == WhiteKing || piece == BlackKing;
-    if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
-        // Castling moves a rook as well: the move is made on a copy of the board, exactly
-        // as DoMove changes it.
-        std::int32_t after[64];
-        std::memcpy(after, board, sizeof after);
-        after[to] = piece;
-        after[from] = Empty;
-        const bool kingSide = toFile > fromFile;
-        after[Square(kingSide ? 5 : 3, fromRank)] = white ? WhiteRook : BlackRook;
-        after[Square(kingSide ? 7 : 0, fromRank)] = Empty;
-        return !KingAttackedOnBoard(after, white);
-    }
     // Every other move is tested on the board as it stands, with the squares the move
     // changes overridden: the from-square and an en-passant victim are empty afterwards,
     // the to-square holds the moved piece.
-    Sets sets = SurveyBoard(board, !white);
     std::uint64_t kings = sets.defenderKings;
     if (kingMove) {
         // The king test looks at the first king of the mover in board order after the move:
@@ -421,6 +449,31 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
     OverrideSets(sets, to, from, victim);
     return !AttackedBy(board, sets, kingSquare, !white);
 }
+} // namespace
+
+bool Position::KingSafeAfter(int piece, int from, int to) const
+{
+    const bool white = (piece & 1) != 0;
+    // Both squares are board indices 0..63.
+    const int fromFile = from & 7;
+    const int fromRank = from >> 3;
+    const int toFile = to & 7;
+    const bool kingMove = piece == WhiteKing || piece == BlackKing;
+    if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
+        // Castling moves a rook as well: the move is made on a copy of the board, exactly
+        // as DoMove changes it.
+        std::int32_t after[64];
+        std::memcpy(after, board, sizeof after);
+        after[to] = piece;
+        after[from] = Empty;
+        const bool kingSide = toFile > fromFile;
+        after[Square(kingSide ? 5 : 3, fromRank)] = white ? WhiteRook : BlackRook;
+        after[Square(kingSide ? 7 : 0, fromRank)] = Empty;
+        return !KingAttackedOnBoard(after, white);
+    }
+    return KingSafeAfterMove(board, piece, from, to, SurveyBoard(board, !white));
+}
+
 
 bool Position::IsLegalMove(int packedMove) const
 {
@@ -471,67 +524,79 @@ bool Agrees(int sq, int fromFile, int fromRank)
 {
     return (fromFile < 0 || sq % 8 == fromFile) && (fromRank < 0 || sq / 8 == fromRank);
 }
-} // namespace
 
-int Position::KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
-{
-    int count = 0;
-    const std::uint8_t* jumps = Tables.knight[to];
-    for (int i = 0, n = Tables.knightCount[to]; i < n; ++i)
-        if (board[jumps[i]] == code && Agrees(jumps[i], fromFile, fromRank)) out[count++] = jumps[i];
-    return count;
-}
-
-int Position::KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
-{
-    int count = 0;
-    for (int i = 0; i < 8; ++i) {
-        if (Tables.rayLength[to][i] == 0) continue;
-        const int sq = Tables.ray[to][i][0];
-        if (board[sq] == code && Agrees(sq, fromFile, fromRank)) out[count++] = sq;
-    }
-    return count;
-}
-
-int Position::SliderCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const
+// The slider search of the SAN reader on a surveyed board: on each ray of the kind from the
+// target only the first piece met can move there. pieces holds the squares of the code.
+// The candidates come in board order.
+int SliderRays(std::uint64_t occupied, std::uint64_t pieces, int code, int to, int fromFile,
+               int fromRank, int (&out)[8])
 {
     const bool bishop = code == WhiteBishop || code == BlackBishop;
     const bool rook = code == WhiteRook || code == BlackRook;
-    const int firstRay = bishop ? 4 : 0;
-    const int endRay = rook ? 4 : 8;
-    std::uint64_t occupied = 0;
-    std::uint64_t pieces = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(code));
-#pragma GCC unroll 4
-    for (int part = 0; part < 4; ++part) {
-        const std::int32_t* p = board + 16 * part;
-        const __m128i bytes = PackSixteen(p);
-        const int shift = 16 * part;
-        occupied |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                        _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
-                    << shift;
-        pieces |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                      _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
-                  << shift;
-    }
-    occupied = ~occupied;
-#else
-    for (int sq = 0; sq < 64; ++sq) {
-        if (board[sq] != Empty) occupied |= std::uint64_t{1} << sq;
-        if (board[sq] == code) pieces |= std::uint64_t{1} << sq;
-    }
-#endif
-    // On each ray of the kind only the first piece met can move to the target.
+    std::uint64_t straight;
+    std::uint64_t diagonal;
+    FirstOnRays(occupied, to, straight, diagonal);
+    const std::uint64_t reach = (bishop ? 0 : straight) | (rook ? 0 : diagonal);
     int count = 0;
-    for (int i = firstRay; i < endRay; ++i) {
-        const std::uint64_t onRay = occupied & Tables.rayMask[to][i];
-        if ((onRay & pieces) == 0) continue;
-        const int first = (i & 1) == 0 ? __builtin_ctzll(onRay) : 63 - __builtin_clzll(onRay);
-        if (((pieces >> first) & 1) && Agrees(first, fromFile, fromRank)) out[count++] = first;
+    for (std::uint64_t m = reach & pieces; m != 0; m &= m - 1) {
+        const int sq = __builtin_ctzll(m);
+        if (Agrees(sq, fromFile, fromRank)) out[count++] = sq;
     }
     return count;
+}
+} // namespace
+
+int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
+{
+    // As PieceMove: one survey for the candidates next to the target and the king test.
+    std::uint64_t pieces = 0;
+    const Sets sets = SurveyBoard<true>(board, whiteToMove == 0, kind, &pieces);
+    int count = 0;
+    int found = -1;
+    for (std::uint64_t m = pieces & Tables.kingMask[to]; m != 0; m &= m - 1) {
+        const int sq = __builtin_ctzll(m);
+        if (!Agrees(sq, fromFile, fromRank)) continue;
+        found = sq;
+        ++count;
+    }
+    if (count > 1) throw TextError("Ambigous SAN");
+    const int target = board[to];
+    const bool targetTaken =
+        target != Empty &&
+        ((target & 1) == (kind & 1) || target == WhiteKing || target == BlackKing);
+    if (found < 0 || targetTaken || !KingSafeAfterMove(board, kind, found, to, sets))
+        throw TextError("Illegal King move");
+    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
+}
+
+int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const
+{
+    // One survey of the board serves the candidate search and the king test of the move.
+    int candidates[8];
+    std::uint64_t pieces = 0;
+    const Sets sets = SurveyBoard<true>(board, whiteToMove == 0, kind, &pieces);
+    int count = 0;
+    if (kind == WhiteKnight || kind == BlackKnight) {
+        // In board order; which of several candidates is tested first changes nothing.
+        for (std::uint64_t m = pieces & Tables.knightMask[to]; m != 0; m &= m - 1) {
+            const int sq = __builtin_ctzll(m);
+            if (Agrees(sq, fromFile, fromRank)) candidates[count++] = sq;
+        }
+    } else {
+        count = SliderRays(sets.occupied, pieces, kind, to, fromFile, fromRank, candidates);
+    }
+    if (count != 1) return ReadPieceMove(kind, candidates, count, to % 8, to / 8, illegal);
+    // What ReadPieceMove does with a single candidate.
+    const int found = candidates[0];
+    const int target = board[to];
+    const bool targetTaken =
+        target != Empty &&
+        ((target & 1) == (kind & 1) || target == WhiteKing || target == BlackKing);
+    if (targetTaken || !KingSafeAfterMove(board, kind, found, to, sets)) {
+        (void)LeavesKingAttacked(found % 8, found / 8, to % 8, to / 8);
+        throw TextError(illegal);
+    }
+    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
 }
 
 bool Position::CandidateIsLegal(int piece, int from, int to) const

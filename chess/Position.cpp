@@ -293,12 +293,6 @@ void Position::RemovePiece(int file, int rank)
     board[sq] = Empty;
 }
 
-void Position::DoMove(int packedMove)
-{
-    DoMove(MoveFromFile(packedMove), MoveFromRank(packedMove), MoveToFile(packedMove),
-           MoveToRank(packedMove), MovePromotion(packedMove));
-}
-
 void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int promotion)
 {
     const int from = Square(fromFile, fromRank);
@@ -351,7 +345,9 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
         break;
     }
 
-    // A rook leaving its corner, or taken on it, ends the right of that side.
+    // A rook leaving its corner, or taken on it, ends the right of that side. Most moves of
+    // a game come once no right is left.
+    if (castling == 0) return;
     if ((mover == WhiteRook && from == Square(7, 0)) ||
         (captured == WhiteRook && to == Square(7, 0)))
         castling &= ~1;
@@ -417,13 +413,6 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
             key.Toggle(rookHome, rook);
         }
     }
-}
-
-int Position::PackMove(int fromFile, int fromRank, int toFile, int toRank, int promotion,
-                       int captured) const
-{
-    return MakePackedMove(fromFile, fromRank, toFile, toRank, promotion, captured,
-                          board[Square(fromFile, fromRank)]);
 }
 
 bool Position::SamePosition(const Position& other) const

@@ -98,10 +98,6 @@ private:
     // raises "Ambigous SAN" or the illegal-move text given.
     int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
                       const char* illegal) const;
-    // Squares from which a piece of that code could go to the target for the SAN reader,
-    // keeping those that agree with the written from-file and from-rank (-1: not written).
-    // Knights: the jumps in direction-table order; sliders: the first piece on each ray of
-    // the kind, in table order; kings: the squares next to the target. Returns the count.
     // The last step of IsLegal, for a move that passed all the others: is the mover's king
     // safe once the move is made. Raises "Illegal move, king captured" when the mover has
     // no king.
@@ -109,9 +105,15 @@ private:
     // IsLegal for a piece of the side to move that stands on from and whose movement pattern
     // is known to reach to (a SAN candidate that is no pawn and does not castle).
     bool CandidateIsLegal(int piece, int from, int to) const;
-    int KnightCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
-    int SliderCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
-    int KingCandidates(int code, int to, int fromFile, int fromRank, int (&out)[8]) const;
+    // The SAN reader's move of a king of that code to the target: the one king next to it
+    // that agrees with the written from-file and from-rank (-1: not written), or raises
+    // "Ambigous SAN" or "Illegal King move".
+    int KingMove(int kind, int to, int fromFile, int fromRank) const;
+    // The SAN reader's move of a knight, bishop, rook or queen of that code to the target:
+    // the candidates agreeing with the written from-file and from-rank (knights: the jumps;
+    // sliders: the first piece on each ray of the kind), then ReadPieceMove, to which their
+    // order makes no difference; the search and the king test share one survey of the board.
+    int PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const;
 
 public:
     // Fields, in this order (the direction table is part of every position)
@@ -126,3 +128,17 @@ public:
 };
 
 static_assert(std::is_trivially_copyable_v<Position>, "Position must copy as one block");
+
+// Inline: the parser calls these for every move it reads.
+inline void Position::DoMove(int packedMove)
+{
+    DoMove(MoveFromFile(packedMove), MoveFromRank(packedMove), MoveToFile(packedMove),
+           MoveToRank(packedMove), MovePromotion(packedMove));
+}
+
+inline int Position::PackMove(int fromFile, int fromRank, int toFile, int toRank, int promotion,
+                              int captured) const
+{
+    return MakePackedMove(fromFile, fromRank, toFile, toRank, promotion, captured,
+                          board[fromRank * 8 + fromFile]);
+}

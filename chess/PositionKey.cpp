@@ -38,26 +38,11 @@ constexpr KeyTables MakeTables()
 }
 
 constexpr KeyTables Tables = MakeTables();
-
-inline std::uint32_t StateKey(bool whiteToMove, int castling, int epIndex)
-{
-    return Tables.castling[static_cast<std::size_t>(castling & 15)] ^
-           Tables.enPassant[static_cast<std::size_t>(epIndex)] ^
-           (whiteToMove ? WhiteSideKey : BlackSideKey);
-}
 } // namespace
 
 // Declared in the header so that Toggle, which every board change calls, is inlined.
 constexpr std::array<std::uint32_t, 64 * 13> PieceKeyTable0 = Tables.piece0;
 constexpr std::array<std::uint32_t, 64 * 13> PieceKeyTable1 = Tables.piece1;
+constexpr std::array<std::uint32_t, 16> CastlingKeyTable = Tables.castling;
+constexpr std::array<std::uint32_t, 9> EnPassantKeyTable = Tables.enPassant;
 
-
-std::uint32_t PositionKey::KeyLow(bool whiteToMove, int castling, int epIndex) const
-{
-    return word[0] ^ StateKey(whiteToMove, castling, epIndex);
-}
-
-std::uint32_t PositionKey::KeyHigh(bool whiteToMove, int castling, int epIndex) const
-{
-    return word[1] ^ StateKey(whiteToMove, castling, epIndex);
-}

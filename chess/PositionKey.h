@@ -6,6 +6,10 @@
 // Piece tables of the two words, indexed square * 13 + code (defined in PositionKey.cpp).
 extern const std::array<std::uint32_t, 64 * 13> PieceKeyTable0;
 extern const std::array<std::uint32_t, 64 * 13> PieceKeyTable1;
+// Entries of the castling rights (by their four bits) and of the en-passant index, which
+// enter both words.
+extern const std::array<std::uint32_t, 16> CastlingKeyTable;
+extern const std::array<std::uint32_t, 9> EnPassantKeyTable;
 
 // Board part of a position key: the XOR of one random table entry per (square, piece code)
 // on the board, two 32-bit words. The full key adds side, castling and en-passant entries.
@@ -22,9 +26,26 @@ struct PositionKey {
         word[1] ^= PieceKeyTable1[i];
     }
     // Full key words; epIndex = epFile + 1 (0 = none, 1..8 = files a..h).
-    std::uint32_t KeyLow(bool whiteToMove, int castling, int epIndex) const;
-    std::uint32_t KeyHigh(bool whiteToMove, int castling, int epIndex) const;
+    std::uint32_t KeyLow(bool whiteToMove, int castling, int epIndex) const
+    {
+        return word[0] ^ StateKey(whiteToMove, castling, epIndex);
+    }
+    std::uint32_t KeyHigh(bool whiteToMove, int castling, int epIndex) const
+    {
+        return word[1] ^ StateKey(whiteToMove, castling, epIndex);
+    }
+
+private:
+    static std::uint32_t StateKey(bool whiteToMove, int castling, int epIndex);
 };
 
 inline constexpr std::uint32_t WhiteSideKey = 0x1d9cc7e4u;
 inline constexpr std::uint32_t BlackSideKey = 0x23ce1b16u;
+
+// Inline: the parser keeps a key after every move it reads.
+inline std::uint32_t PositionKey::StateKey(bool whiteToMove, int castling, int epIndex)
+{
+    return CastlingKeyTable[static_cast<std::size_t>(castling & 15)] ^
+           EnPassantKeyTable[static_cast<std::size_t>(epIndex)] ^
+           (whiteToMove ? WhiteSideKey : BlackSideKey);
+}

@@ -59,13 +59,49 @@ int WhitePieceOfLetter(char c)
     }
 }
 
+// The code of the piece kind whose move a SAN text starting with c writes, for the side
+// given; 0 when c starts no move.
+inline int PieceKindOfFirst(char c, bool white)
+{
+    const int black = white ? 0 : 1;
+    if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
+    if (const int kind = WhitePieceOfLetter(c)) return kind + black;
+    return 0;
+}
+
+// True when IsLegal would get as far as its king test with this pawn move of the side to
+// move and it is no en-passant capture: the pawn stands on its square, the promotion is
+// what the from-rank asks for, and the move is a free push (one step, or two from the start
+// rank) or the capture of a piece of the other side that is not its king.
+bool PlainPawnMove(const Position& p, int kind, int ff, int fr, int tf, int tr, int promotion)
+{
+    const bool white = kind == WhitePawn;
+    if ((!white && kind != BlackPawn) || (kind & 1) != p.whiteToMove) return false;
+    if (!OnBoard(ff, fr) || !OnBoard(tf, tr) || p.board[Square(ff, fr)] != kind) return false;
+    if (fr == (white ? 0 : 7)) return false;
+    if (fr == (white ? 6 : 1)) {
+        if (promotion < WhiteKnight || promotion > BlackQueen || (promotion & 1) != (kind & 1))
+            return false;
+    } else if (promotion != 0) {
+        return false;
+    }
+    const int step = white ? 1 : -1;
+    const int target = p.board[Square(tf, tr)];
+    if (tf == ff) {
+        if (target != Empty) return false;
+        if (tr == fr + step) return true;
+        return tr == fr + 2 * step && fr == (white ? 1 : 6) &&
+               p.board[Square(ff, fr + step)] == Empty;
+    }
+    return (tf - ff == 1 || ff - tf == 1) && tr == fr + step && target != Empty &&
+           (target & 1) != (kind & 1) && target != WhiteKing && target != BlackKing;
+}
+
 } // namespace
 
 int Position::SANPieceKind(char c) const
 {
-    const int black = whiteToMove ? 0 : 1;
-    if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
-    if (const int kind = WhitePieceOfLetter(c)) return kind + black;
+    if (const int kind = PieceKindOfFirst(c, whiteToMove != 0)) return kind;
     throw TextError("Illegal char in SAN");
 }
 
@@ -109,7 +145,9 @@ int Position::ReadSAN(const char* san) const
 {
     if (san == nullptr) san = "";
     const bool white = whiteToMove != 0;
-    int last = static_cast<int>(std::strlen(san)) - 1;
+    // A move is a few characters: counted here, cheaper than a call.
+    int last = -1;
+    while (san[last + 1] != 0) ++last;
     if (last >= 0 && (san[last] == '+' || san[last] == '#')) --last;
 
     if (san[0] == 'O') {
@@ -125,7 +163,8 @@ int Position::ReadSAN(const char* san) const
         return PackMove(4, rank, toFile, rank, 0, 0);
     }
 
-    int kind = SANPieceKind(san[0]);
+    int kind = PieceKindOfFirst(san[0], white);
+    if (kind == 0) throw TextError("Illegal char in SAN");
     const bool pawn = kind == WhitePawn || kind == BlackPawn;
 
     int promotion = 0;
@@ -185,31 +224,24 @@ int Position::ReadSAN(const char* san) const
             ff = toFile;
             fr = board[Square(toFile, toRank - step)] != Empty ? toRank - step : toRank - 2 * step;
         }
+        // Most pawn moves pass every test of IsLegal but the king's at a glance; anything
+        // else (en passant, a refusal) is left to IsLegal, which then decides alone.
+        if (ff >= 0 && PlainPawnMove(*this, kind, ff, fr, toFile, toRank, promotion) &&
+            KingSafeAfter(kind, Square(ff, fr), to))
+            return PackMove(ff, fr, toFile, toRank, promotion, target);
         if (ff < 0 || !IsLegal(kind, ff, fr, toFile, toRank, promotion))
             throw TextError("Illegal Pawn move");
         return PackMove(ff, fr, toFile, toRank, promotion, target);
     }
     case WhiteKnight:
-    case BlackKnight: {
-        int candidates[8];
-        const int count = KnightCandidates(kind, to, fromFile, fromRank, candidates);
-        return ReadPieceMove(kind, candidates, count, toFile, toRank, "Illegal Knight move");
-    }
+    case BlackKnight:
+        return PieceMove(kind, to, fromFile, fromRank, "Illegal Knight move");
     case WhiteKing:
-    case BlackKing: {
-        int candidates[8];
-        const int count = KingCandidates(kind, to, fromFile, fromRank, candidates);
-        if (count > 1) throw TextError("Ambigous SAN");
-        const int found = count == 1 ? candidates[0] : -1;
-        if (found < 0 || !CandidateIsLegal(kind, found, to)) throw TextError("Illegal King move");
-        return PackMove(found % 8, found / 8, toFile, toRank, 0, target);
-    }
-    default: {
+    case BlackKing:
+        return KingMove(kind, to, fromFile, fromRank);
+    default:
         // Bishop, rook and queen: only the first piece met on a ray of the kind can move
-        // there.
-        int candidates[8];
-        const int count = SliderCandidates(kind, to, fromFile, fromRank, candidates);
-        return ReadPieceMove(kind, candidates, count, toFile, toRank, IllegalMoveText(kind));
-    }
+        // there (see PieceMove).
+        return PieceMove(kind, to, fromFile, fromRank, IllegalMoveText(kind));
     }
 }

@@ -8,9 +8,13 @@
 
 namespace {
 
+// strcmp(token, text) == 0, inline: the texts are short literals, and a call costs more
+// than the comparison.
 inline bool Is(const char* token, const char* text)
 {
-    return std::strcmp(token, text) == 0;
+    for (; *token == *text; ++token, ++text)
+        if (*token == 0) return true;
+    return false;
 }
 inline bool IsDigit(char c)
 {
@@ -247,7 +251,7 @@ void PGNParser::ReadMoveText()
             // The input ended after a move: the game is dropped, neither committed nor skipped.
             if (!ReadToken()) return;
             while (token[0] == '$') ReadToken();
-            SkipVariations();
+            if (token[0] == '(') SkipVariations();
             continue;
         }
         if (first == '*') {

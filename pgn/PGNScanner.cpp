@@ -2,30 +2,47 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr int MaxToken = PGNScanner::TokenSize - 1;
 
 // Characters that continue a symbol after its first letter or digit.
-struct SymbolTable {
-    bool in[256] = {};
-    constexpr SymbolTable()
-    {
-        for (int c = 'a'; c <= 'z'; ++c) in[c] = true;
-        for (int c = 'A'; c <= 'Z'; ++c) in[c] = true;
-        for (int c = '0'; c <= '9'; ++c) in[c] = true;
-        for (unsigned char c : {'_', '+', '#', '=', ':', '-', '/'}) in[c] = true;
-    }
-};
-constexpr SymbolTable Symbol;
-
 inline bool IsSymbolChar(char c)
 {
-    return Symbol.in[static_cast<unsigned char>(c)];
+    return PGNCharClass.InSymbol(c);
 }
 inline bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+// A symbol starts with a letter or a digit.
+inline bool StartsSymbol(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsDigit(c);
+}
+
+// How many of the count bytes at p come before the first CR or 0x1A (count when there is
+// none): the bytes that text mode passes on unchanged.
+int PlainRun(const char* p, int count)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i end = _mm_set1_epi8(0x1A);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const int hits = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, end)));
+        if (hits != 0) return i + __builtin_ctz(static_cast<unsigned>(hits));
+    }
+#endif
+    for (; i < count; ++i)
+        if (p[i] == '\r' || p[i] == 0x1A) return i;
+    return count;
 }
 
 } // namespace
@@ -181,12 +198,10 @@ int PGNScanner::ReadText(char* out, int size)
         const char* raw = m_raw.get();
         int pos = m_rawPos;
         const int stop = pos + (size - n < m_rawCount - pos ? size - n : m_rawCount - pos);
-        while (pos < stop) {
-            char c = raw[pos];
-            if (c == '\r' || c == 0x1A) break;
-            out[n++] = c;
-            ++pos;
-        }
+        const int run = PlainRun(raw + pos, stop - pos);
+        std::memcpy(out + n, raw + pos, static_cast<std::size_t>(run));
+        n += run;
+        pos += run;
         m_rawPos = pos;
         if (pos < stop) {
             ++m_rawPos;
@@ -344,7 +359,7 @@ bool PGNScanner::ReadRun(char* out, int& len, Predicate inClass)
     return true;
 }
 
-bool PGNScanner::NextToken(char* out)
+bool PGNScanner::NextTokenSlow(char* out)
 {
     failed = false;
     m_tokenFailure = TokenFailure::None;
@@ -387,6 +402,33 @@ bool PGNScanner::NextToken(char* out)
             // A backslash escapes a double quote or another backslash: both characters stay
             // in the token as read, and the quote does not end the string.
             for (bool escaped = false;;) {
+                // Ordinary characters straight from the block while it lasts; a line end, a
+                // zero byte, a backslash, the length limit and the block's end are left to
+                // the character-wise step below.
+                if (!escaped) {
+                    // Locals: a store through out may alias any member.
+                    const int start = bufPos;
+                    const int stop =
+                        bufCount - start < MaxToken - len ? bufCount : start + MaxToken - len;
+                    int pos = start;
+                    bool closed = false;
+                    while (pos < stop) {
+                        const char e = buffer[pos];
+                        if (e == '\n' || e == 0 || e == '\\') break;
+                        out[len++] = e;
+                        ++pos;
+                        if (e == '"') {
+                            closed = true;
+                            break;
+                        }
+                    }
+                    bufPos = pos;
+                    Advance(column, pos - start);
+                    if (closed) {
+                        out[len] = 0;
+                        return true;
+                    }
+                }
                 char d = NextChar();
                 if (d == '\n' || d == 0 || len >= MaxToken) {
                     out[len] = 0;
@@ -440,18 +482,23 @@ bool PGNScanner::NextToken(char* out)
             continue;
         }
         default:
-            if (!IsSymbolChar(c) || c == '_' || c == '+' || c == '#' || c == '=' || c == ':' ||
-                c == '-' || c == '/')
-                return true; // any other character is a token of its own
+            if (!StartsSymbol(c)) return true; // any other character is a token of its own
             {
                 // The common case: the whole symbol and its end lie in the block. Its end is
                 // left unread, which is what reading and pushing it back amounts to.
                 const int limit =
                     bufCount - bufPos < MaxToken - 1 ? bufCount : bufPos + MaxToken - 1;
-                int end = bufPos;
-                while (end < limit && IsSymbolChar(buffer[end])) ++end;
-                const int run = end - bufPos;
-                std::memcpy(out + 1, buffer + bufPos, static_cast<std::size_t>(run));
+                // Copied as it is scanned: symbols are short, a call to memcpy costs more.
+                const int start = bufPos;
+                int end = start;
+                char* to = out + 1;
+                while (end < limit) {
+                    const char d = buffer[end];
+                    if (!IsSymbolChar(d)) break;
+                    *to++ = d;
+                    ++end;
+                }
+                const int run = end - start;
                 len += run;
                 Advance(column, run);
                 bufPos = end;

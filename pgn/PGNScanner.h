@@ -71,6 +71,32 @@ struct ProblemPlace {
     bool foundByRestCheck = false;
 };
 
+// How the scanner's fast path sees a character (see PGNScanner::NextToken).
+struct PGNCharClasses {
+    enum Kind : std::uint8_t {
+        OwnToken,    // a token of its own
+        SymbolStart, // a letter or a digit: starts a symbol and goes on in one
+        SymbolRest,  // _ + # = : - / : goes on in a symbol, else a token of its own
+        Blank,       // space and line feed, passed over between tokens
+        Special,     // a zero byte, and what starts a string, a glyph or a comment
+    };
+    std::uint8_t kind[256] = {};
+    bool inSymbol[256] = {}; // SymbolStart or SymbolRest
+    constexpr PGNCharClasses()
+    {
+        for (int c = 'a'; c <= 'z'; ++c) kind[c] = SymbolStart;
+        for (int c = 'A'; c <= 'Z'; ++c) kind[c] = SymbolStart;
+        for (int c = '0'; c <= '9'; ++c) kind[c] = SymbolStart;
+        for (unsigned char c : {'_', '+', '#', '=', ':', '-', '/'}) kind[c] = SymbolRest;
+        kind[static_cast<unsigned char>(' ')] = Blank;
+        kind[static_cast<unsigned char>('\n')] = Blank;
+        for (unsigned char c : {'\0', '"', '$', ';', '{'}) kind[c] = Special;
+        for (int c = 0; c < 256; ++c) inSymbol[c] = kind[c] == SymbolStart || kind[c] == SymbolRest;
+    }
+    bool InSymbol(char c) const { return inSymbol[static_cast<unsigned char>(c)]; }
+};
+inline constexpr PGNCharClasses PGNCharClass{};
+
 // Turns a ";"-separated list of PGN files into one stream of tokens. The files are read one
 // after the other as if they were one input; comments are dropped. The name of the file being
 // read and a line and a column counter are kept for the parser's error reports.
@@ -189,6 +215,9 @@ private:
     }
     bool Fill();
     bool FillFromSource();
+    // NextToken for whatever its fast path leaves: strings, glyphs, comments, a zero byte,
+    // the end of the block, a symbol that reaches the block's end or the length limit.
+    bool NextTokenSlow(char* out);
     void SkipPlain(char a, char b);
     // Appends to out[0..len) the characters that follow while inClass holds, pushing back the
     // first one outside it; false (with failed set) when the token would exceed its limit.
@@ -268,4 +297,60 @@ inline void PGNScanner::PushBack()
     --bufPos;
     line = m_prevLine;
     column = m_prevColumn;
+}
+
+// Inline, and without NextChar: most tokens (moves, move numbers, full stops, brackets) lie
+// wholly in the block after a few blanks. Everything the fast path does not finish is left
+// where it begins, to NextTokenSlow.
+inline bool PGNScanner::NextToken(char* out)
+{
+    int pos = bufPos;
+    std::int32_t ln = line;
+    std::int32_t col = column;
+    const int count = bufCount;
+    while (pos < count) {
+        const char c = buffer[pos];
+        const std::uint8_t kind = PGNCharClass.kind[static_cast<unsigned char>(c)];
+        if (kind == PGNCharClasses::Blank) {
+            ++pos;
+            if (c == '\n') {
+                Advance(ln);
+                col = 1;
+            } else {
+                Advance(col);
+            }
+            continue;
+        }
+        if (kind == PGNCharClasses::Special) break;
+        int end = pos + 1;
+        out[0] = c;
+        if (kind == PGNCharClasses::SymbolStart) {
+            // The symbol and the character after it must lie in the block, within the limit.
+            const int limit = count - pos < TokenSize - 1 ? count : pos + TokenSize - 1;
+            char* to = out + 1;
+            while (end < limit && PGNCharClass.InSymbol(buffer[end])) *to++ = buffer[end++];
+            if (end >= limit) break;
+            *to = 0;
+        } else {
+            out[1] = 0;
+        }
+        // What reading c by NextChar and the rest of the symbol in one run leaves.
+        m_prevLine = ln;
+        m_prevColumn = col;
+        m_lastWasEnd = false;
+        m_tokenLine = ln;
+        m_tokenColumn = col;
+        m_tokenOffset = m_blockStart + pos;
+        m_tokenFailure = TokenFailure::None;
+        failed = false;
+        Advance(col, end - pos);
+        line = ln;
+        column = col;
+        bufPos = end;
+        return true;
+    }
+    bufPos = pos;
+    line = ln;
+    column = col;
+    return NextTokenSlow(out);
 }

@@ -119,6 +119,11 @@ TEST(PGNScanner, TokenLengthLimits)
     const LengthCase cases[] = {
         {"symbol of 255", std::string(255, 'a'), true, 255},
         {"symbol of 256", std::string(256, 'a'), false, 255},
+        // The same with text behind them, so that the limit and not the end of the text is
+        // met first.
+        {"symbol of 254 and more", std::string(254, 'a') + " e4", true, 254},
+        {"symbol of 255 and more", std::string(255, 'a') + " e4", true, 255},
+        {"symbol of 256 and more", std::string(256, 'a') + " e4", false, 255},
         {"string of 255 with its quotes", "\"" + std::string(253, 'x') + "\"", true, 255},
         {"string of 256 with its quotes", "\"" + std::string(254, 'x') + "\"", false, 255},
         {"glyph of 255", "$" + std::string(254, '1'), true, 255},
@@ -277,6 +282,37 @@ TEST(PGNScanner, CrLfFileReadsLikeLfFile)
         for (std::string& t : tb) t = t.substr(0, t.find('@')) + t.substr(t.rfind(':'));
         EXPECT_EQ(ta, tb);
         EXPECT_EQ(ta.size(), 12u);
+    }
+}
+
+// Every kind of token, and the text-mode bytes, read the same wherever they fall against
+// the block the scanner reads (64 KiB) and the sixteen-byte steps in which text mode looks
+// for CR and 0x1A: the padding before the text moves it across the boundary one byte at a
+// time.
+TEST(PGNScanner, TokensReadAlikeAtEveryPlaceOfTheBlock)
+{
+    const std::string text = "\n[Event \"Ab \\\" c\\\\\"] [Site \"x\\y\"]\r\n"
+                             "12. Nf3 $14 {a \\} b} e8=Q+ ; r\r\n"
+                             "(a\rb) 1/2-1/2 \x1A e4";
+    // Token, line and column of its first character, by hand.
+    const Tokens expected = {
+        "[@2:1",       "Event@2:2",    "\"Ab \\\" c\\\\\"@2:8", "]@2:19", "[@2:21",
+        "Site@2:22",   "\"x\\y\"@2:27", "]@2:32",      "12@3:1", ".@3:3",
+        "Nf3@3:5",     "$14@3:9",     "e8=Q+@3:22",  "(@4:1",         "a@4:2",  "\r@4:3",
+        "b@4:4",       ")@4:5",       "1/2-1/2@4:7"};
+    const int block = PGNScanner::BufferSize;
+    for (int shift = -40; shift <= 40; ++shift) {
+        SCOPED_TRACE(shift);
+        const std::string input = std::string(static_cast<std::size_t>(block + shift), ' ') + text;
+        PGNScanner scanner;
+        scanner.SetMemoryInput(input.data(), input.size(), "mem");
+        Tokens reads;
+        char token[PGNScanner::TokenSize];
+        while (scanner.NextToken(token))
+            reads.push_back(std::string(token) + "@" + std::to_string(scanner.TokenLine()) + ":" +
+                            std::to_string(scanner.TokenColumn()));
+        EXPECT_EQ(reads, expected);
+        EXPECT_TRUE(scanner.AtEndOfInput());
     }
 }
 
