@@ -140,6 +140,21 @@ struct ChunkResult {
         reports.clear();
         end = End::Clean;
     }
+
+    // As a new result, keeping the room of its lists for the next chunk.
+    void Reuse()
+    {
+        std::vector<GameRecord> g = std::move(games);
+        std::vector<std::int32_t> m = std::move(moves);
+        std::vector<NodeKey> k = std::move(keys);
+        std::vector<String> r = std::move(reports);
+        *this = ChunkResult{};
+        games = std::move(g);
+        moves = std::move(m);
+        keys = std::move(k);
+        reports = std::move(r);
+        Clear();
+    }
 };
 
 // The text of one chunk from a place in it on. What follows it is held back, unless the input
@@ -480,6 +495,16 @@ struct ParallelImport::State {
     std::unique_ptr<DecodeAhead> ahead;
     std::int64_t lastRawBytes = 0;
 
+    // Chunk texts and results the tree's thread is done with, kept for the reader and the
+    // parsing threads to fill again: freeing them there would hand their memory back to the
+    // threads' heaps, which the allocator then trims on the tree's thread, and the next chunk
+    // would fault it in anew. Declared before everything holding chunks, so that it outlives
+    // them. At most SpareCount of each are kept.
+    std::mutex spareMutex;
+    std::vector<std::string> spareTexts;
+    std::vector<std::unique_ptr<ChunkResult>> spareResults; // under mutex, not spareMutex
+    std::size_t SpareCount() const { return static_cast<std::size_t>(window) + 2; }
+
     std::mutex mutex;
     std::condition_variable space;       // for the reader: chunks passed, a settle or an abort
     std::condition_variable chunkReady;  // a chunk cut, the reader done, or an abort
@@ -564,7 +589,22 @@ struct ParallelImport::State {
     std::shared_ptr<Chunk> NewChunk(std::int64_t offset, const String& fileName, bool opensFile,
                                     std::int32_t line, std::int32_t column)
     {
-        auto chunk = std::make_shared<Chunk>();
+        // Its text goes back to the spares when the last holder lets the chunk go.
+        std::shared_ptr<Chunk> chunk(new Chunk, [this](Chunk* gone) {
+            {
+                std::lock_guard<std::mutex> lock(spareMutex);
+                if (spareTexts.size() < SpareCount()) spareTexts.push_back(std::move(gone->text));
+            }
+            delete gone;
+        });
+        {
+            std::lock_guard<std::mutex> lock(spareMutex);
+            if (!spareTexts.empty()) {
+                chunk->text = std::move(spareTexts.back());
+                spareTexts.pop_back();
+                chunk->text.clear();
+            }
+        }
         chunk->offset = offset;
         chunk->file = input.FilesOpened();
         chunk->fileName = fileName;
@@ -696,6 +736,7 @@ struct ParallelImport::State {
         ChunkParser parser(selection, loadDepth, &halt);
         for (;;) {
             std::shared_ptr<Chunk> chunk;
+            std::unique_ptr<ChunkResult> result;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 chunkReady.wait(lock, [this] {
@@ -706,8 +747,15 @@ struct ParallelImport::State {
                 if (nextToParse >= produced) return;             // readerDone: nothing more comes
                 chunk = chunks[static_cast<std::size_t>(nextToParse - firstChunk)];
                 ++nextToParse;
+                if (!spareResults.empty()) {
+                    result = std::move(spareResults.back());
+                    spareResults.pop_back();
+                }
             }
-            auto result = std::make_unique<ChunkResult>();
+            if (result)
+                result->Reuse();
+            else
+                result = std::make_unique<ChunkResult>();
             try {
                 parser.ReadChunk(*chunk, *result);
             } catch (...) {
@@ -779,7 +827,10 @@ struct ParallelImport::State {
                 chunks.pop_front();
                 ++firstChunk;
             }
-            results.erase(results.begin(), results.lower_bound(index));
+            const auto passed = results.lower_bound(index);
+            for (auto r = results.begin(); r != passed && spareResults.size() < SpareCount(); ++r)
+                spareResults.push_back(std::move(r->second));
+            results.erase(results.begin(), passed);
             if (bytes >= 0) filter.m_parallelBytes.store(bytes, std::memory_order_relaxed);
         }
         space.notify_one();
