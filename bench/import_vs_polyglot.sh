@@ -5,8 +5,8 @@
 #
 #   bench/import_vs_polyglot.sh [BUILD_DIR] [CORPUS_DIR] [RUNS]
 #
-# BUILD_DIR defaults to build-bench, configured with -DBUILD_BENCHMARKS=ON and built here when
-# it lacks tools/quarnbook or bench/random_games; CORPUS_DIR defaults to ../shared/corpus,
+# BUILD_DIR defaults to build-bench, configured with -DBUILD_BENCHMARKS=ON when new and built
+# here every time; CORPUS_DIR defaults to ../shared/corpus,
 # RUNS to 3.
 # QB_BENCH_GAMES sets the number of random games (360000, a tree of about 34.5 million nodes);
 # QB_BENCH_SKIP=random leaves out the random games and the large book (a quick run);
@@ -51,10 +51,12 @@ generator="$build/bench/random_games"
 polyglot="$(command -v polyglot || echo /usr/games/polyglot)"
 tkscid="$(command -v tkscid || echo /usr/games/tkscid)"
 pgnextract="$(command -v pgn-extract || echo /usr/games/pgn-extract)"
-if [ ! -x "$qb" ] || [ ! -x "$generator" ]; then
-    cmake -S . -B "$build" -G Ninja -DBUILD_BENCHMARKS=ON >/dev/null
-    cmake --build "$build" -j "$(nproc)" --target quarnbook random_games >/dev/null
-fi
+# Built every time (a build that is up to date costs a moment): an old binary left in the
+# build folder would otherwise be measured for the sources of today.
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DBUILD_BENCHMARKS=ON >/dev/null
+targets=(random_games)
+[ -z "${QB_BENCH_QUARNBOOK:-}" ] && targets+=(quarnbook)
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 for tool in "$polyglot" "$tkscid" "$pgnextract" /usr/bin/time; do
     [ -x "$tool" ] || { echo "$tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
 done

@@ -24,11 +24,13 @@ games="${QB_BENCH_GAMES:-400000}"
 baseline="${QB_BENCH_BASELINE:-}"
 qb="$build/tools/quarnbook"
 generator="$build/bench/random_games"
-if [ ! -x "$qb" ] || [ ! -x "$generator" ]; then
+# Built every time (a build that is up to date costs a moment), so that an old binary is never
+# measured for today's sources.
+if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S . -B "$build" -G Ninja -DBUILD_BENCHMARKS=ON -DBUILD_APP=OFF -DBUILD_TESTING=OFF \
         >/dev/null
-    cmake --build "$build" -j 5 --target quarnbook random_games >/dev/null
 fi
+cmake --build "$build" -j 5 --target quarnbook random_games >/dev/null
 work="$(mktemp -d /tmp/open_book.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
