@@ -499,11 +499,12 @@ struct ParallelImport::State {
     // parsing threads to fill again: freeing them there would hand their memory back to the
     // threads' heaps, which the allocator then trims on the tree's thread, and the next chunk
     // would fault it in anew. Declared before everything holding chunks, so that it outlives
-    // them. At most SpareCount of each are kept.
+    // them. A few of each are enough: chunks are let go one at a time, about as fast as new
+    // ones are made, and every spare kept is a megabyte or two held.
     std::mutex spareMutex;
     std::vector<std::string> spareTexts;
     std::vector<std::unique_ptr<ChunkResult>> spareResults; // under mutex, not spareMutex
-    std::size_t SpareCount() const { return static_cast<std::size_t>(window) + 2; }
+    static constexpr std::size_t SpareCount = 4;
 
     std::mutex mutex;
     std::condition_variable space;       // for the reader: chunks passed, a settle or an abort
@@ -593,7 +594,7 @@ struct ParallelImport::State {
         std::shared_ptr<Chunk> chunk(new Chunk, [this](Chunk* gone) {
             {
                 std::lock_guard<std::mutex> lock(spareMutex);
-                if (spareTexts.size() < SpareCount()) spareTexts.push_back(std::move(gone->text));
+                if (spareTexts.size() < SpareCount) spareTexts.push_back(std::move(gone->text));
             }
             delete gone;
         });
@@ -828,7 +829,7 @@ struct ParallelImport::State {
                 ++firstChunk;
             }
             const auto passed = results.lower_bound(index);
-            for (auto r = results.begin(); r != passed && spareResults.size() < SpareCount(); ++r)
+            for (auto r = results.begin(); r != passed && spareResults.size() < SpareCount; ++r)
                 spareResults.push_back(std::move(r->second));
             results.erase(results.begin(), passed);
             if (bytes >= 0) filter.m_parallelBytes.store(bytes, std::memory_order_relaxed);
