@@ -408,14 +408,6 @@ void Hash::PrefetchBucket(std::uint32_t high) const
     __builtin_prefetch(&m_heads[b]);
 }
 
-void Hash::PrefetchChain(std::uint32_t high) const
-{
-    if (m_heads.empty()) return;
-    const std::size_t b = high & Mask(m_heads.size());
-    if (MayHold(m_filter, m_heads.size(), high) && m_heads[b] != NoEntry)
-        __builtin_prefetch(&m_entries[static_cast<std::size_t>(m_heads[b])]);
-}
-
 std::int32_t Hash::Peek(std::uint32_t high) const
 {
     std::uint64_t visited = 0;

@@ -66,8 +66,8 @@ private:
 // once.
 //
 // A caller that knows keys ahead of their lookups can hint them: PrefetchBucket brings the
-// bucket on its way, PrefetchChain (once the bucket is there) the chain's first entry, Peek
-// (once that is there too) names the first node of the key. Hints change no state.
+// bucket and its filter word on their way, and Peek names the first node of the key without
+// counting the work. Neither changes any state.
 class Hash {
 public:
     static constexpr std::int32_t NoEntry = -1;
@@ -108,7 +108,6 @@ public:
     // Lookahead hints for a key word (see the class comment); Peek is First without counting
     // its work, and NoEntry when the index is invalid.
     void PrefetchBucket(std::uint32_t high) const;
-    void PrefetchChain(std::uint32_t high) const;
     std::int32_t Peek(std::uint32_t high) const;
 
     int Used() const { return m_used; }

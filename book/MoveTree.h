@@ -87,10 +87,10 @@ public:
     // Lookahead for a line whose positions are known before it is added (the import knows
     // every move of a game before it adds them): keys[i] is the key of the position after the
     // line's move i, count their number. Called before move step is added, it hints the
-    // memory of the index lookups of the next moves: their buckets some moves ahead, then the
-    // chains. Hints only: nothing changes, no result depends on them, and a line may leave
-    // the tree or end at any step. In a tree small enough to sit in the caches the hints cost
-    // more than they save: LookaheadPays tells, once a line.
+    // memory of the index lookup of a move some moves ahead (its bucket). Hints only: nothing
+    // changes, no result depends on them, and a line may leave the tree or end at any step.
+    // In a tree small enough to sit in the caches the hints cost more than they save:
+    // LookaheadPays tells, once a line.
     void PrefetchLine(const NodeKey* keys, int count, int step) const;
     bool LookaheadPays() const;
 

@@ -128,18 +128,18 @@ Sets SurveyBoard(const std::int32_t* board, bool byWhite, int pieceCode, std::ui
         const std::int32_t* p = board + 16 * part;
         const __m128i bytes = PackSixteen(p);
         const int shift = 16 * part;
-        empty |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
+        empty |= static_cast<std::uint64_t>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
                  << shift;
         odd |= static_cast<std::uint64_t>(static_cast<unsigned>(
                    _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, one), one))))
                << shift;
-        kings |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                     _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kingCode))))
+        kings |= static_cast<std::uint64_t>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kingCode))))
                  << shift;
         if constexpr (WithPieces)
-            found |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                         _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
+            found |= static_cast<std::uint64_t>(
+                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
                      << shift;
     }
     if constexpr (WithPieces) *pieces = found;
@@ -278,6 +278,13 @@ bool PathClear(const std::int32_t* board, int ff, int fr, int tf, int tr)
     }
     return true;
 }
+
+// A move of piece cannot end on a square holding target: a piece of its own side, or a king.
+inline bool CannotTake(int piece, int target)
+{
+    return target != Empty &&
+           ((target & 1) == (piece & 1) || target == WhiteKing || target == BlackKing);
+}
 } // namespace
 
 bool Position::IsAttacked(int file, int rank, bool byWhite) const
@@ -398,9 +405,7 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
     }
     const bool white = (piece & 1) != 0;
     const int target = board[Square(toFile, toRank)];
-    if (target != Empty &&
-        ((target & 1) == (piece & 1) || target == WhiteKing || target == BlackKing))
-        return false;
+    if (CannotTake(piece, target)) return false;
     if ((piece == WhitePawn && fromRank == 6) || (piece == BlackPawn && fromRank == 1)) {
         if (promotion < WhiteKnight || promotion > BlackQueen || (promotion & 1) != (piece & 1))
             return false;
@@ -473,7 +478,6 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
     }
     return KingSafeAfterMove(board, piece, from, to, SurveyBoard(board, !white));
 }
-
 
 bool Position::IsLegalMove(int packedMove) const
 {
@@ -561,10 +565,7 @@ int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
     }
     if (count > 1) throw TextError("Ambigous SAN");
     const int target = board[to];
-    const bool targetTaken =
-        target != Empty &&
-        ((target & 1) == (kind & 1) || target == WhiteKing || target == BlackKing);
-    if (found < 0 || targetTaken || !KingSafeAfterMove(board, kind, found, to, sets))
+    if (found < 0 || CannotTake(kind, target) || !KingSafeAfterMove(board, kind, found, to, sets))
         throw TextError("Illegal King move");
     return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
 }
@@ -589,10 +590,7 @@ int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char
     // What ReadPieceMove does with a single candidate.
     const int found = candidates[0];
     const int target = board[to];
-    const bool targetTaken =
-        target != Empty &&
-        ((target & 1) == (kind & 1) || target == WhiteKing || target == BlackKing);
-    if (targetTaken || !KingSafeAfterMove(board, kind, found, to, sets)) {
+    if (CannotTake(kind, target) || !KingSafeAfterMove(board, kind, found, to, sets)) {
         (void)LeavesKingAttacked(found % 8, found / 8, to % 8, to / 8);
         throw TextError(illegal);
     }
@@ -604,8 +602,6 @@ bool Position::CandidateIsLegal(int piece, int from, int to) const
     // The steps of IsLegal that the candidate search has not settled already: the target
     // square, then the king.
     const int target = board[to];
-    if (target != Empty &&
-        ((target & 1) == (piece & 1) || target == WhiteKing || target == BlackKing))
-        return false;
+    if (CannotTake(piece, target)) return false;
     return KingSafeAfter(piece, from, to);
 }

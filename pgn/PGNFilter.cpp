@@ -128,13 +128,6 @@ void PGNFilter::StartGame()
     currentNode = 0;
 }
 
-void PGNFilter::ReplayMove(std::int32_t move)
-{
-    Position after = position;
-    after.DoMove(move);
-    ReplayMove(move, NodeKeyOf(position), NodeKeyOf(after));
-}
-
 void PGNFilter::ReplayMove(std::int32_t move, const NodeKey& from, const NodeKey& to)
 {
     if (result == ResultOther) return;

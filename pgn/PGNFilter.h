@@ -68,9 +68,6 @@ public:
     bool AcceptGame(int plies) override;
     std::int64_t BytesRead() const override;
     void StartGame() override;
-    // One move into the tree, with position standing before it, as the base replay hands it
-    // over. AddGame takes the same step by the keys the parser kept, without a position.
-    void ReplayMove(std::int32_t move) override;
     void CommitGame() override;
     void EndParse() override;
     void ReportError(const String& report) override;
@@ -127,7 +124,7 @@ public:
 
 private:
     friend class ParallelImport;
-    // ReplayMove of a move between the positions keyed from and to.
+    // One move of AddGame into the tree, between the positions keyed from and to.
     void ReplayMove(std::int32_t move, const NodeKey& from, const NodeKey& to);
     void CountResult(MoveNode& node) const;
     void Post(std::int32_t message, std::int32_t first, std::int32_t second,

@@ -148,7 +148,6 @@ TEST(Hash, ResetAndInvalidateForgetEverything)
     EXPECT_EQ(index.First(0, 5), Hash::NoEntry);
     EXPECT_EQ(index.Peek(5), Hash::NoEntry);
     index.PrefetchBucket(5);  // hints on an invalid index are harmless
-    index.PrefetchChain(5);
     index.Reset(0);
     for (std::int32_t n = 1; n <= 5000; ++n)
         index.Insert(0, static_cast<std::uint32_t>(n) * 40503u, n);
