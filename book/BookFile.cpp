@@ -811,8 +811,10 @@ bool MoveTree::Save(const String& fileName, String& error) const
     const auto count = static_cast<std::size_t>(m_nodeCount);
     const std::size_t pieces = (count + SavePiece - 1) / SavePiece;
     const int workers = WorkersFor(count, SavePiece);
+    // Not cleared when made: the threads that fill a piece are the first to touch its pages,
+    // on their own cores, rather than this thread zeroing every buffer of both rounds first.
     struct Piece {
-        std::vector<unsigned char> bytes = std::vector<unsigned char>(SavePiece * MaxRecordBytes);
+        std::unique_ptr<unsigned char[]> bytes{new unsigned char[SavePiece * MaxRecordBytes]};
         int size = 0;
     };
     std::vector<Piece> rounds[2] = {std::vector<Piece>(static_cast<std::size_t>(workers)),
@@ -822,10 +824,10 @@ bool MoveTree::Save(const String& fileName, String& error) const
             const std::size_t piece = first + static_cast<std::size_t>(t);
             if (piece >= pieces) return;
             Piece& out = round[static_cast<std::size_t>(t)];
-            unsigned char* q = out.bytes.data();
+            unsigned char* q = out.bytes.get();
             const std::size_t end = std::min(count, (piece + 1) * SavePiece);
             for (std::size_t i = piece * SavePiece; i < end; ++i) WriteNode(q, m_nodes[i]);
-            out.size = static_cast<int>(q - out.bytes.data());
+            out.size = static_cast<int>(q - out.bytes.get());
         });
     };
     const auto step = static_cast<std::size_t>(workers);
@@ -853,7 +855,7 @@ bool MoveTree::Save(const String& fileName, String& error) const
                 }
             }
             for (std::size_t t = 0; t < step && first + t < pieces && ok; ++t)
-                ok = file.Write(now[t].bytes.data(), 1, now[t].size) == now[t].size;
+                ok = file.Write(now[t].bytes.get(), 1, now[t].size) == now[t].size;
         }
         if (aheadFailure) std::rethrow_exception(aheadFailure);
         if (more && !ahead) make(next, first + step);
