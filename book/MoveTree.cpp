@@ -18,9 +18,10 @@ std::uint32_t CheckOf(const Position& p)
 // twenty), and fetching its first entry too meant reading the bucket early, a stall of its
 // own that cost more than the walks it saved.
 constexpr int BucketAhead = 8;
-// Below this many nodes the tree mostly sits in the caches, where hints cost more than they
-// save.
-constexpr int LookaheadFrom = 1 << 20;
+// Below this many nodes the index (at most 1.5 MB of buckets here) mostly sits in the core's
+// own cache, where hints cost more than they save. Above it the buckets are read from the
+// shared cache or memory, and hinting them pays even while the nodes still fit in the former.
+constexpr int LookaheadFrom = 1 << 17;
 } // namespace
 
 MoveTree::MoveTree()
