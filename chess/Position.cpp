@@ -58,6 +58,7 @@ Position::Position()
     castling = 0;
     epFile = -1;
     for (std::int32_t& code : board) code = Empty;
+    squares.Clear();
     SetStart();
 }
 
@@ -67,6 +68,7 @@ namespace {
 struct StartFields {
     PositionKey key;
     std::int32_t board[64];
+    SquareSets squares;
 };
 
 const StartFields& Start()
@@ -82,8 +84,11 @@ const StartFields& Start()
             f.board[Square(file, 7)] = back[file] + 1;
         }
         f.key.Clear();
-        for (int sq = 0; sq < 64; ++sq)
+        f.squares.Clear();
+        for (int sq = 0; sq < 64; ++sq) {
             if (f.board[sq] != Empty) f.key.Toggle(sq, f.board[sq]);
+            f.squares.Add(sq, f.board[sq]);
+        }
         return f;
     }();
     return fields;
@@ -96,6 +101,7 @@ void Position::SetStart()
     const StartFields& start = Start();
     key = start.key;
     std::memcpy(board, start.board, sizeof board);
+    squares = start.squares;
     whiteToMove = 1;
     ply = 0;
     castling = 15;
@@ -113,6 +119,19 @@ bool Position::SetFEN(const char* fen)
 }
 
 bool Position::SetFEN(const char* fen, const char** why)
+{
+    const bool accepted = ReadFEN(fen, why);
+    RebuildSquares();
+    return accepted;
+}
+
+void Position::RebuildSquares()
+{
+    squares.Clear();
+    for (int sq = 0; sq < 64; ++sq) squares.Add(sq, board[sq]);
+}
+
+bool Position::ReadFEN(const char* fen, const char** why)
 {
     auto refused = [why](const char* reason) {
         if (why) *why = reason;
@@ -291,6 +310,7 @@ void Position::RemovePiece(int file, int rank)
     int sq = Square(file, rank);
     if (board[sq] != Empty) key.Toggle(sq, board[sq]);
     board[sq] = Empty;
+    squares.Vacate(std::uint64_t{1} << sq);
 }
 
 void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int promotion)
@@ -306,6 +326,8 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
     if (placed != Empty) key.Toggle(to, placed);
     if (mover != Empty) key.Toggle(from, mover);
     board[from] = Empty;
+    squares.Vacate(std::uint64_t{1} << from | std::uint64_t{1} << to);
+    if (to != from) squares.Add(to, placed);
 
     whiteToMove ^= 1;
     ++ply;
@@ -338,6 +360,8 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
             key.Toggle(rookTo, rook);
             if (board[rookFrom] != Empty) key.Toggle(rookFrom, board[rookFrom]);
             board[rookFrom] = Empty;
+            squares.Vacate(std::uint64_t{1} << rookFrom);
+            squares.Put(rookTo, rook);
         }
         break;
     }
@@ -390,6 +414,9 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
     }
     board[from] = piece;
     if (piece != Empty) key.Toggle(from, piece);
+    squares.Vacate(std::uint64_t{1} << from | std::uint64_t{1} << to);
+    squares.Add(to, board[to]);
+    if (to != from) squares.Add(from, piece);
     whiteToMove ^= 1;
     --ply;
 
@@ -397,9 +424,11 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
         if (piece == WhitePawn) {
             board[Square(tf, tr - 1)] = BlackPawn;
             key.Toggle(Square(tf, tr - 1), BlackPawn);
+            squares.Put(Square(tf, tr - 1), BlackPawn);
         } else if (piece == BlackPawn) {
             board[Square(tf, tr + 1)] = WhitePawn;
             key.Toggle(Square(tf, tr + 1), WhitePawn);
+            squares.Put(Square(tf, tr + 1), WhitePawn);
         }
     }
     if (piece == WhiteKing || piece == BlackKing) {
@@ -411,6 +440,8 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
             board[rookBeside] = Empty;
             board[rookHome] = rook;
             key.Toggle(rookHome, rook);
+            squares.Vacate(std::uint64_t{1} << rookBeside);
+            squares.Put(rookHome, rook);
         }
     }
 }
