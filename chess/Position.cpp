@@ -326,8 +326,21 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
     if (placed != Empty) key.Toggle(to, placed);
     if (mover != Empty) key.Toggle(from, mover);
     board[from] = Empty;
-    squares.Vacate(std::uint64_t{1} << from | std::uint64_t{1} << to);
-    if (to != from) squares.Add(to, placed);
+    // The sets hold what the board held: each code leaves or enters its sets by an XOR, the
+    // mover's move from one square to the other in one.
+    const std::uint64_t fromBit = std::uint64_t{1} << from;
+    const std::uint64_t toBit = std::uint64_t{1} << to;
+    if (to == from) {
+        squares.Vacate(toBit);
+    } else {
+        if (captured != Empty) squares.Toggle(toBit, captured);
+        if (placed == mover) {
+            if (mover != Empty) squares.Toggle(fromBit | toBit, mover);
+        } else {
+            if (mover != Empty) squares.Toggle(fromBit, mover);
+            if (placed != Empty) squares.Toggle(toBit, placed);
+        }
+    }
 
     whiteToMove ^= 1;
     ++ply;

@@ -54,6 +54,14 @@ struct SquareSets {
         const unsigned kind = static_cast<unsigned>(code - 1) >> 1;
         if (kind < 6) kinds[kind] |= bit;
     }
+    // Adds code on the squares of mask where none of them holds anything, or takes it off
+    // where all of them hold it.
+    void Toggle(std::uint64_t mask, int code)
+    {
+        colours[code & 1] ^= mask;
+        const unsigned kind = static_cast<unsigned>(code - 1) >> 1;
+        if (kind < 6) kinds[kind] ^= mask;
+    }
     void Put(int sq, int code)
     {
         Vacate(std::uint64_t{1} << sq);
