@@ -107,8 +107,8 @@ inline std::uint64_t FirstOnRays(std::uint64_t occupied, int sq)
 // Is the square sq attacked by the pieces of the board s that stand on the squares of them
 // (all of one side): by a pawn, a knight jump, the king next to it, or a slider that is the
 // first piece of occupied on one of its rays. byWhite is the colour of those pieces.
-bool AttackedBy(const SquareSets& s, std::uint64_t them, std::uint64_t occupied, int sq,
-                bool byWhite)
+[[gnu::always_inline]] inline bool AttackedBy(const SquareSets& s, std::uint64_t them,
+                                              std::uint64_t occupied, int sq, bool byWhite)
 {
     if ((s.kinds[0] & them & Tables.pawnAttackers[byWhite ? 1 : 0][sq]) |
         (s.kinds[1] & them & Tables.knightMask[sq]) | (s.kinds[5] & them & Tables.kingMask[sq]))
@@ -298,38 +298,50 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
 }
 
 namespace {
-// KingSafeAfter for a move that does not castle.
-bool KingSafeAfterMove(const Position& p, int piece, int from, int to)
+// What the king test of a move that does not castle must know of the mover: a pawn may take
+// en passant, a king moves the square tested, any other piece does neither.
+enum class Mover { Pawn, King, Other };
+
+// KingSafeAfter for a move that does not castle, of a piece of that kind standing on from.
+template <Mover Kind>
+[[gnu::always_inline]] inline bool KingSafeAfterMove(const Position& p, int piece, int from,
+                                                     int to)
 {
     const SquareSets& s = p.squares;
     const bool white = (piece & 1) != 0;
-    const int fromFile = from & 7;
-    const int toFile = to & 7;
-    const int toRank = to >> 3;
-    const int target = p.board[to];
-    const bool kingMove = piece == WhiteKing || piece == BlackKing;
+    const std::uint64_t fromBit = std::uint64_t{1} << from;
+    const std::uint64_t toBit = std::uint64_t{1} << to;
     // The board as it stands, with the squares the move changes overridden: the from-square
     // and an en-passant victim are empty afterwards, the to-square holds the moved piece.
     std::uint64_t kings = KingsOf(s, white);
-    if (kingMove) {
+    if constexpr (Kind == Mover::King) {
         // The king test looks at the first king of the mover in board order after the move:
         // the moved one, or another one before it on a board that has several.
-        kings = (kings & ~Bit(from)) | Bit(to);
+        kings = (kings & ~fromBit) | toBit;
     } else if (kings == 0) {
         // No other move adds or removes a king of the mover (promotions never give one and
         // the to-square holds no king).
         throw TextError("Illegal move, king captured");
     }
     const int kingSquare = __builtin_ctzll(kings);
-    int victim = NoSquare;
-    if (piece == WhitePawn && target == Empty && toFile != fromFile)
-        victim = Square(toFile, toRank - 1);
-    else if (piece == BlackPawn && target == Empty && toFile != fromFile)
-        victim = Square(toFile, toRank + 1);
-    const std::uint64_t gone = Bit(from) | Bit(victim);
-    const std::uint64_t occupied = (s.Occupied() & ~gone) | Bit(to);
-    const std::uint64_t them = s.colours[white ? 0 : 1] & ~(gone | Bit(to));
+    std::uint64_t victim = 0;
+    if constexpr (Kind == Mover::Pawn)
+        if (((from ^ to) & 7) != 0 && p.board[to] == Empty)
+            victim = white ? toBit >> 8 : toBit << 8;
+    const std::uint64_t occupied = (s.Occupied() & ~(fromBit | victim)) | toBit;
+    // The from-square holds a piece of the mover, never one of them.
+    const std::uint64_t them = s.colours[white ? 0 : 1] & ~(victim | toBit);
     return !AttackedBy(s, them, occupied, kingSquare, !white);
+}
+
+// The same for any mover.
+bool KingSafeAfterAnyMove(const Position& p, int piece, int from, int to)
+{
+    if (piece == WhitePawn || piece == BlackPawn)
+        return KingSafeAfterMove<Mover::Pawn>(p, piece, from, to);
+    if (piece == WhiteKing || piece == BlackKing)
+        return KingSafeAfterMove<Mover::King>(p, piece, from, to);
+    return KingSafeAfterMove<Mover::Other>(p, piece, from, to);
 }
 } // namespace
 
@@ -352,7 +364,7 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
         after.Vacate(Bit(Square(kingSide ? 7 : 0, fromRank)));
         return !KingAttackedIn(after, white);
     }
-    return KingSafeAfterMove(*this, piece, from, to);
+    return KingSafeAfterAnyMove(*this, piece, from, to);
 }
 
 bool Position::IsLegalMove(int packedMove) const
@@ -437,7 +449,7 @@ int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
     }
     if (count > 1) throw TextError("Ambigous SAN");
     const int target = board[to];
-    if (found < 0 || CannotTake(kind, target) || !KingSafeAfterMove(*this, kind, found, to))
+    if (found < 0 || CannotTake(kind, target) || !KingSafeAfterMove<Mover::King>(*this, kind, found, to))
         throw TextError("Illegal King move");
     return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
 }
@@ -460,11 +472,12 @@ int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char
     // What ReadPieceMove does with a single candidate.
     const int found = candidates[0];
     const int target = board[to];
-    if (CannotTake(kind, target) || !KingSafeAfterMove(*this, kind, found, to)) {
+    if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::Other>(*this, kind, found, to)) {
         (void)LeavesKingAttacked(found % 8, found / 8, to % 8, to / 8);
         throw TextError(illegal);
     }
-    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
+    // The from-square holds kind (found is one of its squares).
+    return MakePackedMove(found & 7, found >> 3, to & 7, to >> 3, 0, target, kind);
 }
 
 bool Position::CandidateIsLegal(int piece, int from, int to) const
