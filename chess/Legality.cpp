@@ -367,6 +367,11 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
     return KingSafeAfterAnyMove(*this, piece, from, to);
 }
 
+bool Position::PawnKingSafeAfter(int pawn, int from, int to) const
+{
+    return KingSafeAfterMove<Mover::Pawn>(*this, pawn, from, to);
+}
+
 bool Position::IsLegalMove(int packedMove) const
 {
     const int ff = MoveFromFile(packedMove), fr = MoveFromRank(packedMove);
@@ -454,7 +459,7 @@ int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
     return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
 }
 
-int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const
+int Position::PieceMove(int kind, int to, int fromFile, int fromRank) const
 {
     int candidates[8];
     const std::uint64_t pieces = squares.OfCode(kind);
@@ -468,13 +473,13 @@ int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char
     } else {
         count = SliderRays(squares.Occupied(), pieces, kind, to, fromFile, fromRank, candidates);
     }
-    if (count != 1) return ReadPieceMove(kind, candidates, count, to % 8, to / 8, illegal);
+    if (count != 1) return ReadPieceMove(kind, candidates, count, to % 8, to / 8);
     // What ReadPieceMove does with a single candidate.
     const int found = candidates[0];
     const int target = board[to];
     if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::Other>(*this, kind, found, to)) {
         (void)LeavesKingAttacked(found % 8, found / 8, to % 8, to / 8);
-        throw TextError(illegal);
+        throw TextError(IllegalMoveText(kind));
     }
     // The from-square holds kind (found is one of its squares).
     return MakePackedMove(found & 7, found >> 3, to & 7, to >> 3, 0, target, kind);

@@ -153,14 +153,17 @@ private:
     bool ReadFEN(const char* fen, const char** why);
     void RebuildSquares();
 
+    // "Illegal Pawn move" .. "Illegal King move" for a code of the kind.
+    static const char* IllegalMoveText(int kind);
     // Knight and slider reading: the move of the one candidate square that is not pinned, or
-    // raises "Ambigous SAN" or the illegal-move text given.
-    int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
-                      const char* illegal) const;
+    // raises "Ambigous SAN" or the illegal-move text of the kind.
+    int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank) const;
     // The last step of IsLegal, for a move that passed all the others: is the mover's king
     // safe once the move is made. Raises "Illegal move, king captured" when the mover has
     // no king.
     bool KingSafeAfter(int piece, int from, int to) const;
+    // The same for a pawn of that code that does not castle, the SAN reader's pawn moves.
+    bool PawnKingSafeAfter(int pawn, int from, int to) const;
     // IsLegal for a piece of the side to move that stands on from and whose movement pattern
     // is known to reach to (a SAN candidate that is no pawn and does not castle).
     bool CandidateIsLegal(int piece, int from, int to) const;
@@ -171,8 +174,8 @@ private:
     // The SAN reader's move of a knight, bishop, rook or queen of that code to the target:
     // the candidates agreeing with the written from-file and from-rank (knights: the jumps;
     // sliders: the first piece on each ray of the kind), then ReadPieceMove, to which their
-    // order makes no difference.
-    int PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const;
+    // order makes no difference. Raises as ReadPieceMove does.
+    int PieceMove(int kind, int to, int fromFile, int fromRank) const;
 
 public:
     // Fields, in this order (the direction table is part of every position)
