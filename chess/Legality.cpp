@@ -17,26 +17,17 @@ constexpr bool OnBoard(int file, int rank)
     return file >= 0 && file < 8 && rank >= 0 && rank < 8;
 }
 
-// "No square" for the overrides of the attack test; never equal to a board index.
-constexpr int NoSquare = 64;
-
-// Squares reached from each square, worked out once so that neither the SAN candidate search
-// (the lists) nor the attack test (the bit sets) tests file and rank bounds at every step.
-// Rays are numbered 0..7 for the directions 8..15 of the direction table, in its order; each
-// ray lists its squares outward from the square until the edge.
+// Squares reached from each square as bit sets (bit i = board index i), worked out once so
+// that neither the SAN candidate search nor the attack test tests file and rank bounds: the
+// squares of each ray, numbered 0..7 for the directions 8..15 of the direction table, in its
+// order; the knight jumps; the squares next to the square; the squares from which a pawn of
+// each colour (0 Black, 1 White) attacks it; all squares of the straight and of the diagonal
+// rays.
 struct AttackTables {
-    std::uint8_t knight[64][8]{};
-    std::uint8_t knightCount[64]{};
-    std::uint8_t ray[64][8][7]{};
-    std::uint8_t rayLength[64][8]{};
-    // The squares of each ray as a bit set (bit i = board index i), the knight jumps, the
-    // squares next to the square, and the squares from which a pawn of each colour (0 Black,
-    // 1 White) attacks it.
     std::uint64_t rayMask[64][8]{};
     std::uint64_t knightMask[64]{};
     std::uint64_t kingMask[64]{};
     std::uint64_t pawnAttackers[2][64]{};
-    // All squares of the straight and of the diagonal rays.
     std::uint64_t straightMask[64]{};
     std::uint64_t diagonalMask[64]{};
 };
@@ -50,21 +41,17 @@ constexpr AttackTables MakeAttackTables()
         for (int i = 0; i < 8; ++i) {
             const int nf = f + DirectionFile[i];
             const int nr = r + DirectionRank[i];
-            if (OnBoard(nf, nr)) {
-                t.knight[sq][t.knightCount[sq]++] = static_cast<std::uint8_t>(Square(nf, nr));
-                t.knightMask[sq] |= std::uint64_t{1} << Square(nf, nr);
-            }
+            if (OnBoard(nf, nr)) t.knightMask[sq] |= std::uint64_t{1} << Square(nf, nr);
         }
         for (int i = 0; i < 8; ++i) {
             int nf = f + DirectionFile[i + 8];
             int nr = r + DirectionRank[i + 8];
+            if (OnBoard(nf, nr)) t.kingMask[sq] |= std::uint64_t{1} << Square(nf, nr);
             while (OnBoard(nf, nr)) {
-                t.ray[sq][i][t.rayLength[sq][i]++] = static_cast<std::uint8_t>(Square(nf, nr));
                 t.rayMask[sq][i] |= std::uint64_t{1} << Square(nf, nr);
                 nf += DirectionFile[i + 8];
                 nr += DirectionRank[i + 8];
             }
-            if (t.rayLength[sq][i] > 0) t.kingMask[sq] |= std::uint64_t{1} << t.ray[sq][i][0];
             (i < 4 ? t.straightMask[sq] : t.diagonalMask[sq]) |= t.rayMask[sq][i];
         }
         for (int side = 0; side < 2; ++side) {
@@ -79,10 +66,13 @@ constexpr AttackTables MakeAttackTables()
 
 constexpr AttackTables Tables = MakeAttackTables();
 
-// The bit of a board index, none for NoSquare.
+// The squares of file a and of rank 1.
+constexpr std::uint64_t FileA = 0x0101010101010101ull;
+constexpr std::uint64_t Rank1 = 0xffull;
+
 constexpr std::uint64_t Bit(int sq)
 {
-    return static_cast<std::uint64_t>(sq < 64) << (sq & 63);
+    return std::uint64_t{1} << sq;
 }
 
 // The first occupied square of every ray from sq, without a branch, as bit sets of the
@@ -416,73 +406,61 @@ int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
 }
 
 namespace {
-// A square agrees with the from-file and from-rank written in a SAN text (-1: not written).
-bool Agrees(int sq, int fromFile, int fromRank)
+// The squares that agree with the from-file and from-rank written in a SAN text (-1: not
+// written).
+inline std::uint64_t AgreeingSquares(int fromFile, int fromRank)
 {
-    return (fromFile < 0 || sq % 8 == fromFile) && (fromRank < 0 || sq / 8 == fromRank);
-}
-
-// The slider search of the SAN reader on a surveyed board: on each ray of the kind from the
-// target only the first piece met can move there. pieces holds the squares of the code.
-// The candidates come in board order.
-int SliderRays(std::uint64_t occupied, std::uint64_t pieces, int code, int to, int fromFile,
-               int fromRank, int (&out)[8])
-{
-    const bool bishop = code == WhiteBishop || code == BlackBishop;
-    const bool rook = code == WhiteRook || code == BlackRook;
-    const std::uint64_t reach = (bishop ? 0 : FirstOnRays<0, 4>(occupied, to)) |
-                                (rook ? 0 : FirstOnRays<4, 4>(occupied, to));
-    int count = 0;
-    for (std::uint64_t m = reach & pieces; m != 0; m &= m - 1) {
-        const int sq = __builtin_ctzll(m);
-        if (Agrees(sq, fromFile, fromRank)) out[count++] = sq;
-    }
-    return count;
+    const std::uint64_t files = fromFile < 0 ? ~std::uint64_t{0} : FileA << fromFile;
+    const std::uint64_t ranks = fromRank < 0 ? ~std::uint64_t{0} : Rank1 << (8 * fromRank);
+    return files & ranks;
 }
 } // namespace
 
 int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
 {
-    const std::uint64_t pieces = squares.OfCode(kind);
-    int count = 0;
-    int found = -1;
-    for (std::uint64_t m = pieces & Tables.kingMask[to]; m != 0; m &= m - 1) {
-        const int sq = __builtin_ctzll(m);
-        if (!Agrees(sq, fromFile, fromRank)) continue;
-        found = sq;
-        ++count;
-    }
-    if (count > 1) throw TextError("Ambigous SAN");
+    const std::uint64_t kings =
+        squares.OfCode(kind) & Tables.kingMask[to] & AgreeingSquares(fromFile, fromRank);
+    if ((kings & (kings - 1)) != 0) throw TextError("Ambigous SAN");
     const int target = board[to];
-    if (found < 0 || CannotTake(kind, target) || !KingSafeAfterMove<Mover::King>(*this, kind, found, to))
+    if (kings == 0) throw TextError("Illegal King move");
+    const int found = __builtin_ctzll(kings);
+    if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::King>(*this, kind, found, to))
         throw TextError("Illegal King move");
-    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
+    return MakePackedMove(found & 7, found >> 3, to & 7, to >> 3, 0, target, kind);
 }
 
 int Position::PieceMove(int kind, int to, int fromFile, int fromRank) const
 {
-    int candidates[8];
-    const std::uint64_t pieces = squares.OfCode(kind);
-    int count = 0;
+    // Knights: the jumps; bishops, rooks and queens: on each ray of the kind from the target
+    // only the first piece met can move there.
+    std::uint64_t reach;
     if (kind == WhiteKnight || kind == BlackKnight) {
-        // In board order; which of several candidates is tested first changes nothing.
-        for (std::uint64_t m = pieces & Tables.knightMask[to]; m != 0; m &= m - 1) {
-            const int sq = __builtin_ctzll(m);
-            if (Agrees(sq, fromFile, fromRank)) candidates[count++] = sq;
-        }
+        reach = Tables.knightMask[to];
     } else {
-        count = SliderRays(squares.Occupied(), pieces, kind, to, fromFile, fromRank, candidates);
+        const std::uint64_t occupied = squares.Occupied();
+        const bool bishop = kind == WhiteBishop || kind == BlackBishop;
+        const bool rook = kind == WhiteRook || kind == BlackRook;
+        reach = (bishop ? 0 : FirstOnRays<0, 4>(occupied, to)) |
+                (rook ? 0 : FirstOnRays<4, 4>(occupied, to));
     }
-    if (count != 1) return ReadPieceMove(kind, candidates, count, to % 8, to / 8);
+    const std::uint64_t found =
+        squares.OfCode(kind) & reach & AgreeingSquares(fromFile, fromRank);
+    if (found == 0 || (found & (found - 1)) != 0) {
+        // In board order; which of several candidates is tested first changes nothing.
+        int candidates[8];
+        int count = 0;
+        for (std::uint64_t m = found; m != 0; m &= m - 1) candidates[count++] = __builtin_ctzll(m);
+        return ReadPieceMove(kind, candidates, count, to % 8, to / 8);
+    }
     // What ReadPieceMove does with a single candidate.
-    const int found = candidates[0];
+    const int from = __builtin_ctzll(found);
     const int target = board[to];
-    if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::Other>(*this, kind, found, to)) {
-        (void)LeavesKingAttacked(found % 8, found / 8, to % 8, to / 8);
+    if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::Other>(*this, kind, from, to)) {
+        (void)LeavesKingAttacked(from % 8, from / 8, to % 8, to / 8);
         throw TextError(IllegalMoveText(kind));
     }
-    // The from-square holds kind (found is one of its squares).
-    return MakePackedMove(found & 7, found >> 3, to & 7, to >> 3, 0, target, kind);
+    // The from-square holds kind (from is one of its squares).
+    return MakePackedMove(from & 7, from >> 3, to & 7, to >> 3, 0, target, kind);
 }
 
 bool Position::CandidateIsLegal(int piece, int from, int to) const

@@ -28,6 +28,15 @@ bool ReadBoundedNumber(const char*& p, int limit, int& value)
     }
     return true;
 }
+// The castling right that a rook of that code on that square keeps: 1 (h1), 2 (a1) for a
+// white rook, 4 (h8), 8 (a8) for a black one; 0 for any other code or square.
+constexpr int RookRight(int code, int sq)
+{
+    if (code == WhiteRook) return sq == 7 ? 1 : sq == 0 ? 2 : 0;
+    if (code == BlackRook) return sq == 63 ? 4 : sq == 56 ? 8 : 0;
+    return 0;
+}
+
 // For a king moving two files: the corner square its rook leaves and the square beside the
 // king it goes to, on the king's rank. False for any other king move.
 bool CastlingRook(int fromFile, int toFile, int rank, int& home, int& beside)
@@ -385,18 +394,7 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
     // A rook leaving its corner, or taken on it, ends the right of that side. Most moves of
     // a game come once no right is left.
     if (castling == 0) return;
-    if ((mover == WhiteRook && from == Square(7, 0)) ||
-        (captured == WhiteRook && to == Square(7, 0)))
-        castling &= ~1;
-    if ((mover == WhiteRook && from == Square(0, 0)) ||
-        (captured == WhiteRook && to == Square(0, 0)))
-        castling &= ~2;
-    if ((mover == BlackRook && from == Square(7, 7)) ||
-        (captured == BlackRook && to == Square(7, 7)))
-        castling &= ~4;
-    if ((mover == BlackRook && from == Square(0, 7)) ||
-        (captured == BlackRook && to == Square(0, 7)))
-        castling &= ~8;
+    castling &= ~(RookRight(mover, from) | RookRight(captured, to));
 }
 
 void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
