@@ -344,15 +344,16 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
     const int toFile = to & 7;
     const bool kingMove = piece == WhiteKing || piece == BlackKing;
     if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
-        // Castling moves a rook as well: the move is made on a copy of the sets, exactly as
-        // DoMove changes the board.
-        SquareSets after = squares;
-        after.Put(to, piece);
-        after.Vacate(Bit(from));
+        // Castling moves a rook as well: the board as DoMove leaves it has the from-square
+        // and the rook's corner empty, the king on the to-square and a rook of the mover
+        // beside it; the king test takes the first king of the mover on that board.
         const bool kingSide = toFile > fromFile;
-        after.Put(Square(kingSide ? 5 : 3, fromRank), white ? WhiteRook : BlackRook);
-        after.Vacate(Bit(Square(kingSide ? 7 : 0, fromRank)));
-        return !KingAttackedIn(after, white);
+        const std::uint64_t vacated = Bit(from) | Bit(Square(kingSide ? 7 : 0, fromRank));
+        const std::uint64_t placed = Bit(to) | Bit(Square(kingSide ? 5 : 3, fromRank));
+        const std::uint64_t kings = (KingsOf(squares, white) & ~(vacated | placed)) | Bit(to);
+        const std::uint64_t occupied = (squares.Occupied() & ~vacated) | placed;
+        const std::uint64_t them = squares.colours[white ? 0 : 1] & ~(vacated | placed);
+        return !AttackedBy(squares, them, occupied, __builtin_ctzll(kings), !white);
     }
     return KingSafeAfterAnyMove(*this, piece, from, to);
 }
