@@ -5,7 +5,6 @@
 
 #include "core/TextError.h"
 
-
 namespace {
 
 constexpr int Square(int file, int rank)
@@ -75,21 +74,19 @@ constexpr std::uint64_t Bit(int sq)
     return std::uint64_t{1} << sq;
 }
 
-// The first occupied square of every ray from sq, without a branch, as bit sets of the
-// straight and of the diagonal rays: the lowest set bit on the rays that go up the board
-// index (even numbers: right, up, up-right, up-left), the highest on the others; none on an
-// empty ray. Unrolled, so that each ray's direction is fixed at compile time. first and
-// count pick the rays: 0, 4 the straight ones, 4, 4 the diagonal ones.
-template <int First, int Count>
-inline std::uint64_t FirstOnRays(std::uint64_t occupied, int sq)
+// The first occupied square of each ray from sq, without a branch, as one bit set: the
+// lowest set bit on the rays that go up the board index (even numbers: right, up, up-right,
+// up-left), the highest on the others; none on an empty ray. Unrolled, so that each ray's
+// direction is fixed at compile time. First and Count pick the rays: 0, 4 the straight ones,
+// 4, 4 the diagonal ones.
+template <int First, int Count> inline std::uint64_t FirstOnRays(std::uint64_t occupied, int sq)
 {
     std::uint64_t found = 0;
 #pragma GCC unroll 4
     for (int i = First; i < First + Count; ++i) {
         const std::uint64_t onRay = occupied & Tables.rayMask[sq][i];
-        found |= (i & 1) == 0
-                     ? onRay & (0 - onRay)
-                     : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
+        found |= (i & 1) == 0 ? onRay & (0 - onRay)
+                              : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
     }
     return found;
 }
@@ -294,8 +291,7 @@ enum class Mover { Pawn, King, Other };
 
 // KingSafeAfter for a move that does not castle, of a piece of that kind standing on from.
 template <Mover Kind>
-[[gnu::always_inline]] inline bool KingSafeAfterMove(const Position& p, int piece, int from,
-                                                     int to)
+[[gnu::always_inline]] inline bool KingSafeAfterMove(const Position& p, int piece, int from, int to)
 {
     const SquareSets& s = p.squares;
     const bool white = (piece & 1) != 0;
@@ -444,8 +440,7 @@ int Position::PieceMove(int kind, int to, int fromFile, int fromRank) const
         reach = (bishop ? 0 : FirstOnRays<0, 4>(occupied, to)) |
                 (rook ? 0 : FirstOnRays<4, 4>(occupied, to));
     }
-    const std::uint64_t found =
-        squares.OfCode(kind) & reach & AgreeingSquares(fromFile, fromRank);
+    const std::uint64_t found = squares.OfCode(kind) & reach & AgreeingSquares(fromFile, fromRank);
     if (found == 0 || (found & (found - 1)) != 0) {
         // In board order; which of several candidates is tested first changes nothing.
         int candidates[8];

@@ -52,7 +52,8 @@ inline int PieceKindOfFirst(char c, bool white)
         for (int i = 0; i < 256; ++i) {
             const char letter = static_cast<char>(i);
             kinds[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
-                IsFileLetter(letter) || IsRankDigit(letter) ? WhitePawn : WhitePieceOfLetter(letter));
+                IsFileLetter(letter) || IsRankDigit(letter) ? WhitePawn
+                                                            : WhitePieceOfLetter(letter));
         }
         return kinds;
     }();

@@ -49,12 +49,15 @@ bool Attacked(const Board& b, int sq, bool byWhite)
 {
     const int f = sq % 8;
     const int r = sq / 8;
-    auto holds = [&](int ff, int rr, int code) { return OnBoard(ff, rr) && b[rr * 8 + ff] == code; };
+    auto holds = [&](int ff, int rr, int code) {
+        return OnBoard(ff, rr) && b[rr * 8 + ff] == code;
+    };
     // A white pawn attacks upwards, so it stands one rank below the square.
     const int pawnRank = byWhite ? r - 1 : r + 1;
     if (holds(f - 1, pawnRank, Code(0, byWhite)) || holds(f + 1, pawnRank, Code(0, byWhite)))
         return true;
-    const int jumps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+    const int jumps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                             {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
     for (const auto& j : jumps)
         if (holds(f + j[0], r + j[1], Code(1, byWhite))) return true;
     for (int df = -1; df <= 1; ++df)
@@ -230,7 +233,8 @@ std::string SanOf(const Position& p, const std::vector<Move>& legal, const Move&
 {
     const int piece = p.board[m.from];
     const int ff = m.from % 8, tf = m.to % 8;
-    const bool capture = p.board[m.to] != Empty || ((piece == WhitePawn || piece == BlackPawn) && ff != tf);
+    const bool capture =
+        p.board[m.to] != Empty || ((piece == WhitePawn || piece == BlackPawn) && ff != tf);
     if ((piece == WhiteKing || piece == BlackKing) && std::abs(tf - ff) == 2)
         return tf == 6 ? "O-O" : "O-O-O";
     std::string san;
@@ -257,9 +261,10 @@ std::string SanOf(const Position& p, const std::vector<Move>& legal, const Move&
             sameFile |= sq % 8 == ff;
             sameRank |= sq / 8 == m.from / 8;
         }
-        if (other) san += !sameFile ? SquareName(m.from).substr(0, 1)
-                          : !sameRank ? SquareName(m.from).substr(1)
-                                      : SquareName(m.from);
+        if (other)
+            san += !sameFile   ? SquareName(m.from).substr(0, 1)
+                   : !sameRank ? SquareName(m.from).substr(1)
+                               : SquareName(m.from);
     }
     if (capture) san += 'x';
     san += SquareName(m.to);
@@ -278,7 +283,8 @@ void ExpectSetsOfBoard(const Position& p)
     for (int sq = 0; sq < 64; ++sq) {
         const int code = p.board[sq];
         for (int kind = 0; kind < 6; ++kind)
-            ASSERT_EQ((p.squares.kinds[kind] & Bit(sq)) != 0, code != Empty && (code - 1) / 2 == kind)
+            ASSERT_EQ((p.squares.kinds[kind] & Bit(sq)) != 0,
+                      code != Empty && (code - 1) / 2 == kind)
                 << SquareName(sq);
         ASSERT_EQ((p.squares.colours[1] & Bit(sq)) != 0, IsWhite(code)) << SquareName(sq);
         ASSERT_EQ((p.squares.colours[0] & Bit(sq)) != 0, IsBlack(code)) << SquareName(sq);
@@ -315,7 +321,8 @@ void Check(const Position& p, const std::string& where)
     ASSERT_EQ(n < 0, raises);
     if (!raises) {
         ASSERT_EQ(n, static_cast<int>(legal.size()));
-        for (int i = 0; i < n; ++i) ASSERT_EQ(moves[i], Packed(p, legal[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(moves[i], Packed(p, legal[static_cast<std::size_t>(i)]));
     }
     for (const Move& m : legal) {
         EXPECT_TRUE(p.IsLegalMove(Packed(p, m)));
@@ -423,11 +430,11 @@ TEST(LegalityReference, OddBoardsAgree)
     // the rank or a diagonal, or that takes away the checking pawn; castling out of, through
     // and into check.
     const char* rare[] = {
-        "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",     "8/8/8/K1pP3r/8/8/8/4k3 w - c6 0 1",
-        "4k3/8/8/8/1pP4Q/8/8/3K4 b - c3 0 1",    "8/2b5/8/2pP4/8/8/8/K3k3 w - c6 0 1",
-        "8/8/8/1K1pP3/8/8/8/4k3 w - d6 0 1",     "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+        "8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1",       "8/8/8/K1pP3r/8/8/8/4k3 w - c6 0 1",
+        "4k3/8/8/8/1pP4Q/8/8/3K4 b - c3 0 1",     "8/2b5/8/2pP4/8/8/8/K3k3 w - c6 0 1",
+        "8/8/8/1K1pP3/8/8/8/4k3 w - d6 0 1",      "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
         "r3k2r/8/8/8/8/8/5b2/R3K2R w KQkq - 0 1", "r3k2r/8/8/8/8/8/3n4/R3K2R w KQkq - 0 1",
-        "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",  "1r2k2r/8/8/8/8/8/6p1/R3K2R w KQk - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",   "1r2k2r/8/8/8/8/8/6p1/R3K2R w KQk - 0 1",
     };
     for (const char* fen : rare) {
         Position p;
