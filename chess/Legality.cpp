@@ -5,23 +5,7 @@
 
 #include "core/TextError.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-#if defined(__SSE2__)
-// Sixteen squares of the board (piece codes 0..12) as sixteen bytes; the saturating packs
-// keep every code as it is.
-inline __m128i PackSixteen(const std::int32_t* p)
-{
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4));
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8));
-    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12));
-    return _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
-}
-#endif
 
 constexpr int Square(int file, int rank)
 {
@@ -32,25 +16,19 @@ constexpr bool OnBoard(int file, int rank)
     return file >= 0 && file < 8 && rank >= 0 && rank < 8;
 }
 
-// "No square" for the overrides of the attack test; never equal to a board index.
-constexpr int NoSquare = 64;
-
-// Squares reached from each square, worked out once so that neither the SAN candidate search
-// (the lists) nor the attack test (the bit sets) tests file and rank bounds at every step.
-// Rays are numbered 0..7 for the directions 8..15 of the direction table, in its order; each
-// ray lists its squares outward from the square until the edge.
+// Squares reached from each square as bit sets (bit i = board index i), worked out once so
+// that neither the SAN candidate search nor the attack test tests file and rank bounds: the
+// squares of each ray, numbered 0..7 for the directions 8..15 of the direction table, in its
+// order; the knight jumps; the squares next to the square; the squares from which a pawn of
+// each colour (0 Black, 1 White) attacks it; all squares of the straight and of the diagonal
+// rays.
 struct AttackTables {
-    std::uint8_t knight[64][8]{};
-    std::uint8_t knightCount[64]{};
-    std::uint8_t ray[64][8][7]{};
-    std::uint8_t rayLength[64][8]{};
-    // The squares of each ray as a bit set (bit i = board index i), the knight jumps, the
-    // squares next to the square, and the squares from which a pawn of each colour (0 Black,
-    // 1 White) attacks it.
     std::uint64_t rayMask[64][8]{};
     std::uint64_t knightMask[64]{};
     std::uint64_t kingMask[64]{};
     std::uint64_t pawnAttackers[2][64]{};
+    std::uint64_t straightMask[64]{};
+    std::uint64_t diagonalMask[64]{};
 };
 
 constexpr AttackTables MakeAttackTables()
@@ -62,21 +40,18 @@ constexpr AttackTables MakeAttackTables()
         for (int i = 0; i < 8; ++i) {
             const int nf = f + DirectionFile[i];
             const int nr = r + DirectionRank[i];
-            if (OnBoard(nf, nr)) {
-                t.knight[sq][t.knightCount[sq]++] = static_cast<std::uint8_t>(Square(nf, nr));
-                t.knightMask[sq] |= std::uint64_t{1} << Square(nf, nr);
-            }
+            if (OnBoard(nf, nr)) t.knightMask[sq] |= std::uint64_t{1} << Square(nf, nr);
         }
         for (int i = 0; i < 8; ++i) {
             int nf = f + DirectionFile[i + 8];
             int nr = r + DirectionRank[i + 8];
+            if (OnBoard(nf, nr)) t.kingMask[sq] |= std::uint64_t{1} << Square(nf, nr);
             while (OnBoard(nf, nr)) {
-                t.ray[sq][i][t.rayLength[sq][i]++] = static_cast<std::uint8_t>(Square(nf, nr));
                 t.rayMask[sq][i] |= std::uint64_t{1} << Square(nf, nr);
                 nf += DirectionFile[i + 8];
                 nr += DirectionRank[i + 8];
             }
-            if (t.rayLength[sq][i] > 0) t.kingMask[sq] |= std::uint64_t{1} << t.ray[sq][i][0];
+            (i < 4 ? t.straightMask[sq] : t.diagonalMask[sq]) |= t.rayMask[sq][i];
         }
         for (int side = 0; side < 2; ++side) {
             const int pr = side == 1 ? r - 1 : r + 1;
@@ -90,178 +65,66 @@ constexpr AttackTables MakeAttackTables()
 
 constexpr AttackTables Tables = MakeAttackTables();
 
-// The bit of a board index, none for NoSquare.
+// The squares of file a and of rank 1.
+constexpr std::uint64_t FileA = 0x0101010101010101ull;
+constexpr std::uint64_t Rank1 = 0xffull;
+
 constexpr std::uint64_t Bit(int sq)
 {
-    return static_cast<std::uint64_t>(sq < 64) << (sq & 63);
+    return std::uint64_t{1} << sq;
 }
 
-// The board as bit sets for one king test: the occupied squares, the kings of the defending
-// side, and the squares that may hold a piece of the attacking side (every one that does,
-// perhaps more: the attack test reads the code of each square it takes from this set).
-struct Sets {
-    std::uint64_t occupied;
-    std::uint64_t defenderKings;
-    std::uint64_t attackers;
-};
-
-// One pass over the board. The SSE2 path packs the 32-bit codes to bytes with saturation,
-// which keeps every code 0..12 and turns any other value into one that is neither 0 nor a
-// piece code, just as the plain compares see it.
-// With a piece code (1..12), pieces gets the squares that hold it as well: the SAN reader's
-// candidate search and the king test of its move then share one pass.
-template <bool WithPieces>
-Sets SurveyBoard(const std::int32_t* board, bool byWhite, int pieceCode, std::uint64_t* pieces)
+// The first occupied square of each ray from sq, without a branch, as one bit set: the
+// lowest set bit on the rays that go up the board index (even numbers: right, up, up-right,
+// up-left), the highest on the others; none on an empty ray. Unrolled, so that each ray's
+// direction is fixed at compile time. First and Count pick the rays: 0, 4 the straight ones,
+// 4, 4 the diagonal ones.
+template <int First, int Count> inline std::uint64_t FirstOnRays(std::uint64_t occupied, int sq)
 {
-    const int defenderKing = byWhite ? BlackKing : WhiteKing;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    const __m128i kingCode = _mm_set1_epi8(static_cast<char>(defenderKing));
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(pieceCode));
-    std::uint64_t empty = 0;
-    std::uint64_t odd = 0;
-    std::uint64_t kings = 0;
     std::uint64_t found = 0;
 #pragma GCC unroll 4
-    for (int part = 0; part < 4; ++part) {
-        const std::int32_t* p = board + 16 * part;
-        const __m128i bytes = PackSixteen(p);
-        const int shift = 16 * part;
-        empty |= static_cast<std::uint64_t>(
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, zero))))
-                 << shift;
-        odd |= static_cast<std::uint64_t>(static_cast<unsigned>(
-                   _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(bytes, one), one))))
-               << shift;
-        kings |= static_cast<std::uint64_t>(
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, kingCode))))
-                 << shift;
-        if constexpr (WithPieces)
-            found |= static_cast<std::uint64_t>(
-                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted))))
-                     << shift;
-    }
-    if constexpr (WithPieces) *pieces = found;
-    const std::uint64_t occupied = ~empty;
-    return {occupied, kings, byWhite ? odd : occupied & ~odd};
-#else
-    Sets out{0, 0, 0};
-    std::uint64_t found = 0;
-    for (int sq = 0; sq < 64; ++sq) {
-        const int code = board[sq];
-        const std::uint64_t bit = std::uint64_t{1} << sq;
-        if (code != Empty) out.occupied |= bit;
-        if (code == defenderKing) out.defenderKings |= bit;
-        if (code != Empty && (code & 1) == (byWhite ? 1 : 0)) out.attackers |= bit;
-        if (code == pieceCode) found |= bit;
-    }
-    if constexpr (WithPieces) *pieces = found;
-    return out;
-#endif
-}
-
-Sets SurveyBoard(const std::int32_t* board, bool byWhite)
-{
-    return SurveyBoard<false>(board, byWhite, 0, nullptr);
-}
-
-// The first occupied square of every ray from sq, without a branch, as bit sets of the
-// straight and of the diagonal rays: the lowest set bit on the rays that go up the board
-// index (even numbers: right, up, up-right, up-left), the highest on the others; none on an
-// empty ray. Unrolled, so that each ray's direction is fixed at compile time.
-inline void FirstOnRays(std::uint64_t occupied, int sq, std::uint64_t& straight,
-                        std::uint64_t& diagonal)
-{
-    straight = 0;
-    diagonal = 0;
-#pragma GCC unroll 8
-    for (int i = 0; i < 8; ++i) {
+    for (int i = First; i < First + Count; ++i) {
         const std::uint64_t onRay = occupied & Tables.rayMask[sq][i];
-        const std::uint64_t first =
-            (i & 1) == 0 ? onRay & (0 - onRay)
-                         : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
-        if (i < 4)
-            straight |= first;
-        else
-            diagonal |= first;
+        found |= (i & 1) == 0 ? onRay & (0 - onRay)
+                              : (std::uint64_t{1} << (63 - __builtin_clzll(onRay | 1))) & onRay;
     }
+    return found;
 }
 
-// Is the square sq attacked by the side the sets were taken for: by a pawn, a knight jump,
-// the king next to it, or a slider that is the first piece on one of its rays. The first
-// occupied square of a ray is its lowest set bit on the rays that go up the board index
-// (even numbers: right, up, up-right, up-left) and its highest on the others.
-bool AttackedBy(const std::int32_t* board, const Sets& sets, int sq, bool byWhite)
+// Is the square sq attacked by the pieces of the board s that stand on the squares of them
+// (all of one side): by a pawn, a knight jump, the king next to it, or a slider that is the
+// first piece of occupied on one of its rays. byWhite is the colour of those pieces.
+[[gnu::always_inline]] inline bool AttackedBy(const SquareSets& s, std::uint64_t them,
+                                              std::uint64_t occupied, int sq, bool byWhite)
 {
-    const int black = byWhite ? 0 : 1;
-    const std::uint64_t attackers = sets.attackers;
-    std::uint64_t straight;
-    std::uint64_t diagonal;
-    FirstOnRays(sets.occupied, sq, straight, diagonal);
-    // Squares of the attacking side from which a piece could reach sq, and the codes that do
-    // so from each (as bits 1 << code): one look at each square, however many ways it has.
-    const std::uint64_t pawns = attackers & Tables.pawnAttackers[1 - black][sq];
-    const std::uint64_t knights = attackers & Tables.knightMask[sq];
-    const std::uint64_t kings = attackers & Tables.kingMask[sq];
-    straight &= attackers;
-    diagonal &= attackers;
-    const unsigned queen = 1u << (WhiteQueen + black);
-    for (std::uint64_t m = pawns | knights | kings | straight | diagonal; m != 0; m &= m - 1) {
-        const int s = __builtin_ctzll(m);
-        const unsigned code = static_cast<unsigned>(board[s]);
-        const unsigned codeBit = code < 16 ? 1u << code : 0;
-        const unsigned reach =
-            (static_cast<unsigned>(pawns >> s & 1) << (WhitePawn + black)) |
-            (static_cast<unsigned>(knights >> s & 1) << (WhiteKnight + black)) |
-            (static_cast<unsigned>(kings >> s & 1) << (WhiteKing + black)) |
-            (static_cast<unsigned>(straight >> s & 1) * (queen | 1u << (WhiteRook + black))) |
-            (static_cast<unsigned>(diagonal >> s & 1) * (queen | 1u << (WhiteBishop + black)));
-        if (reach & codeBit) return true;
-    }
-    return false;
+    if ((s.kinds[0] & them & Tables.pawnAttackers[byWhite ? 1 : 0][sq]) |
+        (s.kinds[1] & them & Tables.knightMask[sq]) | (s.kinds[5] & them & Tables.kingMask[sq]))
+        return true;
+    const std::uint64_t rooks = (s.kinds[3] | s.kinds[4]) & them & Tables.straightMask[sq];
+    if (rooks != 0 && (FirstOnRays<0, 4>(occupied, sq) & rooks) != 0) return true;
+    const std::uint64_t bishops = (s.kinds[2] | s.kinds[4]) & them & Tables.diagonalMask[sq];
+    return bishops != 0 && (FirstOnRays<4, 4>(occupied, sq) & bishops) != 0;
 }
 
-// The sets as they would be after a move: placed is a square that then holds a piece of the
-// defending side, vacatedA and vacatedB are squares that are then empty (each may be
-// NoSquare).
-void OverrideSets(Sets& sets, int placed, int vacatedA, int vacatedB)
+// The same on the board as it stands.
+bool AttackedOnBoard(const SquareSets& s, int sq, bool byWhite)
 {
-    const std::uint64_t gone = Bit(vacatedA) | Bit(vacatedB);
-    sets.occupied = (sets.occupied & ~gone) | Bit(placed);
-    sets.attackers &= ~(gone | Bit(placed));
+    return AttackedBy(s, s.colours[byWhite ? 1 : 0], s.Occupied(), sq, byWhite);
 }
 
-bool SquareAttacked(const std::int32_t* board, int f, int r, bool byWhite)
+// The kings of that colour.
+inline std::uint64_t KingsOf(const SquareSets& s, bool white)
 {
-    return AttackedBy(board, SurveyBoard(board, byWhite), Square(f, r), byWhite);
+    return s.kinds[5] & s.colours[white ? 1 : 0];
 }
 
-// Board index of the first king of that colour, scanning a1, b1, ... h8; -1 when none.
-int FindKing(const std::int32_t* board, bool white)
+// The king test on a board: the first king of that colour in board order (a1, b1, ... h8),
+// attacked by the other side; raises when there is none.
+bool KingAttackedIn(const SquareSets& s, bool white)
 {
-    // A search of its own that stops at the first king: the refused moves of a legal-move
-    // list ask only this, for every square pair.
-    const int king = white ? WhiteKing : BlackKing;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi32(king);
-    for (int sq = 0; sq < 64; sq += 4) {
-        const __m128i codes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(board + sq));
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi32(codes, wanted));
-        if (mask != 0) return sq + __builtin_ctz(static_cast<unsigned>(mask)) / 4;
-    }
-#else
-    for (int sq = 0; sq < 64; ++sq)
-        if (board[sq] == king) return sq;
-#endif
-    return -1;
-}
-
-bool KingAttackedOnBoard(const std::int32_t* board, bool white)
-{
-    const int sq = FindKing(board, white);
-    if (sq < 0) throw TextError("Illegal move, king captured");
-    return SquareAttacked(board, sq % 8, sq / 8, !white);
+    const std::uint64_t kings = KingsOf(s, white);
+    if (kings == 0) throw TextError("Illegal move, king captured");
+    return AttackedOnBoard(s, __builtin_ctzll(kings), !white);
 }
 
 // Every square strictly between two squares on one line is empty.
@@ -289,23 +152,23 @@ inline bool CannotTake(int piece, int target)
 
 bool Position::IsAttacked(int file, int rank, bool byWhite) const
 {
-    return SquareAttacked(board, file, rank, byWhite);
+    return AttackedOnBoard(squares, Square(file, rank), byWhite);
 }
 
 bool Position::KingAttacked(bool white) const
 {
-    return KingAttackedOnBoard(board, white);
+    return KingAttackedIn(squares, white);
 }
 
 bool Position::LeavesKingAttacked(int fromFile, int fromRank, int toFile, int toRank) const
 {
-    std::int32_t copy[64];
-    std::memcpy(copy, board, sizeof copy);
+    // The board with the piece moved, as the king test of its colour sees it.
     const int from = Square(fromFile, fromRank);
-    const int piece = copy[from];
-    copy[Square(toFile, toRank)] = piece;
-    copy[from] = Empty;
-    return KingAttackedOnBoard(copy, (piece & 1) != 0);
+    const int piece = board[from];
+    SquareSets after = squares;
+    after.Put(Square(toFile, toRank), piece);
+    after.Vacate(Bit(from));
+    return KingAttackedIn(after, (piece & 1) != 0);
 }
 
 bool Position::CanCastleWhiteShort() const
@@ -415,44 +278,56 @@ bool Position::IsLegal(int piece, int fromFile, int fromRank, int toFile, int to
     // The pattern is cheaper than making the move, so it is asked first. A missing king must
     // still raise for every move that got this far, whatever its pattern says.
     if (!FollowsPattern(*this, piece, fromFile, fromRank, toFile, toRank)) {
-        if (FindKing(board, white) < 0) throw TextError("Illegal move, king captured");
+        if (KingsOf(squares, white) == 0) throw TextError("Illegal move, king captured");
         return false;
     }
     return KingSafeAfter(piece, Square(fromFile, fromRank), Square(toFile, toRank));
 }
 
 namespace {
-// KingSafeAfter for a move that does not castle, from the sets of the board before it
-// surveyed for the mover's opponent.
-bool KingSafeAfterMove(const std::int32_t* board, int piece, int from, int to, Sets sets)
+// What the king test of a move that does not castle must know of the mover: a pawn may take
+// en passant, a king moves the square tested, any other piece does neither.
+enum class Mover { Pawn, King, Other };
+
+// KingSafeAfter for a move that does not castle, of a piece of that kind standing on from.
+template <Mover Kind>
+[[gnu::always_inline]] inline bool KingSafeAfterMove(const Position& p, int piece, int from, int to)
 {
+    const SquareSets& s = p.squares;
     const bool white = (piece & 1) != 0;
-    const int fromFile = from & 7;
-    const int toFile = to & 7;
-    const int toRank = to >> 3;
-    const int target = board[to];
-    const bool kingMove = piece == WhiteKing || piece == BlackKing;
-    // Every other move is tested on the board as it stands, with the squares the move
-    // changes overridden: the from-square and an en-passant victim are empty afterwards,
-    // the to-square holds the moved piece.
-    std::uint64_t kings = sets.defenderKings;
-    if (kingMove) {
+    const std::uint64_t fromBit = std::uint64_t{1} << from;
+    const std::uint64_t toBit = std::uint64_t{1} << to;
+    // The board as it stands, with the squares the move changes overridden: the from-square
+    // and an en-passant victim are empty afterwards, the to-square holds the moved piece.
+    std::uint64_t kings = KingsOf(s, white);
+    if constexpr (Kind == Mover::King) {
         // The king test looks at the first king of the mover in board order after the move:
         // the moved one, or another one before it on a board that has several.
-        kings = (kings & ~Bit(from)) | Bit(to);
+        kings = (kings & ~fromBit) | toBit;
     } else if (kings == 0) {
         // No other move adds or removes a king of the mover (promotions never give one and
         // the to-square holds no king).
         throw TextError("Illegal move, king captured");
     }
     const int kingSquare = __builtin_ctzll(kings);
-    int victim = NoSquare;
-    if (piece == WhitePawn && target == Empty && toFile != fromFile)
-        victim = Square(toFile, toRank - 1);
-    else if (piece == BlackPawn && target == Empty && toFile != fromFile)
-        victim = Square(toFile, toRank + 1);
-    OverrideSets(sets, to, from, victim);
-    return !AttackedBy(board, sets, kingSquare, !white);
+    std::uint64_t victim = 0;
+    if constexpr (Kind == Mover::Pawn)
+        if (((from ^ to) & 7) != 0 && p.board[to] == Empty)
+            victim = white ? toBit >> 8 : toBit << 8;
+    const std::uint64_t occupied = (s.Occupied() & ~(fromBit | victim)) | toBit;
+    // The from-square holds a piece of the mover, never one of them.
+    const std::uint64_t them = s.colours[white ? 0 : 1] & ~(victim | toBit);
+    return !AttackedBy(s, them, occupied, kingSquare, !white);
+}
+
+// The same for any mover.
+bool KingSafeAfterAnyMove(const Position& p, int piece, int from, int to)
+{
+    if (piece == WhitePawn || piece == BlackPawn)
+        return KingSafeAfterMove<Mover::Pawn>(p, piece, from, to);
+    if (piece == WhiteKing || piece == BlackKing)
+        return KingSafeAfterMove<Mover::King>(p, piece, from, to);
+    return KingSafeAfterMove<Mover::Other>(p, piece, from, to);
 }
 } // namespace
 
@@ -465,18 +340,23 @@ bool Position::KingSafeAfter(int piece, int from, int to) const
     const int toFile = to & 7;
     const bool kingMove = piece == WhiteKing || piece == BlackKing;
     if (kingMove && (toFile - fromFile == 2 || toFile - fromFile == -2)) {
-        // Castling moves a rook as well: the move is made on a copy of the board, exactly
-        // as DoMove changes it.
-        std::int32_t after[64];
-        std::memcpy(after, board, sizeof after);
-        after[to] = piece;
-        after[from] = Empty;
+        // Castling moves a rook as well: the board as DoMove leaves it has the from-square
+        // and the rook's corner empty, the king on the to-square and a rook of the mover
+        // beside it; the king test takes the first king of the mover on that board.
         const bool kingSide = toFile > fromFile;
-        after[Square(kingSide ? 5 : 3, fromRank)] = white ? WhiteRook : BlackRook;
-        after[Square(kingSide ? 7 : 0, fromRank)] = Empty;
-        return !KingAttackedOnBoard(after, white);
+        const std::uint64_t vacated = Bit(from) | Bit(Square(kingSide ? 7 : 0, fromRank));
+        const std::uint64_t placed = Bit(to) | Bit(Square(kingSide ? 5 : 3, fromRank));
+        const std::uint64_t kings = (KingsOf(squares, white) & ~(vacated | placed)) | Bit(to);
+        const std::uint64_t occupied = (squares.Occupied() & ~vacated) | placed;
+        const std::uint64_t them = squares.colours[white ? 0 : 1] & ~(vacated | placed);
+        return !AttackedBy(squares, them, occupied, __builtin_ctzll(kings), !white);
     }
-    return KingSafeAfterMove(board, piece, from, to, SurveyBoard(board, !white));
+    return KingSafeAfterAnyMove(*this, piece, from, to);
+}
+
+bool Position::PawnKingSafeAfter(int pawn, int from, int to) const
+{
+    return KingSafeAfterMove<Mover::Pawn>(*this, pawn, from, to);
 }
 
 bool Position::IsLegalMove(int packedMove) const
@@ -523,78 +403,60 @@ int Position::LegalMoves(int (&moves)[MaxLegalMoves]) const
 }
 
 namespace {
-// A square agrees with the from-file and from-rank written in a SAN text (-1: not written).
-bool Agrees(int sq, int fromFile, int fromRank)
+// The squares that agree with the from-file and from-rank written in a SAN text (-1: not
+// written).
+inline std::uint64_t AgreeingSquares(int fromFile, int fromRank)
 {
-    return (fromFile < 0 || sq % 8 == fromFile) && (fromRank < 0 || sq / 8 == fromRank);
-}
-
-// The slider search of the SAN reader on a surveyed board: on each ray of the kind from the
-// target only the first piece met can move there. pieces holds the squares of the code.
-// The candidates come in board order.
-int SliderRays(std::uint64_t occupied, std::uint64_t pieces, int code, int to, int fromFile,
-               int fromRank, int (&out)[8])
-{
-    const bool bishop = code == WhiteBishop || code == BlackBishop;
-    const bool rook = code == WhiteRook || code == BlackRook;
-    std::uint64_t straight;
-    std::uint64_t diagonal;
-    FirstOnRays(occupied, to, straight, diagonal);
-    const std::uint64_t reach = (bishop ? 0 : straight) | (rook ? 0 : diagonal);
-    int count = 0;
-    for (std::uint64_t m = reach & pieces; m != 0; m &= m - 1) {
-        const int sq = __builtin_ctzll(m);
-        if (Agrees(sq, fromFile, fromRank)) out[count++] = sq;
-    }
-    return count;
+    const std::uint64_t files = fromFile < 0 ? ~std::uint64_t{0} : FileA << fromFile;
+    const std::uint64_t ranks = fromRank < 0 ? ~std::uint64_t{0} : Rank1 << (8 * fromRank);
+    return files & ranks;
 }
 } // namespace
 
 int Position::KingMove(int kind, int to, int fromFile, int fromRank) const
 {
-    // As PieceMove: one survey for the candidates next to the target and the king test.
-    std::uint64_t pieces = 0;
-    const Sets sets = SurveyBoard<true>(board, whiteToMove == 0, kind, &pieces);
-    int count = 0;
-    int found = -1;
-    for (std::uint64_t m = pieces & Tables.kingMask[to]; m != 0; m &= m - 1) {
-        const int sq = __builtin_ctzll(m);
-        if (!Agrees(sq, fromFile, fromRank)) continue;
-        found = sq;
-        ++count;
-    }
-    if (count > 1) throw TextError("Ambigous SAN");
+    const std::uint64_t kings =
+        squares.OfCode(kind) & Tables.kingMask[to] & AgreeingSquares(fromFile, fromRank);
+    if ((kings & (kings - 1)) != 0) throw TextError("Ambigous SAN");
     const int target = board[to];
-    if (found < 0 || CannotTake(kind, target) || !KingSafeAfterMove(board, kind, found, to, sets))
+    if (kings == 0) throw TextError("Illegal King move");
+    const int found = __builtin_ctzll(kings);
+    if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::King>(*this, kind, found, to))
         throw TextError("Illegal King move");
-    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
+    return MakePackedMove(found & 7, found >> 3, to & 7, to >> 3, 0, target, kind);
 }
 
-int Position::PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const
+int Position::PieceMove(int kind, int to, int fromFile, int fromRank) const
 {
-    // One survey of the board serves the candidate search and the king test of the move.
-    int candidates[8];
-    std::uint64_t pieces = 0;
-    const Sets sets = SurveyBoard<true>(board, whiteToMove == 0, kind, &pieces);
-    int count = 0;
+    // Knights: the jumps; bishops, rooks and queens: on each ray of the kind from the target
+    // only the first piece met can move there.
+    std::uint64_t reach;
     if (kind == WhiteKnight || kind == BlackKnight) {
-        // In board order; which of several candidates is tested first changes nothing.
-        for (std::uint64_t m = pieces & Tables.knightMask[to]; m != 0; m &= m - 1) {
-            const int sq = __builtin_ctzll(m);
-            if (Agrees(sq, fromFile, fromRank)) candidates[count++] = sq;
-        }
+        reach = Tables.knightMask[to];
     } else {
-        count = SliderRays(sets.occupied, pieces, kind, to, fromFile, fromRank, candidates);
+        const std::uint64_t occupied = squares.Occupied();
+        const bool bishop = kind == WhiteBishop || kind == BlackBishop;
+        const bool rook = kind == WhiteRook || kind == BlackRook;
+        reach = (bishop ? 0 : FirstOnRays<0, 4>(occupied, to)) |
+                (rook ? 0 : FirstOnRays<4, 4>(occupied, to));
     }
-    if (count != 1) return ReadPieceMove(kind, candidates, count, to % 8, to / 8, illegal);
+    const std::uint64_t found = squares.OfCode(kind) & reach & AgreeingSquares(fromFile, fromRank);
+    if (found == 0 || (found & (found - 1)) != 0) {
+        // In board order; which of several candidates is tested first changes nothing.
+        int candidates[8];
+        int count = 0;
+        for (std::uint64_t m = found; m != 0; m &= m - 1) candidates[count++] = __builtin_ctzll(m);
+        return ReadPieceMove(kind, candidates, count, to % 8, to / 8);
+    }
     // What ReadPieceMove does with a single candidate.
-    const int found = candidates[0];
+    const int from = __builtin_ctzll(found);
     const int target = board[to];
-    if (CannotTake(kind, target) || !KingSafeAfterMove(board, kind, found, to, sets)) {
-        (void)LeavesKingAttacked(found % 8, found / 8, to % 8, to / 8);
-        throw TextError(illegal);
+    if (CannotTake(kind, target) || !KingSafeAfterMove<Mover::Other>(*this, kind, from, to)) {
+        (void)LeavesKingAttacked(from % 8, from / 8, to % 8, to / 8);
+        throw TextError(IllegalMoveText(kind));
     }
-    return PackMove(found % 8, found / 8, to % 8, to / 8, 0, target);
+    // The from-square holds kind (from is one of its squares).
+    return MakePackedMove(from & 7, from >> 3, to & 7, to >> 3, 0, target, kind);
 }
 
 bool Position::CandidateIsLegal(int piece, int from, int to) const

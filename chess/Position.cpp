@@ -28,6 +28,15 @@ bool ReadBoundedNumber(const char*& p, int limit, int& value)
     }
     return true;
 }
+// The castling right that a rook of that code on that square keeps: 1 (h1), 2 (a1) for a
+// white rook, 4 (h8), 8 (a8) for a black one; 0 for any other code or square.
+constexpr int RookRight(int code, int sq)
+{
+    if (code == WhiteRook) return sq == 7 ? 1 : sq == 0 ? 2 : 0;
+    if (code == BlackRook) return sq == 63 ? 4 : sq == 56 ? 8 : 0;
+    return 0;
+}
+
 // For a king moving two files: the corner square its rook leaves and the square beside the
 // king it goes to, on the king's rank. False for any other king move.
 bool CastlingRook(int fromFile, int toFile, int rank, int& home, int& beside)
@@ -58,6 +67,7 @@ Position::Position()
     castling = 0;
     epFile = -1;
     for (std::int32_t& code : board) code = Empty;
+    squares.Clear();
     SetStart();
 }
 
@@ -67,6 +77,7 @@ namespace {
 struct StartFields {
     PositionKey key;
     std::int32_t board[64];
+    SquareSets squares;
 };
 
 const StartFields& Start()
@@ -82,8 +93,11 @@ const StartFields& Start()
             f.board[Square(file, 7)] = back[file] + 1;
         }
         f.key.Clear();
-        for (int sq = 0; sq < 64; ++sq)
+        f.squares.Clear();
+        for (int sq = 0; sq < 64; ++sq) {
             if (f.board[sq] != Empty) f.key.Toggle(sq, f.board[sq]);
+            f.squares.Add(sq, f.board[sq]);
+        }
         return f;
     }();
     return fields;
@@ -96,6 +110,7 @@ void Position::SetStart()
     const StartFields& start = Start();
     key = start.key;
     std::memcpy(board, start.board, sizeof board);
+    squares = start.squares;
     whiteToMove = 1;
     ply = 0;
     castling = 15;
@@ -113,6 +128,19 @@ bool Position::SetFEN(const char* fen)
 }
 
 bool Position::SetFEN(const char* fen, const char** why)
+{
+    const bool accepted = ReadFEN(fen, why);
+    RebuildSquares();
+    return accepted;
+}
+
+void Position::RebuildSquares()
+{
+    squares.Clear();
+    for (int sq = 0; sq < 64; ++sq) squares.Add(sq, board[sq]);
+}
+
+bool Position::ReadFEN(const char* fen, const char** why)
 {
     auto refused = [why](const char* reason) {
         if (why) *why = reason;
@@ -291,6 +319,7 @@ void Position::RemovePiece(int file, int rank)
     int sq = Square(file, rank);
     if (board[sq] != Empty) key.Toggle(sq, board[sq]);
     board[sq] = Empty;
+    squares.Vacate(std::uint64_t{1} << sq);
 }
 
 void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int promotion)
@@ -306,6 +335,21 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
     if (placed != Empty) key.Toggle(to, placed);
     if (mover != Empty) key.Toggle(from, mover);
     board[from] = Empty;
+    // The sets hold what the board held: each code leaves or enters its sets by an XOR, the
+    // mover's move from one square to the other in one.
+    const std::uint64_t fromBit = std::uint64_t{1} << from;
+    const std::uint64_t toBit = std::uint64_t{1} << to;
+    if (to == from) {
+        squares.Vacate(toBit);
+    } else {
+        if (captured != Empty) squares.Toggle(toBit, captured);
+        if (placed == mover) {
+            if (mover != Empty) squares.Toggle(fromBit | toBit, mover);
+        } else {
+            if (mover != Empty) squares.Toggle(fromBit, mover);
+            if (placed != Empty) squares.Toggle(toBit, placed);
+        }
+    }
 
     whiteToMove ^= 1;
     ++ply;
@@ -338,6 +382,8 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
             key.Toggle(rookTo, rook);
             if (board[rookFrom] != Empty) key.Toggle(rookFrom, board[rookFrom]);
             board[rookFrom] = Empty;
+            squares.Vacate(std::uint64_t{1} << rookFrom);
+            squares.Put(rookTo, rook);
         }
         break;
     }
@@ -348,18 +394,7 @@ void Position::DoMove(int fromFile, int fromRank, int toFile, int toRank, int pr
     // A rook leaving its corner, or taken on it, ends the right of that side. Most moves of
     // a game come once no right is left.
     if (castling == 0) return;
-    if ((mover == WhiteRook && from == Square(7, 0)) ||
-        (captured == WhiteRook && to == Square(7, 0)))
-        castling &= ~1;
-    if ((mover == WhiteRook && from == Square(0, 0)) ||
-        (captured == WhiteRook && to == Square(0, 0)))
-        castling &= ~2;
-    if ((mover == BlackRook && from == Square(7, 7)) ||
-        (captured == BlackRook && to == Square(7, 7)))
-        castling &= ~4;
-    if ((mover == BlackRook && from == Square(0, 7)) ||
-        (captured == BlackRook && to == Square(0, 7)))
-        castling &= ~8;
+    castling &= ~(RookRight(mover, from) | RookRight(captured, to));
 }
 
 void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
@@ -390,6 +425,9 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
     }
     board[from] = piece;
     if (piece != Empty) key.Toggle(from, piece);
+    squares.Vacate(std::uint64_t{1} << from | std::uint64_t{1} << to);
+    squares.Add(to, board[to]);
+    if (to != from) squares.Add(from, piece);
     whiteToMove ^= 1;
     --ply;
 
@@ -397,9 +435,11 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
         if (piece == WhitePawn) {
             board[Square(tf, tr - 1)] = BlackPawn;
             key.Toggle(Square(tf, tr - 1), BlackPawn);
+            squares.Put(Square(tf, tr - 1), BlackPawn);
         } else if (piece == BlackPawn) {
             board[Square(tf, tr + 1)] = WhitePawn;
             key.Toggle(Square(tf, tr + 1), WhitePawn);
+            squares.Put(Square(tf, tr + 1), WhitePawn);
         }
     }
     if (piece == WhiteKing || piece == BlackKing) {
@@ -411,6 +451,8 @@ void Position::UndoMove(int packedMove, int oldCastling, int oldEpFile)
             board[rookBeside] = Empty;
             board[rookHome] = rook;
             key.Toggle(rookHome, rook);
+            squares.Vacate(std::uint64_t{1} << rookBeside);
+            squares.Put(rookHome, rook);
         }
     }
 }

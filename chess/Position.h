@@ -14,6 +14,61 @@
 //
 // Invariant: key is the XOR of the piece-table entries of every non-empty square (plus the
 // code-0 entry of a square that SetFEN filled from a character that is no piece letter).
+// squares describes board[] exactly, whatever codes it holds: only Position's own functions
+// write board[].
+
+// A board as bit sets (bit i = board index i): the squares of each piece kind, both colours
+// (kinds[0] pawns .. kinds[5] kings), and the squares of each colour by the parity of their
+// code (colours[0] even, colours[1] odd; empty squares in neither). A code that is no piece
+// code, should one ever stand on the board, is in its colour's set and in no kind's: it
+// blocks a ray and attacks nothing.
+struct SquareSets {
+    std::uint64_t kinds[6];
+    std::uint64_t colours[2];
+
+    std::uint64_t Occupied() const { return colours[0] | colours[1]; }
+    // The squares holding exactly that piece code; none for a code that is no piece.
+    std::uint64_t OfCode(int code) const
+    {
+        const unsigned kind = static_cast<unsigned>(code - 1) >> 1;
+        return kind < 6 ? kinds[kind] & colours[code & 1] : 0;
+    }
+    void Clear()
+    {
+        for (std::uint64_t& k : kinds) k = 0;
+        colours[0] = colours[1] = 0;
+    }
+    // Makes every square of mask empty.
+    void Vacate(std::uint64_t mask)
+    {
+        for (std::uint64_t& k : kinds) k &= ~mask;
+        colours[0] &= ~mask;
+        colours[1] &= ~mask;
+    }
+    // Adds code on square sq, which is empty in the sets.
+    void Add(int sq, int code)
+    {
+        if (code == 0) return;
+        const std::uint64_t bit = std::uint64_t{1} << sq;
+        colours[code & 1] |= bit;
+        const unsigned kind = static_cast<unsigned>(code - 1) >> 1;
+        if (kind < 6) kinds[kind] |= bit;
+    }
+    // Adds code on the squares of mask where none of them holds anything, or takes it off
+    // where all of them hold it.
+    void Toggle(std::uint64_t mask, int code)
+    {
+        colours[code & 1] ^= mask;
+        const unsigned kind = static_cast<unsigned>(code - 1) >> 1;
+        if (kind < 6) kinds[kind] ^= mask;
+    }
+    void Put(int sq, int code)
+    {
+        Vacate(std::uint64_t{1} << sq);
+        Add(sq, code);
+    }
+};
+
 class Position {
 public:
     static constexpr const char* StartFEN =
@@ -94,14 +149,21 @@ public:
     int PieceAt(int file, int rank) const { return board[rank * 8 + file]; }
 
 private:
+    // SetFEN's reading; SetFEN then rebuilds squares from the board it leaves.
+    bool ReadFEN(const char* fen, const char** why);
+    void RebuildSquares();
+
+    // "Illegal Pawn move" .. "Illegal King move" for a code of the kind.
+    static const char* IllegalMoveText(int kind);
     // Knight and slider reading: the move of the one candidate square that is not pinned, or
-    // raises "Ambigous SAN" or the illegal-move text given.
-    int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
-                      const char* illegal) const;
+    // raises "Ambigous SAN" or the illegal-move text of the kind.
+    int ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank) const;
     // The last step of IsLegal, for a move that passed all the others: is the mover's king
     // safe once the move is made. Raises "Illegal move, king captured" when the mover has
     // no king.
     bool KingSafeAfter(int piece, int from, int to) const;
+    // The same for a pawn of that code that does not castle, the SAN reader's pawn moves.
+    bool PawnKingSafeAfter(int pawn, int from, int to) const;
     // IsLegal for a piece of the side to move that stands on from and whose movement pattern
     // is known to reach to (a SAN candidate that is no pawn and does not castle).
     bool CandidateIsLegal(int piece, int from, int to) const;
@@ -112,8 +174,8 @@ private:
     // The SAN reader's move of a knight, bishop, rook or queen of that code to the target:
     // the candidates agreeing with the written from-file and from-rank (knights: the jumps;
     // sliders: the first piece on each ray of the kind), then ReadPieceMove, to which their
-    // order makes no difference; the search and the king test share one survey of the board.
-    int PieceMove(int kind, int to, int fromFile, int fromRank, const char* illegal) const;
+    // order makes no difference. Raises as ReadPieceMove does.
+    int PieceMove(int kind, int to, int fromFile, int fromRank) const;
 
 public:
     // Fields, in this order (the direction table is part of every position)
@@ -125,6 +187,7 @@ public:
     std::int32_t castling;
     std::int32_t epFile;
     std::int32_t board[64];
+    SquareSets squares;
 };
 
 static_assert(std::is_trivially_copyable_v<Position>, "Position must copy as one block");

@@ -7,8 +7,7 @@ namespace {
 // stored), so they are generated at compile time from a fixed seed with splitmix64.
 // Every value that can enter word 0 has bit 31 cleared.
 struct KeyTables {
-    std::array<std::uint32_t, 64 * 13> piece0{};
-    std::array<std::uint32_t, 64 * 13> piece1{};
+    std::array<PieceKeyEntry, 64 * 13> piece{};
     std::array<std::uint32_t, 16> castling{};
     std::array<std::uint32_t, 9> enPassant{};
 };
@@ -26,10 +25,10 @@ constexpr KeyTables MakeTables()
 {
     KeyTables t;
     std::uint64_t state = 0x5155415242424b31ull;
-    for (std::size_t i = 0; i < t.piece0.size(); ++i) {
+    for (PieceKeyEntry& entry : t.piece) {
         std::uint64_t r = SplitMix(state);
-        t.piece0[i] = static_cast<std::uint32_t>(r) & 0x7fffffffu;
-        t.piece1[i] = static_cast<std::uint32_t>(r >> 32);
+        entry.word[0] = static_cast<std::uint32_t>(r) & 0x7fffffffu;
+        entry.word[1] = static_cast<std::uint32_t>(r >> 32);
     }
     // Castling and en-passant values enter both words, so they keep bit 31 clear too.
     for (auto& v : t.castling) v = static_cast<std::uint32_t>(SplitMix(state)) & 0x7fffffffu;
@@ -41,8 +40,7 @@ constexpr KeyTables Tables = MakeTables();
 } // namespace
 
 // Declared in the header so that Toggle, which every board change calls, is inlined.
-constexpr std::array<std::uint32_t, 64 * 13> PieceKeyTable0 = Tables.piece0;
-constexpr std::array<std::uint32_t, 64 * 13> PieceKeyTable1 = Tables.piece1;
+constexpr std::array<PieceKeyEntry, 64 * 13> PieceKeyTable = Tables.piece;
 constexpr std::array<std::uint32_t, 16> CastlingKeyTable = Tables.castling;
 constexpr std::array<std::uint32_t, 9> EnPassantKeyTable = Tables.enPassant;
 

@@ -2,10 +2,14 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
-// Piece tables of the two words, indexed square * 13 + code (defined in PositionKey.cpp).
-extern const std::array<std::uint32_t, 64 * 13> PieceKeyTable0;
-extern const std::array<std::uint32_t, 64 * 13> PieceKeyTable1;
+// Piece table of the two words, indexed square * 13 + code (defined in PositionKey.cpp):
+// each entry holds the values of word 0 and word 1 side by side, as a key holds its words.
+struct PieceKeyEntry {
+    std::uint32_t word[2];
+};
+extern const std::array<PieceKeyEntry, 64 * 13> PieceKeyTable;
 // Entries of the castling rights (by their four bits) and of the en-passant index, which
 // enter both words.
 extern const std::array<std::uint32_t, 16> CastlingKeyTable;
@@ -21,9 +25,14 @@ struct PositionKey {
     void Clear() { word[0] = word[1] = 0; }
     void Toggle(int square, int code)
     {
+        // Both words in one: the entry and the key lie in memory alike.
         const auto i = static_cast<unsigned>(square * 13 + code);
-        word[0] ^= PieceKeyTable0[i];
-        word[1] ^= PieceKeyTable1[i];
+        std::uint64_t both;
+        std::uint64_t entry;
+        std::memcpy(&both, word, sizeof both);
+        std::memcpy(&entry, PieceKeyTable[i].word, sizeof entry);
+        both ^= entry;
+        std::memcpy(word, &both, sizeof both);
     }
     // Full key words; epIndex = epFile + 1 (0 = none, 1..8 = files a..h).
     std::uint32_t KeyLow(bool whiteToMove, int castling, int epIndex) const

@@ -1,3 +1,5 @@
+#include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "chess/Position.h"
@@ -12,36 +14,17 @@ constexpr bool OnBoard(int file, int rank)
 {
     return file >= 0 && file < 8 && rank >= 0 && rank < 8;
 }
-bool IsFileLetter(char c)
+constexpr bool IsFileLetter(char c)
 {
     return c >= 'a' && c <= 'h';
 }
-bool IsRankDigit(char c)
+constexpr bool IsRankDigit(char c)
 {
     return c >= '1' && c <= '8';
 }
 
-// Message of a failed move by the white code of the piece kind.
-const char* IllegalMoveText(int kind)
-{
-    switch ((kind + 1) / 2) {
-    case 1:
-        return "Illegal Pawn move";
-    case 2:
-        return "Illegal Knight move";
-    case 3:
-        return "Illegal Bishop move";
-    case 4:
-        return "Illegal Rook move";
-    case 5:
-        return "Illegal Queen move";
-    default:
-        return "Illegal King move";
-    }
-}
-
 // White code of the piece named by a SAN letter B, K, N, Q or R; 0 for any other character.
-int WhitePieceOfLetter(char c)
+constexpr int WhitePieceOfLetter(char c)
 {
     switch (c) {
     case 'B':
@@ -63,10 +46,19 @@ int WhitePieceOfLetter(char c)
 // given; 0 when c starts no move.
 inline int PieceKindOfFirst(char c, bool white)
 {
-    const int black = white ? 0 : 1;
-    if (IsFileLetter(c) || IsRankDigit(c)) return WhitePawn + black;
-    if (const int kind = WhitePieceOfLetter(c)) return kind + black;
-    return 0;
+    // The white code by character, worked out once: the first character of every move.
+    static constexpr auto WhiteKinds = [] {
+        std::array<std::uint8_t, 256> kinds{};
+        for (int i = 0; i < 256; ++i) {
+            const char letter = static_cast<char>(i);
+            kinds[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(
+                IsFileLetter(letter) || IsRankDigit(letter) ? WhitePawn
+                                                            : WhitePieceOfLetter(letter));
+        }
+        return kinds;
+    }();
+    const int kind = WhiteKinds[static_cast<unsigned char>(c)];
+    return kind != 0 && !white ? kind + 1 : kind;
 }
 
 // True when IsLegal would get as far as its king test with this pawn move of the side to
@@ -99,6 +91,25 @@ bool PlainPawnMove(const Position& p, int kind, int ff, int fr, int tf, int tr, 
 
 } // namespace
 
+// Message of a failed move by the code of the piece kind.
+const char* Position::IllegalMoveText(int kind)
+{
+    switch ((kind + 1) / 2) {
+    case 1:
+        return "Illegal Pawn move";
+    case 2:
+        return "Illegal Knight move";
+    case 3:
+        return "Illegal Bishop move";
+    case 4:
+        return "Illegal Rook move";
+    case 5:
+        return "Illegal Queen move";
+    default:
+        return "Illegal King move";
+    }
+}
+
 int Position::SANPieceKind(char c) const
 {
     if (const int kind = PieceKindOfFirst(c, whiteToMove != 0)) return kind;
@@ -112,8 +123,8 @@ int Position::PromotionPiece(char c) const
     throw TextError("Illegal promotion char");
 }
 
-int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFile, int toRank,
-                            const char* illegal) const
+int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFile,
+                            int toRank) const
 {
     // A piece pinned to its king is no candidate. The pin test only has to tell several
     // candidates apart: a single one is tested by IsLegal anyway, with the same outcome.
@@ -131,7 +142,7 @@ int Position::ReadPieceMove(int kind, const int* candidates, int count, int toFi
     if (found < 0 || !CandidateIsLegal(kind, found, Square(toFile, toRank))) {
         // Without a king the pin test raises, even where IsLegal refuses before its king test.
         if (count == 1) (void)LeavesKingAttacked(found % 8, found / 8, toFile, toRank);
-        throw TextError(illegal);
+        throw TextError(IllegalMoveText(kind));
     }
     return PackMove(found % 8, found / 8, toFile, toRank, 0, board[Square(toFile, toRank)]);
 }
@@ -227,7 +238,7 @@ int Position::ReadSAN(const char* san) const
         // Most pawn moves pass every test of IsLegal but the king's at a glance; anything
         // else (en passant, a refusal) is left to IsLegal, which then decides alone.
         if (ff >= 0 && PlainPawnMove(*this, kind, ff, fr, toFile, toRank, promotion) &&
-            KingSafeAfter(kind, Square(ff, fr), to))
+            PawnKingSafeAfter(kind, Square(ff, fr), to))
             return PackMove(ff, fr, toFile, toRank, promotion, target);
         if (ff < 0 || !IsLegal(kind, ff, fr, toFile, toRank, promotion))
             throw TextError("Illegal Pawn move");
@@ -235,13 +246,13 @@ int Position::ReadSAN(const char* san) const
     }
     case WhiteKnight:
     case BlackKnight:
-        return PieceMove(kind, to, fromFile, fromRank, "Illegal Knight move");
+        return PieceMove(kind, to, fromFile, fromRank);
     case WhiteKing:
     case BlackKing:
         return KingMove(kind, to, fromFile, fromRank);
     default:
         // Bishop, rook and queen: only the first piece met on a ray of the kind can move
         // there (see PieceMove).
-        return PieceMove(kind, to, fromFile, fromRank, IllegalMoveText(kind));
+        return PieceMove(kind, to, fromFile, fromRank);
     }
 }

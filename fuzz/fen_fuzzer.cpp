@@ -4,7 +4,8 @@
 // - an accepted text writes back (ToFEN) to a text that is accepted and gives the same
 //   position (side, rights, board) and the same text again;
 // - every legal move is made and taken back to exactly the position before, key included;
-// - a move the SAN reader returns is one of the legal moves.
+// - a move the SAN reader returns is one of the legal moves;
+// - the bit sets of the position describe its board, after a refused text too.
 // Positions without a king, and SAN the reader refuses, are ordinary results here.
 
 #include <algorithm>
@@ -19,6 +20,21 @@ namespace {
 void Check(bool condition)
 {
     if (!condition) __builtin_trap();
+}
+
+// Every square is in the set of its code's kind and colour, and in no other.
+bool SetsMatchBoard(const Position& p)
+{
+    for (int sq = 0; sq < 64; ++sq) {
+        const int code = p.board[sq];
+        const std::uint64_t bit = std::uint64_t{1} << sq;
+        for (int kind = 0; kind < 6; ++kind)
+            if (((p.squares.kinds[kind] & bit) != 0) != (code != 0 && (code - 1) / 2 == kind))
+                return false;
+        if (((p.squares.colours[1] & bit) != 0) != (code != 0 && code % 2 == 1)) return false;
+        if (((p.squares.colours[0] & bit) != 0) != (code != 0 && code % 2 == 0)) return false;
+    }
+    return true;
 }
 
 bool SameEverything(const Position& a, const Position& b)
@@ -45,8 +61,9 @@ void CheckMovesTakeBack(const Position& position)
         Check(position.IsLegalMove(moves[i]));
         Position played = position;
         played.DoMove(moves[i]);
+        Check(SetsMatchBoard(played));
         played.UndoMove(moves[i], position.castling, position.epFile);
-        Check(SameEverything(played, position));
+        Check(SameEverything(played, position) && SetsMatchBoard(played));
     }
 }
 }  // namespace
@@ -61,8 +78,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* why = nullptr;
     if (!position.SetFEN(fen.c_str(), &why)) {
         Check(why != nullptr && *why != 0);
+        // A refused text keeps the squares it did not reach, here those of the start.
+        Check(SetsMatchBoard(position));
         return 0;
     }
+    Check(SetsMatchBoard(position));
     const String written = position.ToFEN();
     Position again;
     Check(again.SetFEN(written));
