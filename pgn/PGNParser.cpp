@@ -239,6 +239,7 @@ void PGNParser::ReadMoveText()
                 EndGame();
                 return;
             }
+            scanner.PassFullStops();
             if (ReadToken()) {
                 while (Is(token, ".")) {
                     if (!ReadToken()) break;
