@@ -140,6 +140,18 @@ const ParseCase ParseCases[] = {
      1,
      1,
      0},
+    {"full stops of move numbers with blanks, line ends and comments among them",
+     "[Result \"*\"]\n1.e4 1... e5 2 . Nf3 2. {c} ... Nc6 3.\n.\n\nBb5 3 ;c\n. a6 *",
+     {"start", "accept 6 r3 e2e4 e7e5 g1f3 b8c6 f1b5 a7a6", "commit", "end"},
+     1,
+     0,
+     0},
+    {"the input ends in the full stops of a move number",
+     "[Result \"1-0\"]\n1. e4 e5 2.. .",
+     {"start", "error Unknown Text in PGN, scipped  |", "end"},
+     1,
+     1,
+     0},
     // Regression: the FEN tag was ignored and the moves were read from the initial position,
     // so a Chess960 game went into the book as other moves.
     {"a game from a set-up position costs the game, the next is read",
@@ -316,6 +328,40 @@ TEST(PGNParser, ErrorReportLayout)
     EXPECT_EQ(early.reports[0],
               "closing ']' expected\r\nFilename: \"mem\"\r\nText: \"y\"  Line: 2  Pos: 12\r\n"
               "Event:   mSite: \"x\"\r\nmDate:   mRound: \r\nWhite: \"W\"  Black: \r\n\r\n");
+}
+
+// The tag fields keep their buffers from game to game: each game shows its own values
+// exactly, whatever the lengths before, and a tag the game lacks is empty.
+TEST(PGNParser, TagFieldsHoldEachGamesOwnValues)
+{
+    struct TagParser : RecordingParser {
+        std::vector<std::string> seen;
+        bool AcceptGame(int n) override
+        {
+            seen.push_back(std::string(white.c_str()) + "|" + black.c_str() + "|" +
+                           event.c_str() + "|" + round.c_str());
+            return RecordingParser::AcceptGame(n);
+        }
+    };
+    const std::string longest = "\"" + std::string(253, 'n') + "\""; // a token of 255
+    TagParser parser;
+    parser.ParseText("[White \"Anand, Viswanathan\"]\n[Black \"So\"]\n[Round \"12.3\"]\n"
+                     "[Result \"1-0\"]\n1. e4 1-0\n"
+                     "[White \"X\"]\n[Black " + longest + "]\n[Result \"1-0\"]\n1. e4 1-0\n"
+                     "[White \"Kasparov, Garry\"]\n[Black ?]\n[Event \"\"]\n[Result \"1-0\"]\n"
+                     "1 . .. Ke3 1-0\n"
+                     "[Black \"Carlsen, Magnus\"]\n[Result \"0-1\"]\n1. d4 0-1\n");
+    EXPECT_EQ(parser.seen,
+              (std::vector<std::string>{"\"Anand, Viswanathan\"|\"So\"||\"12.3\"",
+                                        "\"X\"|" + longest + "||",
+                                        "|\"Carlsen, Magnus\"||"}));
+    ASSERT_EQ(parser.reports.size(), 1u);
+    EXPECT_EQ(parser.reports[0].substr(parser.reports[0].find("Text:")),
+              "Text: \"Ke3\"  Line: 14  Pos: 11\r\n"
+              "Event: \"\"  mSite: \r\n"
+              "mDate:   mRound: \r\n"
+              "White: \"Kasparov, Garry\"  Black: ?\r\n"
+              "\r\n");
 }
 
 TEST(PGNParser, GameLimitStartsExactlyThatMany)
