@@ -21,15 +21,13 @@ public:
     virtual ~GrowingArray() = default;
 
     // Stores value at index (>= 0), growing the array when index is at or past size.
-    void SetAt(std::int32_t index, T value) { Slot(index) = value; }
-    // The element at index (>= 0), to be written in place; grows the array as SetAt does.
-    T& Slot(std::int32_t index)
+    void SetAt(std::int32_t index, T value)
     {
         if (index >= size) {
             size = index + 1;
             if (size > capacity) Grow(size);
         }
-        return data[static_cast<std::size_t>(index)];
+        data[static_cast<std::size_t>(index)] = value;
     }
     // Precondition: 0 <= index < size.
     T At(std::int32_t index) const { return data[static_cast<std::size_t>(index)]; }

@@ -305,13 +305,7 @@ void PGNParser::ReadMove(const char* san)
     if (move == NoMove) return;
     moves.SetAt(plies, move);
     position.DoMove(move);
-    // Written field by field: a key copied in whole was built on the stack and read back in
-    // one misaligned load, which waited for the stores of its parts.
-    NodeKey& slot = keys.Slot(plies);
-    const NodeKey key = NodeKeyOf(position);
-    slot.low = key.low;
-    slot.high = key.high;
-    slot.start = key.start;
+    keys.SetAt(plies, NodeKeyOf(position));
     ++plies;
 }
 
