@@ -157,7 +157,10 @@ public:
     bool NextToken(char* out);
     // Passes over the full stops and blanks that follow in the block: the stops after a move
     // number ("12." and "12..."), each a token of its own that a reader would take only to
-    // pass over. The next token is then the same as after reading those "." tokens.
+    // pass over. The next NextToken then reads what it would have read after those "."
+    // tokens and leaves the same state; until then the place of the last token and the
+    // counters PushBack restores are still those of the token before, so NextToken must
+    // come next.
     void PassFullStops();
 
     String FileName() const { return fileName; }
