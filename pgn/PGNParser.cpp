@@ -239,7 +239,6 @@ void PGNParser::ReadMoveText()
                 EndGame();
                 return;
             }
-            scanner.PassFullStops();
             if (ReadToken()) {
                 while (Is(token, ".")) {
                     if (!ReadToken()) break;

@@ -155,13 +155,6 @@ public:
     // Reads the next token into out (TokenSize characters, always zero-terminated). Returns
     // true if a token was read; on false, failed is set and out holds what was read of it.
     bool NextToken(char* out);
-    // Passes over the full stops and blanks that follow in the block: the stops after a move
-    // number ("12." and "12..."), each a token of its own that a reader would take only to
-    // pass over. The next NextToken then reads what it would have read after those "."
-    // tokens and leaves the same state; until then the place of the last token and the
-    // counters PushBack restores are still those of the token before, so NextToken must
-    // come next.
-    void PassFullStops();
 
     String FileName() const { return fileName; }
     // True once NextChar has reported the end of all input. A run that ends while this is
@@ -360,25 +353,4 @@ inline bool PGNScanner::NextToken(char* out)
     line = ln;
     column = col;
     return NextTokenSlow(out);
-}
-
-inline void PGNScanner::PassFullStops()
-{
-    int pos = bufPos;
-    std::int32_t ln = line;
-    std::int32_t col = column;
-    for (const int count = bufCount; pos < count; ++pos) {
-        const char c = buffer[pos];
-        if (c == '.' || c == ' ') {
-            Advance(col);
-        } else if (c == '\n') {
-            Advance(ln);
-            col = 1;
-        } else {
-            break;
-        }
-    }
-    bufPos = pos;
-    line = ln;
-    column = col;
 }
