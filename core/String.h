@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
-// The system's own text value: one owned, zero-terminated byte buffer of exactly
-// length + 1 bytes. Every copy, assignment and concatenation allocates a fresh buffer;
-// no capacity is kept, so callers append only short pieces.
+// The system's own text value: one owned, zero-terminated byte buffer. Every copy and
+// concatenation allocates a fresh buffer of exactly length + 1 bytes; no capacity is kept
+// for growing, so callers append only short pieces. Assignment writes into the buffer it
+// has when the text fits there and the buffer is small (at most ReusedRoom bytes): a field
+// assigned again and again, as the parser's tags are for every game, then costs no
+// allocation, and no large buffer is kept for a short text.
 class String {
 public:
     String();
@@ -32,9 +35,12 @@ public:
     int Length() const;
     bool IsEmpty() const { return m_text[0] == 0; }
 
+    static constexpr std::size_t ReusedRoom = 256;
+
 private:
     void Take(const char* text, std::size_t length);
     char* m_text;
+    std::size_t m_room; // bytes of the buffer m_text points to
 };
 
 String operator+(const String& a, const char* b);

@@ -412,6 +412,29 @@ bool PGNScanner::NextTokenSlow(char* out)
                         bufCount - start < MaxToken - len ? bufCount : start + MaxToken - len;
                     int pos = start;
                     bool closed = false;
+#if defined(__SSE2__)
+                    // 16 characters at a time: tag values are mostly longer than a few.
+                    // They are copied whole; what follows the string's end is written over.
+                    while (stop - pos >= 16) {
+                        const __m128i v =
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + pos));
+                        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), v);
+                        const int hits = _mm_movemask_epi8(_mm_or_si128(
+                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('"')),
+                                         _mm_cmpeq_epi8(v, _mm_set1_epi8('\\'))),
+                            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n')),
+                                         _mm_cmpeq_epi8(v, _mm_setzero_si128()))));
+                        if (hits == 0) {
+                            pos += 16;
+                            len += 16;
+                            continue;
+                        }
+                        const int k = __builtin_ctz(static_cast<unsigned>(hits));
+                        pos += k;
+                        len += k;
+                        break; // the character-wise loop takes the one found
+                    }
+#endif
                     while (pos < stop) {
                         const char e = buffer[pos];
                         if (e == '\n' || e == 0 || e == '\\') break;

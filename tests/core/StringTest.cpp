@@ -1,5 +1,9 @@
 #include "core/String.h"
 
+#include <cstring>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 TEST(String, IntegersAreWrittenAsPlainDecimals)
@@ -40,4 +44,39 @@ TEST(String, AppendAndConcatenateLeaveOperandsAlone)
     EXPECT_STREQ(a.c_str(), "abab");
     EXPECT_STREQ(String('x').c_str(), "x");
     EXPECT_TRUE(String().IsEmpty());
+}
+
+// Assignment writes into a small buffer in place: whatever the lengths before, the text is
+// exactly the one assigned, also when it is a part of the string's own text.
+TEST(String, AssignmentGivesExactlyTheNewTextWhateverCameBefore)
+{
+    const std::string longest(255, 'w');
+    const std::string over(300, 'x');
+    const char* sequence[] = {"\"Carlsen, Magnus\"", "\"So, W\"", "", "?", longest.c_str(),
+                              "\"a\"", over.c_str(), "\"b\"", longest.c_str(), "\"Kasparov\""};
+    String s;
+    for (const char* text : sequence) {
+        s = text;
+        EXPECT_STREQ(s.c_str(), text);
+        EXPECT_EQ(s.Length(), static_cast<int>(std::strlen(text)));
+        String copy;
+        copy = s;
+        EXPECT_STREQ(copy.c_str(), text);
+    }
+
+    String part("abcdef");
+    part = part.c_str() + 2;  // overlaps the old text
+    EXPECT_STREQ(part.c_str(), "cdef");
+
+    // A moved string takes its buffer along; both sides then assign as usual.
+    String a(longest.c_str()), b("x");
+    b = std::move(a);
+    a = "\"12\"";
+    b = "\"3\"";
+    EXPECT_STREQ(a.c_str(), "\"12\"");
+    EXPECT_STREQ(b.c_str(), "\"3\"");
+    String c(std::move(b));
+    b = longest.c_str();
+    EXPECT_STREQ(b.c_str(), longest.c_str());
+    EXPECT_STREQ(c.c_str(), "\"3\"");
 }

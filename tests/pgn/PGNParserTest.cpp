@@ -318,6 +318,40 @@ TEST(PGNParser, ErrorReportLayout)
               "Event:   mSite: \"x\"\r\nmDate:   mRound: \r\nWhite: \"W\"  Black: \r\n\r\n");
 }
 
+// The tag fields keep their buffers from game to game: each game shows its own values
+// exactly, whatever the lengths before, and a tag the game lacks is empty.
+TEST(PGNParser, TagFieldsHoldEachGamesOwnValues)
+{
+    struct TagParser : RecordingParser {
+        std::vector<std::string> seen;
+        bool AcceptGame(int n) override
+        {
+            seen.push_back(std::string(white.c_str()) + "|" + black.c_str() + "|" +
+                           event.c_str() + "|" + round.c_str());
+            return RecordingParser::AcceptGame(n);
+        }
+    };
+    const std::string longest = "\"" + std::string(253, 'n') + "\""; // a token of 255
+    TagParser parser;
+    parser.ParseText("[White \"Anand, Viswanathan\"]\n[Black \"So\"]\n[Round \"12.3\"]\n"
+                     "[Result \"1-0\"]\n1. e4 1-0\n"
+                     "[White \"X\"]\n[Black " + longest + "]\n[Result \"1-0\"]\n1. e4 1-0\n"
+                     "[White \"Kasparov, Garry\"]\n[Black ?]\n[Event \"\"]\n[Result \"1-0\"]\n"
+                     "1 . .. Ke3 1-0\n"
+                     "[Black \"Carlsen, Magnus\"]\n[Result \"0-1\"]\n1. d4 0-1\n");
+    EXPECT_EQ(parser.seen,
+              (std::vector<std::string>{"\"Anand, Viswanathan\"|\"So\"||\"12.3\"",
+                                        "\"X\"|" + longest + "||",
+                                        "|\"Carlsen, Magnus\"||"}));
+    ASSERT_EQ(parser.reports.size(), 1u);
+    EXPECT_EQ(parser.reports[0].substr(parser.reports[0].find("Text:")),
+              "Text: \"Ke3\"  Line: 14  Pos: 11\r\n"
+              "Event: \"\"  mSite: \r\n"
+              "mDate:   mRound: \r\n"
+              "White: \"Kasparov, Garry\"  Black: ?\r\n"
+              "\r\n");
+}
+
 TEST(PGNParser, GameLimitStartsExactlyThatMany)
 {
     RecordingParser parser;

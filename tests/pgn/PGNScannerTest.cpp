@@ -126,6 +126,8 @@ TEST(PGNScanner, TokenLengthLimits)
         {"symbol of 256 and more", std::string(256, 'a') + " e4", false, 255},
         {"string of 255 with its quotes", "\"" + std::string(253, 'x') + "\"", true, 255},
         {"string of 256 with its quotes", "\"" + std::string(254, 'x') + "\"", false, 255},
+        {"string of 256 and more", "\"" + std::string(254, 'x') + "\" e4", false, 255},
+        {"string of 255 and more", "\"" + std::string(253, 'x') + "\" e4", true, 255},
         {"glyph of 255", "$" + std::string(254, '1'), true, 255},
         {"glyph of 256", "$" + std::string(255, '1'), false, 255},
     };
@@ -137,6 +139,23 @@ TEST(PGNScanner, TokenLengthLimits)
         EXPECT_EQ(scanner.NextToken(token), c.ok);
         EXPECT_EQ(scanner.failed, !c.ok);
         EXPECT_EQ(std::string(token).size(), c.length);
+    }
+}
+
+// Strings are scanned in steps of 16 characters: a quote, a backslash, a line end or a zero
+// byte ends the step wherever it falls, in the first step or a later one.
+TEST(PGNScanner, LongStringsStopAtEachSpecialCharacterWhereverItFalls)
+{
+    for (int k = 0; k <= 40; ++k) {
+        SCOPED_TRACE(k);
+        const std::string a(static_cast<std::size_t>(k), 'a');
+        EXPECT_EQ(ReadsOf("\"" + a + "\" e4"), (Tokens{"\"" + a + "\"", "e4", "!"}));
+        EXPECT_EQ(ReadsOf("\"" + a + "\\\" bcdefghijklmnopqrstu\" e4"),
+                  (Tokens{"\"" + a + "\\\" bcdefghijklmnopqrstu\"", "e4", "!"}));
+        EXPECT_EQ(ReadsOf("\"" + a + "\nbcdefghijklmnopqrstu e4"),
+                  (Tokens{"!\"" + a, "bcdefghijklmnopqrstu", "e4", "!"}));
+        EXPECT_EQ(ReadsOf("\"" + a + std::string("\0bcdefghijklmnopqrstu e4", 24)),
+                  (Tokens{"!\"" + a, "bcdefghijklmnopqrstu", "e4", "!"}));
     }
 }
 
