@@ -8,6 +8,8 @@
 #include <exception>
 #include <mutex>
 
+#include "pgn/PGNScanner.h"
+
 namespace {
 
 // What one Read of a decoder gave, with the stream's state right after it.
@@ -320,4 +322,17 @@ void DecodeAhead::DecoderLoop()
             lock.lock();
         }
     }
+}
+
+std::unique_ptr<DecodeAhead> DecodeAhead::ForScanner(PGNScanner& scanner, const Limits& limits)
+{
+    if (!scanner.file ||
+        (!scanner.file->ChecksRest() && scanner.listPos >= scanner.fileList.Length()))
+        return nullptr;
+    auto ahead = std::make_unique<DecodeAhead>(scanner.fileList, scanner.listPos,
+                                               scanner.FilesOpened() + 1, limits);
+    scanner.file = ahead->Adopt(std::move(scanner.file));
+    scanner.ahead = ahead.get();
+    ahead->Start();
+    return ahead;
 }

@@ -12,6 +12,8 @@
 // is to end, whatever it was doing.
 struct DecodingStopped {};
 
+class PGNScanner;
+
 // Decodes the next compressed files of a ";"-separated list on threads of their own while the
 // reader is still at an earlier file, so that the decoding of many files overlaps. The reader
 // takes the files strictly in the order of the list; each one it takes gives it exactly what
@@ -39,6 +41,13 @@ public:
 
     // The names of list from listPos on, the first of them being file number firstNumber.
     DecodeAhead(const String& list, std::int32_t listPos, int firstNumber, const Limits& limits);
+    // Decoding ahead for a scanner whose input is open and not yet read from: its open file
+    // (when compressed) goes on being decoded on a thread of the result, and the later files
+    // of its list are opened and decoded there, all taken by the scanner in turn (its ahead
+    // is set; clear it before the result goes). Null, with the scanner unchanged, when there
+    // is nothing to do ahead: one plain file, or an input whose first file did not open,
+    // which ends the input before any later file is touched.
+    static std::unique_ptr<DecodeAhead> ForScanner(PGNScanner& scanner, const Limits& limits);
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
     // Stops the threads and waits for them.

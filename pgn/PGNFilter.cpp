@@ -35,6 +35,14 @@ void PGNFilter::Run()
             MoveTree::BlocksAhead ahead(tree);
             ParallelImport(*this).Run();
         } else {
+            // Game after game on this thread; compressed files are decoded on one of their
+            // own meanwhile.
+            std::unique_ptr<DecodeAhead> decoding;
+            if (decoders >= 0) decoding = DecodeAhead::ForScanner(scanner, DecodeLimits());
+            struct TakeBack { // the scanner stops taking files from it before it goes
+                PGNScanner& s;
+                ~TakeBack() { s.ahead = nullptr; }
+            } takeBack{scanner};
             Parse();
         }
     } catch (const std::bad_alloc&) {
@@ -55,6 +63,16 @@ void PGNFilter::Run()
         } catch (...) {
         }
     }
+}
+
+DecodeAhead::Limits PGNFilter::DecodeLimits() const
+{
+    DecodeAhead::Limits limits;
+    const std::int32_t readers = std::max<std::int32_t>(1, jobs);
+    limits.threads = decoders > 0 ? decoders : std::clamp<std::int32_t>(readers / 4, 1, 4);
+    limits.filesAhead = filesAhead > 0 ? filesAhead : limits.threads + 2;
+    limits.blocksAhead = std::max<std::int32_t>(1, blocksAhead);
+    return limits;
 }
 
 void PGNFilter::Prepare(const String& fileList, bool onlyEngines)

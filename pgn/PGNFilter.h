@@ -9,6 +9,7 @@
 #include "book/MoveTree.h"
 #include "core/CThread.h"
 #include "core/String.h"
+#include "pgn/DecodeAhead.h"
 #include "pgn/ImportQueue.h"
 #include "pgn/PGNParser.h"
 
@@ -105,22 +106,24 @@ public:
     // Threads that read the games of a run (Run). 1 reads them on the worker thread itself,
     // game after game; more read pieces of the input side by side while the worker adds their
     // games to the tree in the order of the input, with the same book, counters, reports and
-    // notifications as one thread gives. The input is then decompressed on threads of its
-    // own too (decoders).
+    // notifications as one thread gives. Compressed input is decompressed on threads of its
+    // own either way (decoders).
     std::int32_t jobs = 1;
     // Size in bytes of the pieces a parallel run cuts its input into: at the first place after
     // that many bytes where a game seems to start; with cutAtGameStarts false, at exactly that
     // many bytes, wherever that falls (the result is the same; this only shows that it is).
     std::int32_t chunkSize = 1 << 20;
     bool cutAtGameStarts = true;
-    // How a parallel run decodes the compressed files of its list: on this many threads
-    // (0: one for every four reading threads, at most four), each file on one thread, with at
-    // most filesAhead files open at once (0: two more than the threads) and at most
-    // blocksAhead blocks of 64 KB of decoded text waiting in each. The files are still read
-    // strictly in the order of the list.
+    // How a run decodes the compressed files of its list ahead of the reading: on this many
+    // threads (0: one for every four reading threads, at most four; below 0: none, every file
+    // is read where it is parsed), each file on one thread, with at most filesAhead files open
+    // at once (0: two more than the threads) and at most blocksAhead blocks of 64 KB of
+    // decoded text waiting in each. The files are still read strictly in the order of the
+    // list, and a run gives the same results however they are decoded.
     std::int32_t decoders = 0;
     std::int32_t filesAhead = 0;
     std::int32_t blocksAhead = 32;
+    DecodeAhead::Limits DecodeLimits() const;
 
 private:
     friend class ParallelImport;

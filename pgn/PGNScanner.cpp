@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "pgn/DecodeAhead.h"
+
 namespace {
 
 constexpr int MaxToken = PGNScanner::TokenSize - 1;
@@ -125,6 +127,9 @@ void PGNScanner::OpenFile(const String& name)
 
 std::unique_ptr<PGNInput> PGNScanner::OpenInput(const String& name, String& failure)
 {
+    if (ahead) {
+        if (std::unique_ptr<PGNInput> opened = ahead->Take(FilesOpened())) return opened;
+    }
     return OpenPGNInput(name, failure);
 }
 

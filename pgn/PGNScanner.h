@@ -105,6 +105,8 @@ inline constexpr PGNCharClasses PGNCharClass{};
 // file, whatever the file's kind (plain or compressed, see PGNInput). Reading allocates
 // nothing per token: characters come from a fixed block held here, tokens go into a buffer of
 // TokenSize characters owned by the caller.
+class DecodeAhead;
+
 class PGNScanner {
 public:
     static constexpr int TokenSize = 256; // a token is at most 255 characters plus its zero
@@ -199,13 +201,16 @@ public:
     String fileList;
     std::int32_t listPos = 0;
     bool failed = false;
-
-protected:
-    // Opens the named file of the list as OpenFile does; null with the reason in failure when
-    // it cannot be opened. A reader may take files that were opened (and decoded) ahead.
-    virtual std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure);
+    // The files of the list as opened (and decoded) ahead on other threads, where they were
+    // (see DecodeAhead); null: every file is opened here when its turn comes. Whoever sets it
+    // clears it before the DecodeAhead goes.
+    DecodeAhead* ahead = nullptr;
 
 private:
+    // Opens the named file of the list as OpenFile does, or takes it from ahead; null with the
+    // reason in failure when it cannot be opened.
+    std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure);
+
     // Counters advance modulo 2^32: a line of more than 2^31 characters wraps the column
     // instead of overflowing a signed integer.
     static void Advance(std::int32_t& counter, std::int32_t by = 1)

@@ -442,22 +442,6 @@ void Advance(std::int32_t& line, std::int32_t& column, const char* text, std::si
     column = static_cast<std::int32_t>(1 + (text + size - 1 - lastFeed));
 }
 
-// The reader's scanner: takes the files of its list from the decoders that opened them ahead,
-// where they did.
-class ReaderScanner : public PGNScanner {
-public:
-    DecodeAhead* ahead = nullptr;
-
-protected:
-    std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure) override
-    {
-        if (ahead) {
-            if (std::unique_ptr<PGNInput> opened = ahead->Take(FilesOpened())) return opened;
-        }
-        return PGNScanner::OpenInput(name, failure);
-    }
-};
-
 } // namespace
 
 struct ParallelImport::State {
@@ -466,17 +450,8 @@ struct ParallelImport::State {
           jobs(std::max<std::int32_t>(1, f.jobs)),
           chunkSize(static_cast<std::size_t>(std::max<std::int32_t>(1, f.chunkSize))),
           cutAtGameStarts(f.cutAtGameStarts), window(2 * static_cast<std::int64_t>(jobs) + 2),
-          decodeLimits(DecodeLimits(f, jobs))
+          decodeLimits(f.DecodeLimits())
     {
-    }
-
-    static DecodeAhead::Limits DecodeLimits(const PGNFilter& f, std::int32_t jobs)
-    {
-        DecodeAhead::Limits limits;
-        limits.threads = f.decoders > 0 ? f.decoders : std::clamp<std::int32_t>(jobs / 4, 1, 4);
-        limits.filesAhead = f.filesAhead > 0 ? f.filesAhead : limits.threads + 2;
-        limits.blocksAhead = std::max<std::int32_t>(1, f.blocksAhead);
-        return limits;
     }
 
     PGNFilter& filter;
@@ -490,7 +465,7 @@ struct ParallelImport::State {
     const std::int64_t window;
     const DecodeAhead::Limits decodeLimits;
 
-    ReaderScanner input; // the reader's: the filter hands its input over
+    PGNScanner input; // the reader's: the filter hands its input over
     // Decodes the compressed files of the list side by side, ahead of the reader.
     std::unique_ptr<DecodeAhead> ahead;
     std::int64_t lastRawBytes = 0;
@@ -536,13 +511,7 @@ struct ParallelImport::State {
         // The file open already (Prepare opened it) is decoded on a decoder thread too, and
         // the files after it are opened and decoded there while the reader is at earlier ones.
         // When that file could not be opened, the input ends there: no later file is touched.
-        if (input.file && (input.file->ChecksRest() || input.listPos < input.fileList.Length())) {
-            ahead = std::make_unique<DecodeAhead>(input.fileList, input.listPos,
-                                                  input.FilesOpened() + 1, decodeLimits);
-            input.file = ahead->Adopt(std::move(input.file));
-            input.ahead = ahead.get();
-            ahead->Start();
-        }
+        if (filter.decoders >= 0) ahead = DecodeAhead::ForScanner(input, decodeLimits);
         reader = std::thread([this] { ReaderLoop(); });
         for (std::int32_t i = 0; i < jobs; ++i) parsers.emplace_back([this] { ParserLoop(); });
     }

@@ -22,7 +22,9 @@
 // A run on several threads must leave exactly what a run on one leaves: the book file byte for
 // byte, the counters, every notification with its report in the same order, the input problems
 // and the tags the last reports quote. The reference is the one-thread run of the same filter
-// (jobs 1, which reads game after game on the worker thread); the inputs are cut into chunks
+// that reads every file itself (jobs 1, no decoding ahead: game after game on the worker
+// thread, each file read where it is parsed); one thread whose compressed files are decoded
+// ahead on another must leave the same as well. The inputs are cut into chunks
 // everywhere (down to single bytes), so that comments, strings, variations, tag sections,
 // tokens and line ends span the cuts.
 
@@ -242,7 +244,8 @@ struct Cuts {
     int jobs;
     int chunkSize;
     bool atGameStarts;
-    // How the compressed files of the list are decoded ahead (0: the filter's choice).
+    // How the compressed files of the list are decoded ahead (0: the filter's choice; below 0:
+    // not ahead).
     int decoders = 0;
     int filesAhead = 0;
     int blocksAhead = 32;
@@ -293,11 +296,16 @@ const std::vector<Cuts> ManyCuts = {
 const std::vector<Cuts> SomeCuts = {
     {2, 1, false}, {3, 7, false}, {2, 3000, false}, {4, 60, true}, {3, 1 << 20, true}};
 
+// Every file read by the thread that parses it.
+const Cuts ReadWhereParsed = {1, 0, true, -1};
+
 void ExpectSameAsOneThread(const ImportSettings& settings, const char* what,
                            const std::vector<Cuts>& cutsToTry = ManyCuts)
 {
-    const RunResult alone = Import(settings, {1, 0, true});
-    for (const Cuts& cuts : cutsToTry) {
+    const RunResult alone = Import(settings, ReadWhereParsed);
+    std::vector<Cuts> all = cutsToTry;
+    all.push_back({1, 0, true}); // one thread, the compressed files decoded ahead
+    for (const Cuts& cuts : all) {
         SCOPED_TRACE(std::string(what) + ": " + std::to_string(cuts.jobs) + " threads, chunks of " +
                      std::to_string(cuts.chunkSize) +
                      (cuts.atGameStarts ? " at game starts" : " cut anywhere") + ", decoders " +
@@ -545,7 +553,7 @@ TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
         ASSERT_LT(stopped.counts.games, 3000);
         ImportSettings limited = settings;
         limited.gameLimit = stopped.counts.games;
-        const RunResult alone = Import(limited, {1, 0, true});
+        const RunResult alone = Import(limited, ReadWhereParsed);
         EXPECT_EQ(stopped.book, alone.book);
         EXPECT_EQ(stopped.counts, alone.counts);
         EXPECT_EQ(stopped.tags, alone.tags);
@@ -679,14 +687,15 @@ TEST(ParallelImport, ManyCompressedFilesDecodedAtOnceReadInListOrder)
     // A stop while the decoders are ahead leaves what the one-thread run leaves at a limit of
     // the games counted.
     settings.fileList = ListOf(withDamage).c_str();
-    for (const Cuts& cuts : {Cuts{3, 60, true, 3, 5, 1}, Cuts{4, 2000, true, 4, 6, 2}}) {
+    for (const Cuts& cuts :
+         {Cuts{1, 0, true, 2, 4, 1}, Cuts{3, 60, true, 3, 5, 1}, Cuts{4, 2000, true, 4, 6, 2}}) {
         PGNFilter filter;
         const RunResult stopped = Import(settings, cuts, &filter);
         ASSERT_GT(stopped.counts.games, 0);
         ASSERT_LT(stopped.counts.games, damagedRun.counts.games);
         ImportSettings limited = settings;
         limited.gameLimit = stopped.counts.games;
-        const RunResult alone = Import(limited, {1, 0, true});
+        const RunResult alone = Import(limited, ReadWhereParsed);
         EXPECT_EQ(stopped.book, alone.book);
         EXPECT_EQ(stopped.counts, alone.counts);
         EXPECT_EQ(stopped.tags, alone.tags);
@@ -715,9 +724,10 @@ TEST(ParallelImport, SameAsOneThreadOnTheCorpus)
     settings.loadDepth = 0;
     settings.minGameDepth = 0;
     settings.engineName = "Kasparov";
-    const RunResult alone = Import(settings, {1, 0, true});
+    const RunResult alone = Import(settings, ReadWhereParsed);
     EXPECT_GT(alone.counts.games, 5000);
-    for (const Cuts& cuts : {Cuts{4, 1 << 20, true}, Cuts{3, 4000, true}, Cuts{5, 9999, false}}) {
+    for (const Cuts& cuts : {Cuts{1, 0, true}, Cuts{4, 1 << 20, true}, Cuts{3, 4000, true},
+                             Cuts{5, 9999, false}}) {
         SCOPED_TRACE(std::to_string(cuts.chunkSize));
         const RunResult together = Import(settings, cuts);
         EXPECT_EQ(together, alone) << FirstDifference(together, alone);
