@@ -1,4 +1,4 @@
-// Adding game lines to trees of 10 thousand, 1 million and 10 million nodes, adding real
+// Adding game lines to trees of 10 thousand to 10 million nodes, adding real
 // games from the PGN corpus (QB_CORPUS_DIR, skipped without it), and loading and saving a
 // book of a million nodes or more.
 //
@@ -8,8 +8,8 @@
 // looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
 // per node (node array, path links and index, as allocated). Two kinds of lines are measured:
 // uniform random games, and "narrow" games drawn from the first few legal moves only, which
-// reach known positions in new orders (transpositions) all the time; each added in the two
-// modes below. Real games are added in the same two modes. The index alone is grown to 34
+// reach known positions in new orders (transpositions) all the time; each added in the
+// modes below. Real games are added in the same modes. The index alone is grown to 34
 // million entries to show its longest pause.
 
 #include <benchmark/benchmark.h>
@@ -388,6 +388,13 @@ BENCHMARK(BM_AddCorpusGames)
 BENCHMARK(BM_AddLines)
     ->ArgNames({"nodes", "narrow", "mode", "ahead"})
     ->Apply(LineModes<10000>)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
+// Between the two: where walking several lines at once starts to pay.
+BENCHMARK(BM_AddLines)
+    ->ArgNames({"nodes", "narrow", "mode", "ahead"})
+    ->Apply(LineModes<100000>)
+    ->Apply(LineModes<300000>)
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
