@@ -66,9 +66,7 @@ private:
 // after a walk of the next few lines at once (WarmLines: their misses overlap, and the adds
 // in order then find the nodes in the caches). The keys are worked out beforehand, outside
 // the measured time, as the import's parser has them: it makes every move while reading it.
-// WalkStream keeps that many lines walking all along: each line is added as soon as its own
-// walk is done, and the walk of the line that many places later starts then.
-enum Mode { Walk = 0, WalkAhead = 1, WalkInterleaved = 2, WalkStream = 3 };
+enum Mode { Walk = 0, WalkAhead = 1, WalkInterleaved = 2 };
 
 // The key of the position after each move of the line.
 std::vector<NodeKey> LineKeys(const std::vector<int>& line)
@@ -119,20 +117,6 @@ void AddLines(MoveTree& tree, const std::vector<std::vector<int>>& lines,
               const std::vector<std::vector<NodeKey>>& keys, int mode, int ahead)
 {
     const std::size_t count = lines.size();
-    if (mode == WalkStream) {
-        MoveTree::LineWalk walk(tree);
-        for (std::size_t i = 0; i < count; ++i) {
-            while (walk.Added() < count && walk.Added() < i + static_cast<std::size_t>(ahead)) {
-                const auto& line = lines[walk.Added()];
-                if (!walk.Add({line.data(), keys[walk.Added()].data(),
-                               static_cast<int>(line.size())}))
-                    break;
-            }
-            while (!walk.Done(i)) walk.Round();
-            AddLine(tree, lines[i], WalkAhead, keys[i]);
-        }
-        return;
-    }
     const std::size_t group =
         mode == WalkInterleaved && ahead > 0 ? static_cast<std::size_t>(ahead) : count;
     MoveTree::LineAhead walked[MoveTree::MaxLinesAhead];
@@ -383,7 +367,6 @@ void CorpusModes(benchmark::internal::Benchmark* b)
         b->Args({games, Walk, 0});
         b->Args({games, WalkAhead, 0});
         for (int ahead : {4, 8, 16, 32}) b->Args({games, WalkInterleaved, ahead});
-        for (int ahead : {8, 16, 32}) b->Args({games, WalkStream, ahead});
     }
 }
 
@@ -394,7 +377,6 @@ void LineModes(benchmark::internal::Benchmark* b)
         b->Args({Nodes, narrow, Walk, 0});
         b->Args({Nodes, narrow, WalkAhead, 0});
         for (int ahead : {4, 8, 16, 32}) b->Args({Nodes, narrow, WalkInterleaved, ahead});
-        for (int ahead : {8, 16, 32}) b->Args({Nodes, narrow, WalkStream, ahead});
     }
 }
 

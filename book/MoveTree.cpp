@@ -51,68 +51,58 @@ void MoveTree::PrefetchLine(const NodeKey* keys, int count, int step) const
 
 void MoveTree::WarmLines(const LineAhead* lines, int count) const
 {
-    LineWalk walk(*this);
-    for (int i = 0; i < std::min(count, MaxLinesAhead); ++i) walk.Add(lines[i]);
-    while (walk.Round()) {
+    // Per line: the list node to compare with the move of ply next (-1 once the line has left
+    // the tree, when ply counts the new positions hinted so far), and whether it is done.
+    struct Walk {
+        int node;
+        int ply;
+        bool done;
+    };
+    Walk walks[MaxLinesAhead];
+    count = std::min(count, MaxLinesAhead);
+    const bool indexed = m_index.IsValid();
+    const int rootList = FirstChild(0);
+    int active = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool done = lines[i].count <= 0;
+        walks[i] = {rootList, 0, done};
+        active += done ? 0 : 1;
     }
-}
-
-bool MoveTree::LineWalk::Add(const LineAhead& line)
-{
-    Slot& slot = m_slots[m_added % MaxLinesAhead];
-    if (!slot.done) return false;
-    const int rootList = m_tree.FirstChild(0);
-    slot = {line, rootList, 0, line.count <= 0};
-    if (!slot.done) {
-        ++m_active;
-        if (rootList != -1) __builtin_prefetch(&m_tree.m_nodes[static_cast<std::size_t>(rootList)]);
-    }
-    ++m_added;
-    return true;
-}
-
-bool MoveTree::LineWalk::Done(std::uint64_t k) const
-{
-    if (k >= m_added || k + MaxLinesAhead < m_added) return true;
-    return m_slots[k % MaxLinesAhead].done;
-}
-
-bool MoveTree::LineWalk::Round()
-{
-    if (m_active == 0) return false;
-    for (Slot& slot : m_slots) {
-        if (slot.done) continue;
-        if (Step(slot)) {
-            slot.done = true;
-            --m_active;
+    if (rootList != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(rootList)]);
+    while (active > 0) {
+        for (int i = 0; i < count; ++i) {
+            Walk& w = walks[i];
+            if (w.done) continue;
+            const LineAhead& line = lines[i];
+            if (w.node == -1) {
+                // Off the tree: one new position's bucket a round.
+                if (indexed) m_index.PrefetchBucket(line.keys[w.ply].high);
+                if (++w.ply == line.count) {
+                    w.done = true;
+                    --active;
+                }
+                continue;
+            }
+            const MoveNode& n = m_nodes[static_cast<std::size_t>(w.node)];
+            int next;
+            if (n.move == line.moves[w.ply]) {
+                // Found: its links are read when a node goes in below it on this path.
+                __builtin_prefetch(&m_links[static_cast<std::size_t>(w.node)]);
+                if (++w.ply == line.count) {
+                    w.done = true;
+                    --active;
+                    continue;
+                }
+                next = n.firstChild;
+            } else {
+                next = n.nextSibling;
+                // The last node of the list: the new node is linked after it.
+                if (next == -1) __builtin_prefetch(&m_links[static_cast<std::size_t>(w.node)]);
+            }
+            w.node = next;
+            if (next != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(next)]);
         }
     }
-    return m_active > 0;
-}
-
-bool MoveTree::LineWalk::Step(Slot& slot) const
-{
-    const LineAhead& line = slot.line;
-    if (slot.node == -1) {
-        // Off the tree: one new position's bucket a step.
-        if (m_tree.m_index.IsValid()) m_tree.m_index.PrefetchBucket(line.keys[slot.ply].high);
-        return ++slot.ply == line.count;
-    }
-    const MoveNode& n = m_tree.m_nodes[static_cast<std::size_t>(slot.node)];
-    int next;
-    if (n.move == line.moves[slot.ply]) {
-        // Found: its links are read when a node goes in below it on this path.
-        __builtin_prefetch(&m_tree.m_links[static_cast<std::size_t>(slot.node)]);
-        if (++slot.ply == line.count) return true;
-        next = n.firstChild;
-    } else {
-        next = n.nextSibling;
-        // The last node of the list: the new node is linked after it.
-        if (next == -1) __builtin_prefetch(&m_tree.m_links[static_cast<std::size_t>(slot.node)]);
-    }
-    slot.node = next;
-    if (next != -1) __builtin_prefetch(&m_tree.m_nodes[static_cast<std::size_t>(next)]);
-    return false;
 }
 
 MoveTree::BlocksAhead::BlocksAhead(MoveTree& tree)

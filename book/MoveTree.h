@@ -110,38 +110,6 @@ public:
     // result. At most MaxLinesAhead lines are walked.
     static constexpr int MaxLinesAhead = 32;
     void WarmLines(const LineAhead* lines, int count) const;
-    // The same walk as a stream, for a caller that adds each line as soon as its own walk is
-    // done and starts the next one then, so that as many lines stay in flight all along
-    // (WarmLines walks a group until its last line is done). Lines are numbered in the order
-    // they are added, from 0. The tree may change between rounds (the walk reads only nodes
-    // that exist, and stale links cost hints, never results); it must outlive the walk.
-    class LineWalk {
-    public:
-        explicit LineWalk(const MoveTree& tree) : m_tree(tree) {}
-        // Starts walking the next line (its moves and keys must stay until it is done); false,
-        // and nothing starts, while line Added() - MaxLinesAhead is still walking.
-        bool Add(const LineAhead& line);
-        // One step of every line walking; false when none is left.
-        bool Round();
-        // Whether the walk of line k is over; a line not added yet has nothing to wait for.
-        bool Done(std::uint64_t k) const;
-        std::uint64_t Added() const { return m_added; }
-
-    private:
-        struct Slot {
-            LineAhead line{};
-            int node = -1; // the list node to compare next; -1 once off the tree
-            int ply = 0;   // the move looked for, or the next new position to hint
-            bool done = true;
-        };
-        // One step of the walk of a line; true when it is over.
-        bool Step(Slot& slot) const;
-
-        const MoveTree& m_tree;
-        Slot m_slots[MaxLinesAhead];
-        std::uint64_t m_added = 0;
-        int m_active = 0;
-    };
 
     // While an object of this lives, the tree's next blocks of nodes and path links are
     // allocated and written on a thread of their own ahead of use (see BlockSupply), so that

@@ -433,8 +433,7 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRealLines)
 // without it, node for node. The groups hold empty lines, lines wholly in the tree already,
 // lines that leave it at once or deep down, lines that a line before them in the same group
 // extends (so the walk ran on a tree older than the one they go into), more lines than one
-// walk takes, and trees before and after a copy (an index that is linked on first use). Walked
-// as a stream, with adds between its rounds, the lines give the same tree too.
+// walk takes, and trees before and after a copy (an index that is linked on first use).
 TEST(MoveTreeWalks, WalkingLinesAheadChangesNothing)
 {
     struct Line {
@@ -530,48 +529,15 @@ TEST(MoveTreeWalks, WalkingLinesAheadChangesNothing)
             expectSame(plain, walked);
             if (HasFatalFailure()) return;
         }
-        // As a stream, each line added as soon as its walk is done while up to group lines
-        // walk on (the walk reads the tree as the adds change it): the same tree again.
-        MoveTree streamed;
-        MoveTree::LineWalk stream(streamed);
-        const std::size_t inFlight =
-            std::min<std::size_t>(static_cast<std::size_t>(c.group), MoveTree::MaxLinesAhead);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            while (stream.Added() < lines.size() && stream.Added() < i + inFlight) {
-                const Line& next = lines[stream.Added()];
-                ASSERT_TRUE(stream.Add({next.moves.data(), next.keys.data(),
-                                        static_cast<int>(next.moves.size())}));
-            }
-            while (!stream.Done(i)) stream.Round();
-            add(streamed, lines[i]);
-        }
-        EXPECT_FALSE(stream.Round());
-        expectSame(plain, streamed);
         // The same owners are found for every position of every line.
         for (const Line& line : lines)
-            for (const NodeKey& key : line.keys) {
-                ASSERT_EQ(plain.FindNode(key), walked.FindNode(key));
-                ASSERT_EQ(plain.FindNode(key), streamed.FindNode(key));
-            }
+            for (const NodeKey& key : line.keys) ASSERT_EQ(plain.FindNode(key), walked.FindNode(key));
         int transpositions = 0;
         for (int i = 0; i < walked.NodeCount(); ++i) transpositions += walked.Node(i).owner ? 0 : 1;
         if (c.narrow > 0) {
             EXPECT_GT(transpositions, 0) << "the lines should transpose";
         }
     }
-    // A stream holds as many lines as one walk takes: the next one waits for the first.
-    MoveTree tree;
-    MoveTree::LineWalk stream(tree);
-    const Line line = withKeys(RandomLines(15, 0).Line(10));
-    const MoveTree::LineAhead ahead{line.moves.data(), line.keys.data(),
-                                    static_cast<int>(line.moves.size())};
-    for (int i = 0; i < MoveTree::MaxLinesAhead; ++i) ASSERT_TRUE(stream.Add(ahead));
-    EXPECT_FALSE(stream.Add(ahead));
-    EXPECT_FALSE(stream.Done(0));
-    while (stream.Round()) {
-    }
-    EXPECT_TRUE(stream.Done(0));
-    EXPECT_TRUE(stream.Add(ahead));
 }
 
 // Normally a position has one owner. A tree that holds two (here made by hand; a damaged
