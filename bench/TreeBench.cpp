@@ -117,8 +117,10 @@ void AddLines(MoveTree& tree, const std::vector<std::vector<int>>& lines,
               const std::vector<std::vector<NodeKey>>& keys, int mode, int ahead)
 {
     const std::size_t count = lines.size();
-    const std::size_t group =
-        mode == WalkInterleaved && ahead > 0 ? static_cast<std::size_t>(ahead) : count;
+    // One walk takes at most MaxLinesAhead lines.
+    const std::size_t group = mode == WalkInterleaved && ahead > 0
+                                  ? static_cast<std::size_t>(std::min(ahead, MoveTree::MaxLinesAhead))
+                                  : count;
     MoveTree::LineAhead walked[MoveTree::MaxLinesAhead];
     for (std::size_t first = 0; first < count; first += group) {
         const std::size_t end = std::min(count, first + group);
