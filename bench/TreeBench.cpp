@@ -1,4 +1,4 @@
-// Adding game lines to trees of 10 thousand, 1 million and 10 million nodes, adding real
+// Adding game lines to trees of 10 thousand to 10 million nodes, adding real
 // games from the PGN corpus (QB_CORPUS_DIR, skipped without it), and loading and saving a
 // book of a million nodes or more.
 //
@@ -8,8 +8,8 @@
 // looked at, counted by the tree itself) beside the wall time, and the bytes the tree holds
 // per node (node array, path links and index, as allocated). Two kinds of lines are measured:
 // uniform random games, and "narrow" games drawn from the first few legal moves only, which
-// reach known positions in new orders (transpositions) all the time; each added in the two
-// modes below. Real games are added in the same two modes. The index alone is grown to 34
+// reach known positions in new orders (transpositions) all the time; each added in the
+// modes below. Real games are added in the same modes. The index alone is grown to 34
 // million entries to show its longest pause.
 
 #include <benchmark/benchmark.h>
@@ -62,10 +62,11 @@ private:
 };
 
 // How a line is added: as the import adds it today, or with the tree's lookahead (the line's
-// keys handed to it a few moves early, when the tree says that pays). The keys are worked
-// out beforehand, outside the measured time, as the import's parser has them: it makes every
-// move while reading it.
-enum Mode { Walk = 0, WalkAhead = 1 };
+// keys handed to it a few moves early, when the tree says that pays), or with that lookahead
+// after a walk of the next few lines at once (WarmLines: their misses overlap, and the adds
+// in order then find the nodes in the caches). The keys are worked out beforehand, outside
+// the measured time, as the import's parser has them: it makes every move while reading it.
+enum Mode { Walk = 0, WalkAhead = 1, WalkInterleaved = 2 };
 
 // The key of the position after each move of the line.
 std::vector<NodeKey> LineKeys(const std::vector<int>& line)
@@ -110,6 +111,30 @@ void AddLine(MoveTree& tree, const std::vector<int>& line, int mode = Walk,
     ++tree.Node(0).whiteWins;
 }
 
+// Adds the lines in order; in WalkInterleaved mode every group of ahead lines is walked
+// together before its lines are added.
+void AddLines(MoveTree& tree, const std::vector<std::vector<int>>& lines,
+              const std::vector<std::vector<NodeKey>>& keys, int mode, int ahead)
+{
+    const std::size_t count = lines.size();
+    // One walk takes at most MaxLinesAhead lines.
+    const std::size_t group = mode == WalkInterleaved && ahead > 0
+                                  ? static_cast<std::size_t>(std::min(ahead, MoveTree::MaxLinesAhead))
+                                  : count;
+    MoveTree::LineAhead walked[MoveTree::MaxLinesAhead];
+    for (std::size_t first = 0; first < count; first += group) {
+        const std::size_t end = std::min(count, first + group);
+        if (mode == WalkInterleaved) {
+            for (std::size_t i = first; i < end; ++i)
+                walked[i - first] = {lines[i].data(), keys[i].data(),
+                                     static_cast<int>(lines[i].size())};
+            tree.WarmLines(walked, static_cast<int>(end - first));
+        }
+        for (std::size_t i = first; i < end; ++i)
+            AddLine(tree, lines[i], mode == Walk ? Walk : WalkAhead, keys[i]);
+    }
+}
+
 // One tree for the whole run, grown to each size in turn (the sizes are registered in
 // increasing order).
 MoveTree& SharedTree()
@@ -134,6 +159,7 @@ void BM_AddLines(benchmark::State& state)
     const int size = static_cast<int>(state.range(0));
     const int narrow = static_cast<int>(state.range(1));
     const int mode = static_cast<int>(state.range(2));
+    const int ahead = static_cast<int>(state.range(3));
     constexpr int Batch = 100;
     MoveTree& base = SharedTree();
     GrowTo(base, size);
@@ -157,7 +183,7 @@ void BM_AddLines(benchmark::State& state)
         }
         const TreeWork before = tree.Work();
         state.ResumeTiming();
-        for (std::size_t i = 0; i < lines.size(); ++i) AddLine(tree, lines[i], mode, keys[i]);
+        AddLines(tree, lines, keys, mode, ahead);
         state.PauseTiming();
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
@@ -222,6 +248,7 @@ void BM_AddCorpusGames(benchmark::State& state)
     const auto& games = CorpusLines();
     const auto held = static_cast<std::size_t>(state.range(0));
     const int mode = static_cast<int>(state.range(1));
+    const int ahead = static_cast<int>(state.range(2));
     constexpr std::size_t Batch = 200;
     if (games.size() < held + Batch) {
         state.SkipWithError("the PGN corpus is not there (QB_CORPUS_DIR)");
@@ -250,7 +277,7 @@ void BM_AddCorpusGames(benchmark::State& state)
         const TreeWork before = tree.Work();
         const int countBefore = tree.NodeCount();
         state.ResumeTiming();
-        for (std::size_t i = 0; i < Batch; ++i) AddLine(tree, batch[i], mode, keys[i]);
+        AddLines(tree, batch, keys, mode, ahead);
         state.PauseTiming();
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
@@ -334,35 +361,54 @@ void BM_GrowIndex(benchmark::State& state)
     state.counters["bytes/entry"] = static_cast<double>(bytes) / static_cast<double>(entries);
 }
 
+// Each mode at each size in the same run; WalkInterleaved with 4, 8 and 16 lines walked at
+// once (the last argument; 0 for the other modes).
+void CorpusModes(benchmark::internal::Benchmark* b)
+{
+    for (int games : {1000, 10000, 80000}) {
+        b->Args({games, Walk, 0});
+        b->Args({games, WalkAhead, 0});
+        for (int ahead : {4, 8, 16, 32}) b->Args({games, WalkInterleaved, ahead});
+    }
+}
+
+template <int Nodes>
+void LineModes(benchmark::internal::Benchmark* b)
+{
+    for (int narrow : {0, 4}) {
+        b->Args({Nodes, narrow, Walk, 0});
+        b->Args({Nodes, narrow, WalkAhead, 0});
+        for (int ahead : {4, 8, 16, 32}) b->Args({Nodes, narrow, WalkInterleaved, ahead});
+    }
+}
+
 BENCHMARK(BM_AddCorpusGames)
-    ->ArgNames({"games", "mode"})
-    ->ArgsProduct({{1000, 10000, 80000}, {Walk, WalkAhead}})
+    ->ArgNames({"games", "mode", "ahead"})
+    ->Apply(CorpusModes)
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
-    ->ArgNames({"nodes", "narrow", "mode"})
-    ->Args({10000, 0, Walk})
-    ->Args({10000, 0, WalkAhead})
-    ->Args({10000, 4, Walk})
-    ->Args({10000, 4, WalkAhead})
+    ->ArgNames({"nodes", "narrow", "mode", "ahead"})
+    ->Apply(LineModes<10000>)
+    ->Iterations(20)
+    ->Unit(benchmark::kMicrosecond);
+// Between the two: where walking several lines at once starts to pay.
+BENCHMARK(BM_AddLines)
+    ->ArgNames({"nodes", "narrow", "mode", "ahead"})
+    ->Apply(LineModes<100000>)
+    ->Apply(LineModes<300000>)
     ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AddLines)
-    ->ArgNames({"nodes", "narrow", "mode"})
-    ->Args({1000000, 0, Walk})
-    ->Args({1000000, 0, WalkAhead})
-    ->Args({1000000, 4, Walk})
-    ->Args({1000000, 4, WalkAhead})
+    ->ArgNames({"nodes", "narrow", "mode", "ahead"})
+    ->Apply(LineModes<1000000>)
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SaveBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadBook)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddLines)
-    ->ArgNames({"nodes", "narrow", "mode"})
-    ->Args({10000000, 0, Walk})
-    ->Args({10000000, 0, WalkAhead})
-    ->Args({10000000, 4, Walk})
-    ->Args({10000000, 4, WalkAhead})
+    ->ArgNames({"nodes", "narrow", "mode", "ahead"})
+    ->Apply(LineModes<10000000>)
     ->Iterations(5)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GrowIndex)->Arg(34000000)->Iterations(1)->Unit(benchmark::kMillisecond);

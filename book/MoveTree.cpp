@@ -49,6 +49,62 @@ void MoveTree::PrefetchLine(const NodeKey* keys, int count, int step) const
     if (step + BucketAhead < count) m_index.PrefetchBucket(keys[step + BucketAhead].high);
 }
 
+void MoveTree::WarmLines(const LineAhead* lines, int count) const
+{
+    // Per line: the list node to compare with the move of ply next (-1 once the line has left
+    // the tree, when ply counts the new positions hinted so far), and whether it is done.
+    struct Walk {
+        int node;
+        int ply;
+        bool done;
+    };
+    Walk walks[MaxLinesAhead];
+    count = std::min(count, MaxLinesAhead);
+    const bool indexed = m_index.IsValid();
+    const int rootList = FirstChild(0);
+    int active = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool done = lines[i].count <= 0;
+        walks[i] = {rootList, 0, done};
+        active += done ? 0 : 1;
+    }
+    if (rootList != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(rootList)]);
+    while (active > 0) {
+        for (int i = 0; i < count; ++i) {
+            Walk& w = walks[i];
+            if (w.done) continue;
+            const LineAhead& line = lines[i];
+            if (w.node == -1) {
+                // Off the tree: one new position's bucket a round.
+                if (indexed) m_index.PrefetchBucket(line.keys[w.ply].high);
+                if (++w.ply == line.count) {
+                    w.done = true;
+                    --active;
+                }
+                continue;
+            }
+            const MoveNode& n = m_nodes[static_cast<std::size_t>(w.node)];
+            int next;
+            if (n.move == line.moves[w.ply]) {
+                // Found: its links are read when a node goes in below it on this path.
+                __builtin_prefetch(&m_links[static_cast<std::size_t>(w.node)]);
+                if (++w.ply == line.count) {
+                    w.done = true;
+                    --active;
+                    continue;
+                }
+                next = n.firstChild;
+            } else {
+                next = n.nextSibling;
+                // The last node of the list: the new node is linked after it.
+                if (next == -1) __builtin_prefetch(&m_links[static_cast<std::size_t>(w.node)]);
+            }
+            w.node = next;
+            if (next != -1) __builtin_prefetch(&m_nodes[static_cast<std::size_t>(next)]);
+        }
+    }
+}
+
 MoveTree::BlocksAhead::BlocksAhead(MoveTree& tree)
     : m_tree(tree),
       m_nodes(decltype(tree.m_nodes)::BlockSize * sizeof(MoveNode), alignof(MoveNode)),

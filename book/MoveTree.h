@@ -94,6 +94,23 @@ public:
     void PrefetchLine(const NodeKey* keys, int count, int step) const;
     bool LookaheadPays() const;
 
+    // A line about to be added: its moves and the keys of the positions after them.
+    struct LineAhead {
+        const std::int32_t* moves;
+        const NodeKey* keys;
+        int count;
+    };
+    // Lookahead over several lines about to be added one after the other: walks each through
+    // the nodes the tree holds now as FindChild would, one list node of every line per round,
+    // hinting the next node of each before going on to the next line, so that the lines'
+    // dependent misses overlap instead of following one another. Where a line leaves the tree
+    // it hints what adding its new nodes reads (the path links SetParent follows, the index
+    // buckets of the new positions). Hints only, as with PrefetchLine: nothing changes, and a
+    // line added before another may change where the other goes, which costs a hint, never a
+    // result. At most MaxLinesAhead lines are walked.
+    static constexpr int MaxLinesAhead = 32;
+    void WarmLines(const LineAhead* lines, int count) const;
+
     // While an object of this lives, the tree's next blocks of nodes and path links are
     // allocated and written on a thread of their own ahead of use (see BlockSupply), so that
     // a long run of additions (an import) takes no page faults for them. Nothing else changes.

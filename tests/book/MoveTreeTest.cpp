@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "book/BlockSupply.h"
@@ -425,6 +426,118 @@ TEST(MoveTreeWalks, IndexedTreeMatchesTheWalksOnRealLines)
         if (HasFatalFailure()) return;
     }
     ExpectSameNodes(reference, tree);
+}
+
+// The walk of several lines ahead only hints memory: it leaves the tree as it was (nodes,
+// index, work counts), and a tree built with it before every group of lines is the tree built
+// without it, node for node. The groups hold empty lines, lines wholly in the tree already,
+// lines that leave it at once or deep down, lines that a line before them in the same group
+// extends (so the walk ran on a tree older than the one they go into), more lines than one
+// walk takes, and trees before and after a copy (an index that is linked on first use).
+TEST(MoveTreeWalks, WalkingLinesAheadChangesNothing)
+{
+    struct Line {
+        std::vector<int> moves;
+        std::vector<NodeKey> keys;
+    };
+    auto withKeys = [](std::vector<int> moves) {
+        Line line{std::move(moves), {}};
+        Position p = Start();
+        for (int move : line.moves) {
+            p.DoMove(move);
+            line.keys.push_back(NodeKeyOf(p));
+        }
+        return line;
+    };
+    auto add = [](MoveTree& tree, const Line& line) {
+        int node = 0;
+        for (std::size_t i = 0; i < line.moves.size(); ++i) {
+            const int move = line.moves[i];
+            int child = tree.FindChild(node, move);
+            if (child == -1)
+                child = tree.AddLegalChild(move, i == 0 ? StartNodeKey() : line.keys[i - 1],
+                                           line.keys[i], node);
+            ++tree.Node(child).whiteWins;
+            node = child;
+        }
+    };
+    auto expectSame = [](const MoveTree& a, const MoveTree& b) {
+        ASSERT_EQ(a.NodeCount(), b.NodeCount());
+        for (int i = 0; i < a.NodeCount(); ++i) {
+            const MoveNode& x = a.Node(i);
+            const MoveNode& y = b.Node(i);
+            ASSERT_EQ(std::make_tuple(x.move, x.owner, x.firstChild, x.nextSibling, x.whiteWins),
+                      std::make_tuple(y.move, y.owner, y.firstChild, y.nextSibling, y.whiteWins))
+                << "node " << i;
+        }
+    };
+    struct Case {
+        std::uint32_t seed;
+        int narrow;
+        int group;
+    };
+    const Case cases[] = {{11, 2, 8}, {12, 3, 5}, {13, 0, 16}, {14, 4, 40}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + " group " + std::to_string(c.group));
+        RandomLines random(c.seed, c.narrow);
+        std::vector<Line> lines;
+        for (int i = 0; i < 120; ++i) {
+            if (i % 17 == 5) {
+                lines.push_back(withKeys({})); // an empty line
+            } else if (i % 7 == 3) {
+                lines.push_back(lines[static_cast<std::size_t>(i / 2)]); // in the tree, or soon
+            } else if (i % 7 == 4) {
+                // The line before it, one move longer: it extends what the group adds.
+                std::vector<int> longer = lines.back().moves;
+                Position p = Start();
+                for (int move : longer) p.DoMove(move);
+                const std::vector<int> next = LegalMoves(p);
+                if (!next.empty()) longer.push_back(next[next.size() / 2]);
+                lines.push_back(withKeys(longer));
+            } else {
+                lines.push_back(withKeys(random.Line(6 + i % 25)));
+            }
+        }
+        MoveTree plain, walked;
+        for (std::size_t first = 0; first < lines.size();
+             first += static_cast<std::size_t>(c.group)) {
+            const std::size_t end =
+                std::min(lines.size(), first + static_cast<std::size_t>(c.group));
+            if (first == lines.size() / 2) {
+                // Halfway, both go on in copies, whose index is linked again on first use.
+                MoveTree copy;
+                copy.Copy(plain);
+                plain.Copy(copy);
+                copy.Copy(walked);
+                walked.Copy(copy);
+            }
+            std::vector<MoveTree::LineAhead> ahead;
+            for (std::size_t i = first; i < end; ++i)
+                ahead.push_back({lines[i].moves.data(), lines[i].keys.data(),
+                                 static_cast<int>(lines[i].moves.size())});
+            MoveTree before;
+            before.Copy(walked);
+            const TreeWork work = walked.Work();
+            walked.WarmLines(ahead.data(), static_cast<int>(ahead.size()));
+            expectSame(before, walked);
+            EXPECT_EQ(walked.Work().nodes, work.nodes);
+            EXPECT_EQ(walked.Work().entries, work.entries);
+            for (std::size_t i = first; i < end; ++i) {
+                add(plain, lines[i]);
+                add(walked, lines[i]);
+            }
+            expectSame(plain, walked);
+            if (HasFatalFailure()) return;
+        }
+        // The same owners are found for every position of every line.
+        for (const Line& line : lines)
+            for (const NodeKey& key : line.keys) ASSERT_EQ(plain.FindNode(key), walked.FindNode(key));
+        int transpositions = 0;
+        for (int i = 0; i < walked.NodeCount(); ++i) transpositions += walked.Node(i).owner ? 0 : 1;
+        if (c.narrow > 0) {
+            EXPECT_GT(transpositions, 0) << "the lines should transpose";
+        }
+    }
 }
 
 // Normally a position has one owner. A tree that holds two (here made by hand; a damaged
