@@ -838,6 +838,33 @@ struct ParallelImport::State {
         }
     }
 
+    // Before the games of from from first on are added, the tree walks the lines of the next
+    // few that reach it all at once, so that the misses of their walks overlap rather than
+    // come one after the other in each game (hints only: what the games add is unchanged).
+    // Returns the first game not walked.
+    std::size_t WarmGames(const ChunkResult& from, std::size_t first)
+    {
+        // Below this many nodes the lines of real games mostly run through nodes in the
+        // caches, where walking them twice costs more than it saves (3.7% on 5.3M nodes of
+        // master games); above it more and more of their nodes come from memory.
+        constexpr int WarmFrom = 1 << 23;
+        constexpr std::size_t GamesAhead = 16;
+        const std::size_t end = std::min(from.games.size(), first + GamesAhead);
+        if (filter.tree.NodeCount() < WarmFrom) return end;
+        MoveTree::LineAhead lines[GamesAhead];
+        int count = 0;
+        for (std::size_t j = first; j < end; ++j) {
+            const GameRecord& g = from.games[j];
+            if (g.outcome != Outcome::Committed) continue;
+            const std::int32_t moves = PGNFilter::TreeMoves(g.result, loadDepth, g.plies);
+            if (moves > 0)
+                lines[count++] = {from.moves.data() + g.firstMove, from.keys.data() + g.firstMove,
+                                  moves};
+        }
+        filter.tree.WarmLines(lines, count);
+        return end;
+    }
+
     void Merge();
     // Ends the run with what was read of the input; end describes a token at which the run
     // ended (Ended), or is null (a stop, the game limit).
@@ -900,9 +927,11 @@ void ParallelImport::State::Merge()
                 }
                 Release(k);
                 const std::shared_ptr<Chunk> held = i < r->games.size() ? WaitChunk(k) : nullptr;
+                std::size_t warmed = i; // the games before it have been walked ahead
                 for (; i < r->games.size(); ++i) {
                     const GameRecord& g = r->games[i];
                     if (Stopped() || LimitReached()) return Finish(g.readTo, nullptr, again);
+                    if (i == warmed) warmed = WarmGames(*r, i);
                     Apply(*r, g);
                     lastGame = g;
                     lastFromAgain = false;
