@@ -5,7 +5,9 @@
 #
 #   bench/parallel_import.sh [QUARNBOOK] [CORPUS_DIR] [RUNS] [JOBS]
 #
-# QUARNBOOK defaults to build/tools/quarnbook, CORPUS_DIR to ../shared/corpus, RUNS to 3, JOBS
+# QUARNBOOK names the binary to measure, as it is; without it (or with ""), build-bench's
+# quarnbook is built here first (configured when new), so that an old binary left there is
+# never measured for today's sources. CORPUS_DIR defaults to ../shared/corpus, RUNS to 3, JOBS
 # (the threads of the parallel rows) to one per core. The runs of all rows take turns, so that
 # a busy moment of the shared machine spreads over them. Columns: median, fastest and slowest
 # wall clock in seconds, games per second, MB per second of uncompressed text, and how many
@@ -17,7 +19,13 @@
 # The books of one thread and of N threads are compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-qb="${1:-build/tools/quarnbook}"
+qb="${1:-}"
+if [ -z "$qb" ]; then
+    [ -f build-bench/CMakeCache.txt ] ||
+        cmake -S . -B build-bench -G Ninja -DBUILD_BENCHMARKS=ON >/dev/null
+    cmake --build build-bench -j "$(nproc)" --target quarnbook >/dev/null
+    qb=build-bench/tools/quarnbook
+fi
 corpus="${2:-../shared/corpus}"
 runs="${3:-3}"
 jobs="${4:-$(nproc)}"
