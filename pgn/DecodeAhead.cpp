@@ -189,6 +189,7 @@ DecodeAhead::DecodeAhead(const String& list, std::int32_t listPos, int firstNumb
 
 DecodeAhead::~DecodeAhead()
 {
+    if (m_scanner) m_scanner->ahead = nullptr;
     Stop();
     Join();
 }
@@ -333,6 +334,7 @@ std::unique_ptr<DecodeAhead> DecodeAhead::ForScanner(PGNScanner& scanner, const 
                                                scanner.FilesOpened() + 1, limits);
     scanner.file = ahead->Adopt(std::move(scanner.file));
     scanner.ahead = ahead.get();
+    ahead->m_scanner = &scanner;
     ahead->Start();
     return ahead;
 }

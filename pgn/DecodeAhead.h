@@ -44,13 +44,13 @@ public:
     // Decoding ahead for a scanner whose input is open and not yet read from: its open file
     // (when compressed) goes on being decoded on a thread of the result, and the later files
     // of its list are opened and decoded there, all taken by the scanner in turn (its ahead
-    // is set; clear it before the result goes). Null, with the scanner unchanged, when there
-    // is nothing to do ahead: one plain file, or an input whose first file did not open,
+    // is set, and cleared again when the result goes). Null, with the scanner unchanged, when
+    // there is nothing to do ahead: one plain file, or an input whose first file did not open,
     // which ends the input before any later file is touched.
     static std::unique_ptr<DecodeAhead> ForScanner(PGNScanner& scanner, const Limits& limits);
     DecodeAhead(const DecodeAhead&) = delete;
     DecodeAhead& operator=(const DecodeAhead&) = delete;
-    // Stops the threads and waits for them.
+    // Stops the threads and waits for them; the scanner of ForScanner takes no more files.
     ~DecodeAhead();
 
     // The file being read already (file number firstNumber - 1, opened and not yet read from):
@@ -76,4 +76,5 @@ private:
     std::shared_ptr<Shared> m_shared;
     int m_threadCount;
     std::vector<std::thread> m_threads;
+    PGNScanner* m_scanner = nullptr; // that takes its files from this (ForScanner)
 };

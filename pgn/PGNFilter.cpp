@@ -39,10 +39,6 @@ void PGNFilter::Run()
             // own meanwhile.
             std::unique_ptr<DecodeAhead> decoding;
             if (decoders >= 0) decoding = DecodeAhead::ForScanner(scanner, DecodeLimits());
-            struct TakeBack { // the scanner stops taking files from it before it goes
-                PGNScanner& s;
-                ~TakeBack() { s.ahead = nullptr; }
-            } takeBack{scanner};
             Parse();
         }
     } catch (const std::bad_alloc&) {

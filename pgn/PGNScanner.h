@@ -202,8 +202,8 @@ public:
     std::int32_t listPos = 0;
     bool failed = false;
     // The files of the list as opened (and decoded) ahead on other threads, where they were
-    // (see DecodeAhead); null: every file is opened here when its turn comes. Whoever sets it
-    // clears it before the DecodeAhead goes.
+    // (see DecodeAhead::ForScanner, which sets it and clears it again); null: every file is
+    // opened here when its turn comes.
     DecodeAhead* ahead = nullptr;
 
 private:

@@ -5,12 +5,12 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "book/MoveNode.h"
 #include "pgn/PGNReader.h"
+#include "tests/book/BookFixtures.h"
 
 namespace {
 
@@ -463,19 +463,7 @@ TEST(PGNFilter, GamesComingBackToTheStartShareTheRootsList)
                                  "1. e4 e5 2. Nf3 Nf6 3. Ng1 Ng8 4. Nf3",
                                  "1. Nc3 Nf6 2. Nb1 Ng8 3. Nf3 Nf6"};
     MoveTree expected;
-    for (const char* line : lines) {
-        Position position;
-        int current = 0;
-        std::istringstream words(line);
-        for (std::string san; words >> san;) {
-            if (san.back() == '.') continue;
-            const int move = position.ReadSAN(san.c_str());
-            int child = expected.FindChild(current, move);
-            if (child == -1) child = expected.AddChild(move, position, current);
-            position.DoMove(move);
-            current = child;
-        }
-    }
+    for (const char* line : lines) (void)AddLine(expected, line);
     const std::string path = WriteTemp("backtostart.pgn", games);
     for (int jobs : {1, 3}) {
         SCOPED_TRACE(jobs);
