@@ -240,30 +240,53 @@ const std::vector<std::vector<int>>& CorpusLines()
     return lines;
 }
 
-// Real games, transpositions and all: the tree holds the first state.range(0) games of the
-// corpus (40 plies each, as an import with load depth 40 would), and each batch adds the
-// next 200 games to a copy of it, in mode state.range(1).
+// The first 40 plies of a game line.
+std::vector<int> Cut40(const std::vector<int>& line)
+{
+    const std::size_t plies = std::min<std::size_t>(line.size(), 40);
+    return std::vector<int>(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(plies));
+}
+
+// The book the corpus games of BM_AddCorpusGames go into: the first `held` games (40 plies
+// each, as an import with load depth 40 would add them), grown with random lines to `nodes`
+// nodes when that is more. Made once per size.
+const MoveTree& CorpusBook(std::size_t held, int nodes)
+{
+    static std::vector<std::pair<std::pair<std::size_t, int>, std::unique_ptr<MoveTree>>> made;
+    for (const auto& [size, tree] : made)
+        if (size == std::make_pair(held, nodes)) return *tree;
+    const auto& games = CorpusLines();
+    auto tree = std::make_unique<MoveTree>();
+    for (std::size_t i = 0; i < held && i < games.size(); ++i) AddLine(*tree, Cut40(games[i]));
+    LineMaker maker(20261224);
+    while (tree->NodeCount() < nodes) AddLine(*tree, maker.Line(40, 0));
+    made.emplace_back(std::make_pair(held, nodes), std::move(tree));
+    return *made.back().second;
+}
+
+// Real games, transpositions and all: the book holds the first state.range(0) games of the
+// corpus, grown with random lines to state.range(1) nodes (0: not grown), and each batch adds
+// the same 200 later games (those after the first BatchFrom) to a copy of it, in mode
+// state.range(2), as the import's tree thread does: its next node blocks made ready on a
+// thread of their own. So the sizes differ only in the book the games go into.
 void BM_AddCorpusGames(benchmark::State& state)
 {
     const auto& games = CorpusLines();
     const auto held = static_cast<std::size_t>(state.range(0));
-    const int mode = static_cast<int>(state.range(1));
-    const int ahead = static_cast<int>(state.range(2));
+    const int grown = static_cast<int>(state.range(1));
+    const int mode = static_cast<int>(state.range(2));
+    const int ahead = static_cast<int>(state.range(3));
     constexpr std::size_t Batch = 200;
-    if (games.size() < held + Batch) {
+    constexpr std::size_t BatchFrom = 80000;
+    if (games.size() < BatchFrom + Batch) {
         state.SkipWithError("the PGN corpus is not there (QB_CORPUS_DIR)");
         return;
     }
-    auto cut = [](const std::vector<int>& line) {
-        const std::size_t plies = std::min<std::size_t>(line.size(), 40);
-        return std::vector<int>(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(plies));
-    };
-    MoveTree base;
-    for (std::size_t i = 0; i < held; ++i) AddLine(base, cut(games[i]));
+    const MoveTree& base = CorpusBook(std::min(held, BatchFrom), grown);
     std::vector<std::vector<int>> batch;
     std::vector<std::vector<NodeKey>> keys;
-    for (std::size_t i = held; i < held + Batch; ++i) {
-        batch.push_back(cut(games[i]));
+    for (std::size_t i = BatchFrom; i < BatchFrom + Batch; ++i) {
+        batch.push_back(Cut40(games[i]));
         keys.push_back(LineKeys(batch.back()));
     }
     MoveTree tree;
@@ -276,9 +299,12 @@ void BM_AddCorpusGames(benchmark::State& state)
         (void)tree.FindNode(start);
         const TreeWork before = tree.Work();
         const int countBefore = tree.NodeCount();
-        state.ResumeTiming();
-        AddLines(tree, batch, keys, mode, ahead);
-        state.PauseTiming();
+        {
+            MoveTree::BlocksAhead blocks(tree);
+            state.ResumeTiming();
+            AddLines(tree, batch, keys, mode, ahead);
+            state.PauseTiming();
+        }
         const TreeWork after = tree.Work();
         nodes += after.nodes - before.nodes;
         entries += after.entries - before.entries;
@@ -361,14 +387,18 @@ void BM_GrowIndex(benchmark::State& state)
     state.counters["bytes/entry"] = static_cast<double>(bytes) / static_cast<double>(entries);
 }
 
-// Each mode at each size in the same run; WalkInterleaved with 4, 8 and 16 lines walked at
+// Each mode at each size in the same run; WalkInterleaved with 4, 8, 16 and 32 lines walked at
 // once (the last argument; 0 for the other modes).
 void CorpusModes(benchmark::internal::Benchmark* b)
 {
-    for (int games : {1000, 10000, 80000}) {
-        b->Args({games, Walk, 0});
-        b->Args({games, WalkAhead, 0});
-        for (int ahead : {4, 8, 16, 32}) b->Args({games, WalkInterleaved, ahead});
+    // 300 games make a book of about 10 thousand nodes, 80000 one of 1.7 million; the last
+    // size is the whole of the latter grown to 10 million nodes.
+    const std::pair<int, int> books[] = {{300, 0}, {1000, 0}, {10000, 0}, {80000, 0},
+                                         {80000, 10000000}};
+    for (const auto& [games, nodes] : books) {
+        b->Args({games, nodes, Walk, 0});
+        b->Args({games, nodes, WalkAhead, 0});
+        for (int ahead : {4, 8, 16, 32}) b->Args({games, nodes, WalkInterleaved, ahead});
     }
 }
 
@@ -383,7 +413,7 @@ void LineModes(benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK(BM_AddCorpusGames)
-    ->ArgNames({"games", "mode", "ahead"})
+    ->ArgNames({"games", "nodes", "mode", "ahead"})
     ->Apply(CorpusModes)
     ->Iterations(10)
     ->Unit(benchmark::kMicrosecond);
