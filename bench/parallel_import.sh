@@ -14,6 +14,8 @@
 # times polyglot's time of the same work. Rows:
 #   polyglot                 make-book -pgn (whole games) or -max-ply 40, on the plain file
 #   1 thread / N threads     quarnbook import --jobs 1 / --jobs N, plain file or the .xz files
+#   one .xz in blocks        the plain file as one .xz written by multi-threaded xz (blocks of
+#                            4 MiB), which N threads decode block by block side by side
 #   parse only               every game read and refused (--min-game-depth 1000): the work the
 #                            threads share, without the tree that one thread builds
 # The books of one thread and of N threads are compared byte for byte.
@@ -38,6 +40,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 xzs=("$corpus"/pgnmentor/*.pgn.xz)
 for f in "${xzs[@]}"; do xz -dc "$f"; done > "$work/mentor.pgn"
+xz -T0 -6 --block-size=4MiB -c "$work/mentor.pgn" > "$work/blocks.pgn.xz"
 bytes=$(stat -c %s "$work/mentor.pgn")
 games=$(grep -c '^\[Event ' "$work/mentor.pgn")
 load_before=$(cut -d' ' -f1 /proc/loadavg)
@@ -61,6 +64,7 @@ for work_kind in full 40; do
     ours "$work_kind: $jobs threads, plain" "$jobs" "$work/mentor.pgn" -- "${opts[@]}"
     ours "$work_kind: 1 thread, .xz" 1 "${xzs[@]}" -- "${opts[@]}"
     ours "$work_kind: $jobs threads, .xz" "$jobs" "${xzs[@]}" -- "${opts[@]}"
+    ours "$work_kind: $jobs threads, one .xz in blocks" "$jobs" "$work/blocks.pgn.xz" -- "${opts[@]}"
 done
 ours "parse only: 1 thread, plain" 1 "$work/mentor.pgn" -- --min-game-depth 1000
 ours "parse only: $jobs threads, plain" "$jobs" "$work/mentor.pgn" -- --min-game-depth 1000
@@ -84,14 +88,14 @@ load_after=$(cut -d' ' -f1 /proc/loadavg)
 stats() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)], a[1], a[NR]}'; }
 printf 'pgnmentor: %d games, %.1f MB; %d runs each; %d cores, load %s before and %s after\n' \
     "$games" "$(echo "$bytes / 1000000" | bc -l)" "$runs" "$(nproc)" "$load_before" "$load_after"
-printf '%-34s %8s %8s %8s %10s %8s %10s\n' row median min max games/s MB/s "x polyglot"
+printf '%-44s %8s %8s %8s %10s %8s %10s\n' row median min max games/s MB/s "x polyglot"
 polyglot_median=0
 for i in "${!commands[@]}"; do
     read -r med lo hi <<<"$(stats <<<"${times[$i]}")"
     [[ "${names[$i]}" == *polyglot ]] && polyglot_median=$med
     ratio=$(awk -v p="$polyglot_median" -v m="$med" 'BEGIN{ if (p > 0 && m > 0) printf "%.1f", p / m; else print "-" }')
     [[ "${names[$i]}" == parse* ]] && ratio="-"
-    printf '%-34s %8.2f %8.2f %8.2f %10.0f %8.1f %10s\n' "${names[$i]}" "$med" "$lo" "$hi" \
+    printf '%-44s %8.2f %8.2f %8.2f %10.0f %8.1f %10s\n' "${names[$i]}" "$med" "$lo" "$hi" \
         "$(echo "$games / $med" | bc -l)" "$(echo "$bytes / $med / 1000000" | bc -l)" "$ratio"
 done
 echo "books of 1 and $jobs threads identical: $same"

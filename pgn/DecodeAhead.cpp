@@ -198,6 +198,7 @@ std::unique_ptr<PGNInput> DecodeAhead::Adopt(std::unique_ptr<PGNInput> input)
 {
     if (!input || !input->ChecksRest()) return input;
     Shared& s = *m_shared;
+    input->DecodeOnThreads(s.limits.threads);
     const std::int64_t rawBytes = input->RawBytes();
     auto slot = std::make_shared<FileSlot>();
     slot->number = s.nextNumber - 1;
@@ -278,6 +279,7 @@ void DecodeAhead::DecoderLoop()
             if (::stat(slot->name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
                 String failure; // the reader meets the failure itself, opening the file again
                 input = OpenPGNInput(slot->name, failure);
+                if (input) input->DecodeOnThreads(s.limits.threads);
             }
             lock.lock();
             if (input) {

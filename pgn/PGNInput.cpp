@@ -263,6 +263,30 @@ public:
         if (!m_ok) Damage("decoder could not be set up");
     }
     ~XzInput() override { lzma_end(&m_lz); }
+    void DecodeOnThreads(int threads) override
+    {
+        if (threads <= 1 || !m_ok || m_lz.total_in != 0 || m_lz.total_out != 0) return;
+        // liblzma's threaded decoder: the blocks of a file whose block headers give their
+        // sizes are decoded side by side; any other file is decoded as before, on this thread.
+        // Without LZMA_FAIL_FAST it hands out everything before a damaged place first, as the
+        // plain decoder does. A quarter of the machine's memory is set aside for decoding,
+        // shared by as many files as threads; where its threads would need more than that
+        // share, it uses one.
+        lzma_mt mt{};
+        mt.flags = LZMA_CONCATENATED;
+        mt.threads = static_cast<std::uint32_t>(threads);
+        const std::uint64_t memory = lzma_physmem();
+        mt.memlimit_threading = (memory > 0 ? memory / 4 : std::uint64_t{1} << 30) /
+                                static_cast<std::uint64_t>(threads);
+        mt.memlimit_stop = UINT64_MAX;
+        lzma_stream threaded = LZMA_STREAM_INIT;
+        if (lzma_stream_decoder_mt(&threaded, &mt) != LZMA_OK) {
+            lzma_end(&threaded);
+            return; // the plain decoder stays
+        }
+        lzma_end(&m_lz);
+        m_lz = threaded;
+    }
     int Read(char* out, int size) override
     {
         if (!m_ok || m_damaged || m_finished) return 0;

@@ -28,6 +28,12 @@ public:
     virtual void CheckRest() {}
     // True when CheckRest reads the rest of the stream (decoders do; plain files do not).
     virtual bool ChecksRest() const { return false; }
+    // Before the first Read: the stream may decode on up to threads threads of its own where
+    // its data allows (an xz file of several blocks, as multi-threaded xz writes them), taking
+    // a share of the memory set aside for decoding as if as many files were decoded at once.
+    // What Read gives, damage included, stays the same; the compressed bytes are taken further
+    // ahead. Streams that cannot use threads ignore it.
+    virtual void DecodeOnThreads(int threads) { (void)threads; }
 
     // True once the stream stopped early because its data was damaged or could not be read.
     bool Damaged() const { return m_damaged; }

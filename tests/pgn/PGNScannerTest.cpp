@@ -1,9 +1,13 @@
 #include "pgn/PGNScanner.h"
 
+#include "pgn/PGNInput.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -384,6 +388,73 @@ TEST(PGNScanner, CompressedFilesReadLikeThePlainFile)
             std::string("gg.pgn") + codec.ending, codec.compress("e4 ") + codec.compress("e5")));
         EXPECT_EQ(twice, (Tokens{"e4@1", "e5@1"}));
     }
+}
+
+// What a stream gives, read in the scanner's block size, and how it ended.
+struct Decoded {
+    std::string text;
+    bool damaged = false;
+    std::string failure;
+    std::int64_t rawBytes = 0;
+};
+
+Decoded DecodeFile(const std::string& name, int threads)
+{
+    String failure;
+    std::unique_ptr<PGNInput> input = OpenPGNInput(name.c_str(), failure);
+    EXPECT_NE(input, nullptr) << failure.c_str();
+    Decoded d;
+    if (!input) return d;
+    input->DecodeOnThreads(threads);
+    std::vector<char> block(PGNScanner::BufferSize);
+    for (int n; (n = input->Read(block.data(), static_cast<int>(block.size()))) > 0;)
+        d.text.append(block.data(), static_cast<std::size_t>(n));
+    d.damaged = input->Damaged();
+    d.failure = input->Failure().c_str();
+    d.rawBytes = input->RawBytes();
+    return d;
+}
+
+// An xz file of several blocks may be decoded on several threads; whole, cut off or damaged,
+// it gives the same text and the same damage as on one thread.
+TEST(PGNInput, XzOfSeveralBlocksDecodesOnThreadsAsOnOne)
+{
+    const std::string text = CompressibleText();
+    const std::string blocks = XzBlocks(text, 32 << 10);
+    std::string corrupt = blocks;
+    corrupt[corrupt.size() / 2] = static_cast<char>(corrupt[corrupt.size() / 2] ^ 0x55);
+    struct Case {
+        const char* what;
+        std::string data;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"whole", blocks, false},
+        {"two streams in a row", blocks + XzBlocks("e4 e5", 32 << 10), false},
+        {"one block", Xz(text), false},
+        {"cut off in the middle", blocks.substr(0, blocks.size() / 2), true},
+        {"cut off in its index", blocks.substr(0, blocks.size() - 20), true},
+        {"damaged in the middle", corrupt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = WriteFile("blocks.pgn.xz", c.data);
+        const Decoded one = DecodeFile(name, 1);
+        EXPECT_EQ(one.damaged, c.damaged);
+        for (int threads : {2, 4}) {
+            const Decoded many = DecodeFile(name, threads);
+            EXPECT_EQ(many.text.size(), one.text.size()) << threads << " threads";
+            EXPECT_TRUE(many.text == one.text) << threads << " threads";
+            EXPECT_EQ(many.damaged, one.damaged);
+            EXPECT_EQ(many.failure, one.failure);
+            // Ahead of the text the compressed bytes are taken in other steps; by the end of
+            // a sound file they are all taken.
+            if (!c.damaged) {
+                EXPECT_EQ(many.rawBytes, static_cast<std::int64_t>(c.data.size()));
+            }
+        }
+    }
+    EXPECT_TRUE(DecodeFile(WriteFile("blocks.pgn.xz", blocks), 4).text == text);
 }
 
 // Regression: the byte counter carried the files of earlier inputs, so a second import from

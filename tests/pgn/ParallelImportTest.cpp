@@ -576,7 +576,8 @@ TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
 // of the reader (a few of them longer than the blocks a file may hold waiting, so that the
 // decoders wait for the reader too), with damaged and cut-off files among them and a file that
 // cannot be opened near the end: the files after it are never read. The reader must still
-// take every block of every file in the order of the list.
+// take every block of every file in the order of the list. One of the long files is xz in
+// several blocks, which the decoders decode on threads of their own.
 std::vector<std::string> ManySmallFiles(unsigned seed, int games)
 {
     const std::string text = GameMaker(seed).Games(games);
@@ -603,7 +604,8 @@ std::vector<std::string> ManySmallFiles(unsigned seed, int games)
             names.push_back(WriteFile(name + ".pgn.bz2", Bzip2(part)));
             break;
         case 2:
-            names.push_back(WriteFile(name + ".pgn.xz", Xz(part)));
+            names.push_back(
+                WriteFile(name + ".pgn.xz", i == 2 ? XzBlocks(part, 16 << 10) : Xz(part)));
             break;
         case 3:
             names.push_back(WriteFile(name + ".pgn.zst", Zstd(part)));
@@ -629,7 +631,7 @@ TEST(ParallelImport, ManyCompressedFilesDecodedAtOnceReadInListOrder)
     const std::string games = GameMaker(9).Games(150);
     std::string damaged = Gzip(games);
     damaged[damaged.size() - 6] ^= 0x33; // its check sum: found after all its text
-    const std::string xz = Xz(games);
+    const std::string xz = XzBlocks(games, 8 << 10);
     std::vector<std::string> withDamage = files;
     withDamage.insert(withDamage.begin() + 9, WriteFile("damaged.pgn.gz", damaged));
     withDamage.insert(withDamage.begin() + 20,

@@ -48,6 +48,31 @@ inline std::string Xz(const std::string& text)
     return out;
 }
 
+// xz in blocks of blockSize bytes of text, each with its sizes in its header, as
+// multi-threaded xz writes a file (one block only when the text fits in one).
+inline std::string XzBlocks(const std::string& text, std::uint64_t blockSize)
+{
+    lzma_mt mt{};
+    mt.threads = 2;
+    mt.block_size = blockSize;
+    mt.preset = 6;
+    mt.check = LZMA_CHECK_CRC64;
+    lzma_stream z = LZMA_STREAM_INIT;
+    EXPECT_EQ(lzma_stream_encoder_mt(&z, &mt), LZMA_OK);
+    std::string out(lzma_stream_buffer_bound(text.size()) + (text.size() / blockSize + 1) * 64,
+                    '\0');
+    z.next_in = reinterpret_cast<const std::uint8_t*>(text.data());
+    z.avail_in = text.size();
+    z.next_out = reinterpret_cast<std::uint8_t*>(out.data());
+    z.avail_out = out.size();
+    lzma_ret rc = LZMA_OK;
+    while (rc == LZMA_OK) rc = lzma_code(&z, LZMA_FINISH);
+    EXPECT_EQ(rc, LZMA_STREAM_END);
+    out.resize(z.total_out);
+    lzma_end(&z);
+    return out;
+}
+
 inline std::string Zstd(const std::string& text)
 {
     std::string out(ZSTD_compressBound(text.size()), '\0');
