@@ -116,10 +116,11 @@ public:
     bool cutAtGameStarts = true;
     // How a run decodes the compressed files of its list ahead of the reading: on this many
     // threads (0: one for every four reading threads, at most four; below 0: none, every file
-    // is read where it is parsed), each file on one thread, with at most filesAhead files open
-    // at once (0: two more than the threads) and at most blocksAhead blocks of 64 KB of
-    // decoded text waiting in each. The files are still read strictly in the order of the
-    // list, and a run gives the same results however they are decoded.
+    // is read where it is parsed), each file on one thread (an xz file written in blocks on
+    // up to as many threads of its own), with at most filesAhead files open at once (0: two
+    // more than the threads) and at most blocksAhead blocks of 64 KB of decoded text waiting
+    // in each. The files are still read strictly in the order of the list, and a run gives the
+    // same results however they are decoded.
     std::int32_t decoders = 0;
     std::int32_t filesAhead = 0;
     std::int32_t blocksAhead = 32;
