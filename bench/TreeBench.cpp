@@ -389,27 +389,26 @@ void BM_GrowIndex(benchmark::State& state)
 
 // Each mode at each size in the same run; WalkInterleaved with 4, 8, 16 and 32 lines walked at
 // once (the last argument; 0 for the other modes).
+void ModeArgs(benchmark::internal::Benchmark* b, int first, int second)
+{
+    b->Args({first, second, Walk, 0});
+    b->Args({first, second, WalkAhead, 0});
+    for (int ahead : {4, 8, 16, 32}) b->Args({first, second, WalkInterleaved, ahead});
+}
+
 void CorpusModes(benchmark::internal::Benchmark* b)
 {
     // 300 games make a book of about 10 thousand nodes, 80000 one of 1.7 million; the last
     // size is the whole of the latter grown to 10 million nodes.
     const std::pair<int, int> books[] = {{300, 0}, {1000, 0}, {10000, 0}, {80000, 0},
                                          {80000, 10000000}};
-    for (const auto& [games, nodes] : books) {
-        b->Args({games, nodes, Walk, 0});
-        b->Args({games, nodes, WalkAhead, 0});
-        for (int ahead : {4, 8, 16, 32}) b->Args({games, nodes, WalkInterleaved, ahead});
-    }
+    for (const auto& [games, nodes] : books) ModeArgs(b, games, nodes);
 }
 
 template <int Nodes>
 void LineModes(benchmark::internal::Benchmark* b)
 {
-    for (int narrow : {0, 4}) {
-        b->Args({Nodes, narrow, Walk, 0});
-        b->Args({Nodes, narrow, WalkAhead, 0});
-        for (int ahead : {4, 8, 16, 32}) b->Args({Nodes, narrow, WalkInterleaved, ahead});
-    }
+    for (int narrow : {0, 4}) ModeArgs(b, Nodes, narrow);
 }
 
 BENCHMARK(BM_AddCorpusGames)
