@@ -44,6 +44,10 @@ int main(int argc, char** argv)
     }
     qputenv("HOME", home);
     QStandardPaths::setTestModeEnabled(true);
+    // A test function that hangs is ended by Qt Test's watchdog, with the stacks of every
+    // thread when gdb is at hand, well before ctest's timeout kills the class unexplained.
+    if (!qEnvironmentVariableIsSet("QTEST_FUNCTION_TIMEOUT"))
+        qputenv("QTEST_FUNCTION_TIMEOUT", "120000");
     const int status = RunTests(argc, argv);
     QDir(QString::fromLocal8Bit(home)).removeRecursively();
     return status;

@@ -113,8 +113,15 @@ public:
     ~EndlessGames()
     {
         End();
-        // A writer still waiting for its reader in open is let through; it sees the end.
+        // A writer still waiting for its reader in open is let through; it sees the end. This
+        // reader also takes what is in the pipe until the writer has gone: a writer waiting
+        // for room in a full pipe when the run closed its end may get to run only after this
+        // open, and then it waits for room again instead of failing, for ever if nobody reads.
         const int reader = open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
+        char discard[4096];
+        while (reader >= 0 && !m_done.load()) {
+            if (read(reader, discard, sizeof discard) <= 0) QThread::msleep(1);
+        }
         m_writer.join();
         if (reader >= 0) close(reader);
         unlink(QFile::encodeName(m_path).constData());
@@ -131,6 +138,10 @@ private:
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        struct Done {
+            std::atomic<bool>& done;
+            ~Done() { done.store(true); }
+        } done{m_done};
         const int fd = open(QFile::encodeName(m_path).constData(), O_WRONLY);
         if (fd < 0) return;
         const QByteArray game = QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black "
@@ -154,6 +165,7 @@ private:
     QString m_path;
     std::atomic<bool> m_held;
     std::atomic<bool> m_end{false};
+    std::atomic<bool> m_done{false}; // the writer has closed its end
     std::thread m_writer;
 };
 
@@ -213,6 +225,10 @@ QString InfoText(ProcessPGN& dialog)
     return Control<QPlainTextEdit>(dialog, "information")->toPlainText();
 }
 
+// How long a wait for a run's end may take, in milliseconds: far more than a run takes on a
+// busy machine under the sanitizers; a wait returns as soon as the run has ended.
+constexpr int RunEnds = 60000;
+
 // Sets the file list and the minimum game depth, clicks Import and waits for the run's end.
 void ImportAndWait(ProcessPGN& dialog, const QString& fileList, const char* minDepth = "40")
 {
@@ -220,7 +236,7 @@ void ImportAndWait(ProcessPGN& dialog, const QString& fileList, const char* minD
     Edit(dialog, "minGameDepth")->setText(QString::fromLatin1(minDepth));
     Button(dialog, "import")->click();
     QCOMPARE(dialog.ImportState(), ProcessPGN::State::Importing);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
 }
 
 QStringList Names(QListWidget* list)
@@ -302,7 +318,7 @@ private slots:
         Button(dialog, "import")->click();
         // What the user types while the reports come in stays as typed.
         Edit(dialog, "engineName")->setText(QStringLiteral("typed meanwhile"));
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QCOMPARE(Edit(dialog, "engineName")->text(), QStringLiteral("typed meanwhile"));
         QCOMPARE(Counters(dialog), (QList<int>{10, 7, 0, 3}));
         const QString text = InfoText(dialog);
@@ -488,7 +504,7 @@ private slots:
         Edit(dialog, "fileList")->setText(games.Path());
         Button(dialog, "import")->click();
         states << Buttons(dialog);
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         states << Buttons(dialog);
         QCOMPARE(states, (QStringList{"Importing -+-", "Stopped +--", "Ready +-+"}));
         const QList<int> counters = Counters(dialog);
@@ -529,7 +545,7 @@ private slots:
         Edit(dialog, "minGameDepth")->setText(QStringLiteral("0"));
         Button(dialog, "import")->click();
         QCOMPARE(Buttons(dialog), QStringLiteral("Importing -+-"));
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QCOMPARE(messages.count(ImportFinished), 1);
         QCOMPARE(messages.count(ImportError), 1);
         QCOMPARE(Counters(dialog), (QList<int>{30, 29, 0, 1}));
@@ -609,7 +625,7 @@ private slots:
             Button(dialog, "import")->click();
             QVERIFY2(*reported, c.name);
             QCOMPARE(seen, QString::fromLatin1(c.message));
-            QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
             const MoveTree* tree = dialog.WorkingTree();
             QVERIFY2(tree->Node(0).engineWinsAsWhite == c.engineGames, c.name);
             QVERIFY2(tree->NodeCount() - 1 == c.lineNodes, c.name);
@@ -731,7 +747,7 @@ private slots:
         // Both files go in; b is plain text, whatever its name says, and read as such.
         Edit(dialog, "minGameDepth")->setText(QStringLiteral("0"));
         Button(dialog, "import")->click();
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QCOMPARE(Counters(dialog), (QList<int>{2, 2, 0, 0}));
     }
 
@@ -776,13 +792,13 @@ private slots:
         // Every game skipped as too short: the working tree is the book's, nothing to ask.
         Edit(dialog, "minGameDepth")->setText(QStringLiteral("100"));
         Button(dialog, "import")->click();
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QCOMPARE(Counters(dialog), (QList<int>{3, 3, 3, 0}));
         QVERIFY(!dialog.HoldsImportedGames());
 
         Edit(dialog, "minGameDepth")->setText(QStringLiteral("0"));
         Button(dialog, "import")->click();
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QVERIFY(dialog.HoldsImportedGames());
 
         // Cancel keeps the application open and the games where they are.
@@ -806,7 +822,7 @@ private slots:
             QVERIFY(dialog.HoldsImportedGames());
             Button(dialog, "stopImport")->click();
             QVERIFY(dialog.HoldsImportedGames());
-            QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+            QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         }
 
         // Yes takes them over as OK does; then the book is modified and the save question
@@ -834,7 +850,7 @@ private slots:
         QCOMPARE(&shell.Import(), &dialog);
         Edit(dialog, "fileList")->setText(file);
         Button(dialog, "import")->click(); // three games skipped, counted all the same
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QCOMPARE(&shell.Import(), &dialog);
         EndlessGames endless(scratch, true);
         Edit(dialog, "fileList")->setText(endless.Path());
@@ -842,7 +858,7 @@ private slots:
         QVERIFY(!dialog.HoldsImportedGames());
         endless.Release();
         Button(dialog, "stopImport")->click();
-        QTRY_COMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
         QVERIFY(!dialog.HoldsImportedGames());
     }
 };
