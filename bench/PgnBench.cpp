@@ -125,8 +125,8 @@ BENCHMARK(BM_ImportGames)->Unit(benchmark::kMillisecond);
 // batch that is added, the others fill the books.
 constexpr int BatchGames = 500;
 struct MasterGames {
-    std::string fill;  // every game before the batch
-    std::string batch; // the batch
+    std::string fill;                // every game before the batch
+    std::string batch;               // the batch
     std::vector<std::size_t> starts; // where each game of fill starts
 };
 
@@ -191,10 +191,9 @@ void GrowWithRandomLines(MoveTree& tree, int nodes)
 // to `nodes` nodes when that is more. Made once per size.
 const MoveTree& Book(int games, int nodes)
 {
-    static std::vector<std::unique_ptr<PGNFilter>> made;
-    static std::vector<std::pair<int, int>> sizes;
-    for (std::size_t i = 0; i < sizes.size(); ++i)
-        if (sizes[i] == std::make_pair(games, nodes)) return made[i]->tree;
+    static std::vector<std::pair<std::pair<int, int>, std::unique_ptr<PGNFilter>>> made;
+    for (const auto& [size, filter] : made)
+        if (size == std::make_pair(games, nodes)) return filter->tree;
     const MasterGames& m = Masters();
     auto filter = std::make_unique<PGNFilter>();
     TakeWholeGames(*filter);
@@ -204,9 +203,8 @@ const MoveTree& Book(int games, int nodes)
     filter->scanner.SetMemoryInput(m.fill.data(), end, "fill.pgn");
     filter->Parse();
     GrowWithRandomLines(filter->tree, nodes);
-    sizes.emplace_back(games, nodes);
-    made.push_back(std::move(filter));
-    return made.back()->tree;
+    made.emplace_back(std::make_pair(games, nodes), std::move(filter));
+    return made.back().second->tree;
 }
 
 // The batch of master games added to a copy of a book (its index built beforehand, as after

@@ -108,7 +108,10 @@ public:
     {
         if (mkfifo(QFile::encodeName(m_path).constData(), 0600) != 0)
             qWarning("cannot make the pipe %s", qPrintable(m_path));
-        m_writer = std::thread([this] { Write(); });
+        m_writer = std::thread([this] {
+            Write();
+            m_done.store(true);
+        });
     }
     ~EndlessGames()
     {
@@ -138,10 +141,6 @@ private:
         sigemptyset(&pipe);
         sigaddset(&pipe, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-        struct Done {
-            std::atomic<bool>& done;
-            ~Done() { done.store(true); }
-        } done{m_done};
         const int fd = open(QFile::encodeName(m_path).constData(), O_WRONLY);
         if (fd < 0) return;
         const QByteArray game = QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black "
