@@ -128,7 +128,7 @@ QAction* MainFrame::MakeAction(int id, const QString& text, const QString& promp
     action->setObjectName(QStringLiteral("action%1").arg(id));
     const QString lines = prompt.isEmpty() ? PromptOf(id) : prompt;
     if (!lines.isEmpty()) {
-        const int cut = lines.indexOf(QLatin1Char('\n'));
+        const qsizetype cut = lines.indexOf(QLatin1Char('\n'));
         action->setStatusTip(lines.left(cut));
         if (cut >= 0) action->setToolTip(lines.mid(cut + 1));
     }

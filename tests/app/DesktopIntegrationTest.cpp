@@ -64,7 +64,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
             QMap<QString, QString> entry;
             for (const QByteArray& line : file.readAll().split('\n')) {
-                const int eq = line.indexOf('=');
+                const qsizetype eq = line.indexOf('=');
                 if (eq > 0)
                     entry.insert(QString::fromUtf8(line.left(eq)),
                                  QString::fromUtf8(line.mid(eq + 1)));
