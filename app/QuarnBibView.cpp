@@ -259,18 +259,7 @@ void QuarnBibView::OnWeightEdited(const QString& text)
     if (!item.isValid()) return;
     MoveTree& tree = m_doc.m_tree;
     const SearchPath path = m_model->PathOf(item);
-    // The difference against the weight as shown, which is never below 0: a node whose
-    // corrected weight is below 0 keeps that shortfall.
-    MoveNode& node = tree.Node(LastNode(path));
-    const long long corrected =
-        static_cast<long long>(node.manualWeight) + m_weight - ItemWeight(tree, path);
-    const auto manual = static_cast<std::int32_t>(
-        std::clamp<long long>(corrected, std::numeric_limits<std::int32_t>::min(),
-                              std::numeric_limits<std::int32_t>::max()));
-    if (manual != node.manualWeight) {
-        node.manualWeight = manual;
-        m_doc.SetModifiedFlag();
-    }
+    if (SetItemWeight(tree, path, m_weight)) m_doc.SetModifiedFlag();
     m_likeliness = ItemLikeliness(tree, path);
     // The weight edit keeps what is being typed; the others show the new values.
     m_likelinessEdit->setText(QString::number(m_likeliness));
