@@ -40,6 +40,7 @@
 #include "book/Parallel.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
+#include "core/Prefetch.h"
 #include "core/TextFile.h"
 
 namespace {
@@ -569,9 +570,9 @@ bool BookLoader::WalkList(Task task, Worker& worker, int depthLimit, std::vector
             MoveNode& n = nodes[at];
             // The nodes met next: the first of its list, or the next of this one.
             if (n.firstChild != -1)
-                __builtin_prefetch(&nodes[static_cast<std::size_t>(n.firstChild)]);
+                Prefetch(&nodes[static_cast<std::size_t>(n.firstChild)]);
             if (n.nextSibling != -1)
-                __builtin_prefetch(&nodes[static_cast<std::size_t>(n.nextSibling)]);
+                Prefetch(&nodes[static_cast<std::size_t>(n.nextSibling)]);
             const bool legal = known && pos.IsLegalMove(n.move);
             n.illegal = known && !legal;
             worker.illegal += n.illegal ? 1 : 0;
