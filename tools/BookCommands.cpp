@@ -68,7 +68,8 @@ int RunInfo(const std::vector<std::string>& args)
 {
     if (WantsHelp(args, "info",
                   "Prints the node count, the ten book options and the root's counters; and the\n"
-                  "moves that are not legal in their positions, when the book holds any."))
+                  "moves that are not legal in their positions, when the book holds any, and the\n"
+                  "nodes whose counters stopped at their largest value."))
         return 0;
     if (args.size() != 1) return Fail("info", "one book file expected", 2);
     MoveTree tree;
@@ -82,6 +83,10 @@ int RunInfo(const std::vector<std::string>& args)
     PrintOptions(tree.options);
     std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
     std::printf("Results: %s\n", ResultsText(tree.Node(0)).c_str());
+    // A counter at its largest value counts no more games: it says "at least".
+    if (const int saturated = tree.CountSaturatedNodes())
+        std::printf("saturated=%d (nodes with a counter at %d, which counts no more games)\n",
+                    saturated, CounterMax);
     return 0;
 }
 
