@@ -15,6 +15,7 @@
 #include "book/Presentation.h"
 #include "core/FileLock.h"
 #include "core/String.h"
+#include "core/TextFile.h"
 #include "tools/Command.h"
 
 namespace {
@@ -25,10 +26,11 @@ void PrintOptions(const BookOptions& options)
         std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
+// Every command that saves holds the book's lock (LockBook).
 bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
 {
     String error;
-    if (!tree.Save(fileName.c_str(), error)) {
+    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{false, true})) {
         status = Fail(command, error.c_str());
         return false;
     }

@@ -21,9 +21,9 @@ namespace {
 // after reporting when both names lead to one file.
 bool OutputIsNotBook(const char* command, const std::string& output, const std::string& book)
 {
-    if (!SameFile(output.c_str(), book.c_str())) return true;
-    Fail(command, "the output '" + output + "' is the same file as the book '" + book +
-                      "'; nothing was changed");
+    const std::string refusal = SameFileRefusal("the output", output, "the book", book);
+    if (refusal.empty()) return true;
+    Fail(command, refusal);
     return false;
 }
 

@@ -24,6 +24,7 @@
 #include "core/FileLock.h"
 #include "core/FileSystem.h"
 #include "core/String.h"
+#include "core/TextFile.h"
 #include "pgn/ImportQueue.h"
 #include "pgn/ImportSettings.h"
 #include "pgn/PGNFilter.h"
@@ -260,9 +261,9 @@ bool OutputIsNoInput(const char* command, const std::string& output, const char*
     if (&output != &o.book) inputs.emplace_back(&o.book, "the book");
     for (const std::string& pgn : o.pgns) inputs.emplace_back(&pgn, "the PGN file");
     for (const auto& [input, role] : inputs) {
-        if (SameFile(output.c_str(), input->c_str())) {
-            status = Fail(command, std::string(what) + " '" + output + "' is the same file as " +
-                                       role + " '" + *input + "'; nothing was changed");
+        const std::string refusal = SameFileRefusal(what, output, role, *input);
+        if (!refusal.empty()) {
+            status = Fail(command, refusal);
             return false;
         }
     }
@@ -282,6 +283,8 @@ int RunImport(ImportOptions& o)
     if (const int error = ReplaceableError(o.book.c_str()))
         return Fail(cmd, "cannot write the book '" + o.book + "': " + std::strerror(error) +
                              "; nothing was imported");
+    if (const int error = BesideError(o.book.c_str()))
+        return Fail(cmd, CannotWriteBeside(o.book.c_str(), error).c_str());
     FileLock lock;
     if (!LockBook(cmd, o.book, lock)) return 1;
     if (!o.errorsFile.empty()) {
@@ -372,7 +375,7 @@ int RunImport(ImportOptions& o)
         return Fail(cmd, "the input was not read to its end; the book file was not changed");
 
     String error;
-    if (!filter.tree.Save(o.book.c_str(), error))
+    if (!filter.tree.Save(o.book.c_str(), error, ReplaceOptions{false, true}))
         return Fail(cmd, std::string("cannot save the book: ") + error.c_str());
     return 0;
 }
