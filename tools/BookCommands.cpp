@@ -76,6 +76,7 @@ int RunInfo(const std::string& book)
 struct OptionsArguments {
     std::string book;
     std::vector<std::string> assignments;
+    bool quiet = false;
 };
 
 int RunOptions(const OptionsArguments& arguments)
@@ -108,7 +109,7 @@ int RunOptions(const OptionsArguments& arguments)
     }
     tree.options = options;
     if (!SaveBook("options", book, tree, status)) return status;
-    PrintOptions(tree.options);
+    if (!arguments.quiet) PrintOptions(tree.options);
     return 0;
 }
 
@@ -116,6 +117,7 @@ struct AddLineArguments {
     std::string book;
     std::vector<std::string> moves;
     int weight = 10;
+    bool quiet = false;
 };
 
 int RunAdd(const AddLineArguments& a)
@@ -131,8 +133,9 @@ int RunAdd(const AddLineArguments& a)
 
     String error;
     const bool read =
-        AddSanLine(tree, sans, weight, error, [&tree](const SearchPath& item, int, bool added) {
-            std::printf("%s %s\n", ItemLabel(tree, item).c_str(), added ? "(added)" : "(known)");
+        AddSanLine(tree, sans, weight, error, [&](const SearchPath& item, int, bool added) {
+            if (!a.quiet)
+                std::printf("%s %s\n", ItemLabel(tree, item).c_str(), added ? "(added)" : "(known)");
         });
     if (!read) return Fail("add", error.c_str());
     if (!SaveBook("add", file, tree, status)) return status;
@@ -225,6 +228,7 @@ CommandRun SetUpOptions(CLI::App& command)
     auto a = std::make_shared<OptionsArguments>();
     AddArgument(command, "BOOK", a->book, "the book");
     AddArguments(command, "NAME=VALUE", a->assignments, "an option to set");
+    AddQuiet(command, a->quiet);
     return [a] { return RunOptions(*a); };
 }
 
@@ -235,6 +239,7 @@ CommandRun SetUpAdd(CLI::App& command)
     AddArguments(command, "SAN", a->moves, "the moves from the start position");
     AddNumber(command, "--weight", "W", a->weight, INT_MIN, INT_MAX,
               "the manual weight of the moves added (10)");
+    AddQuiet(command, a->quiet);
     return [a] { return RunAdd(*a); };
 }
 
