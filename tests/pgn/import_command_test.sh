@@ -64,7 +64,7 @@ cmp -s jobs1.book jobs3.book || fail "--jobs 3 made another book"
 cmp -s jobs1.txt jobs3.txt || fail "--jobs 3 reported otherwise"
 cmp -s jobs1.out jobs3.out || fail "--jobs 3 counted otherwise: $(cat jobs3.out)"
 if "$qb" import jobs.book games.pgn --jobs many 2>msg.txt; then fail "--jobs many was accepted"; fi
-grep -q -- "--jobs needs a number" msg.txt || fail "no --jobs message: $(cat msg.txt)"
+grep -q -- "--jobs needs a whole number from 0 to 1024, not .many." msg.txt || fail "no --jobs message: $(cat msg.txt)"
 
 cp new.book before.book
 # Refusals leave the book untouched and fail with a message.
