@@ -87,6 +87,8 @@ public:
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
     // below them.
     IllegalMoves CountIllegalMoves() const;
+    // Nodes with a counter that has reached CounterMax and counts no more games.
+    int CountSaturatedNodes() const;
     // Whether the loader marked any node illegal; false for a tree built by AddChild alone.
     bool HasIllegalMoves() const { return m_hasIllegal; }
 

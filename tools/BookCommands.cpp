@@ -70,6 +70,10 @@ int RunInfo(const std::string& book)
     PrintOptions(tree.options);
     std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
     std::printf("Results: %s\n", ResultsText(tree.Node(0)).c_str());
+    // A counter at its largest value counts no more games: it says "at least".
+    if (const int saturated = tree.CountSaturatedNodes())
+        std::printf("saturated=%d (nodes with a counter at %d, which counts no more games)\n",
+                    saturated, CounterMax);
     return 0;
 }
 
@@ -264,7 +268,7 @@ const CommandRegistrar infoCommand{
     SetUpInfo,
     "Prints the node count, the ten book options and the counters of the start\n"
     "position; and the moves that are not legal in their positions, when the book\n"
-    "holds any."};
+    "holds any, and the nodes whose counters stopped at their largest value."};
 const CommandRegistrar optionsCommand{
     CommandGroup::Books, "options", "BOOK [NAME=VALUE]...", "show or set the book options",
     SetUpOptions,
