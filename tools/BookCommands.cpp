@@ -83,6 +83,7 @@ struct OptionsArguments {
     std::string book;
     std::vector<std::string> assignments;
     bool inPlace = false;
+    bool quiet = false;
 };
 
 int RunOptions(const OptionsArguments& arguments)
@@ -115,7 +116,7 @@ int RunOptions(const OptionsArguments& arguments)
     }
     tree.options = options;
     if (!SaveBook("options", book, tree, arguments.inPlace, status)) return status;
-    PrintOptions(tree.options);
+    if (!arguments.quiet) PrintOptions(tree.options);
     return 0;
 }
 
@@ -124,6 +125,7 @@ struct AddLineArguments {
     std::vector<std::string> moves;
     int weight = 10;
     bool inPlace = false;
+    bool quiet = false;
 };
 
 int RunAdd(const AddLineArguments& a)
@@ -146,7 +148,7 @@ int RunAdd(const AddLineArguments& a)
         });
     if (!read) return Fail("add", error.c_str());
     if (!SaveBook("add", file, tree, a.inPlace, status)) return status;
-    std::fputs(told.c_str(), stdout);
+    if (!a.quiet) std::fputs(told.c_str(), stdout);
     return 0;
 }
 
@@ -238,6 +240,7 @@ CommandRun SetUpOptions(CLI::App& command)
     AddArgument(command, "BOOK", a->book, "the book");
     AddArguments(command, "NAME=VALUE", a->assignments, "an option to set");
     command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    AddQuiet(command, a->quiet);
     return [a] { return RunOptions(*a); };
 }
 
@@ -249,6 +252,7 @@ CommandRun SetUpAdd(CLI::App& command)
     AddNumber(command, "--weight", "W", a->weight, INT_MIN, INT_MAX,
               "the manual weight of the moves added (10)");
     command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    AddQuiet(command, a->quiet);
     return [a] { return RunAdd(*a); };
 }
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "book/MoveTree.h"
@@ -105,6 +106,58 @@ CLI::Option* AddChoice(CLI::App& command, const char* name, std::string& value,
     return command.add_option_function<std::string>(name, read, help)
         ->option_text(shown)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+}
+
+CLI::Option* AddQuiet(CLI::App& command, bool& quiet)
+{
+    return command.add_flag("-q,--quiet", quiet, "no progress and no summary lines");
+}
+
+bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+OutputFile::~OutputFile()
+{
+    if (m_temporary) ::unlink(m_path.c_str());
+}
+
+bool OutputFile::Open(const char* command, const std::string& name)
+{
+    m_path = name;
+    if (!IsStandardStream(name)) return true;
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/quarnbook-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        Fail(command, "cannot make a temporary file for standard output in '" +
+                          pattern.substr(0, pattern.rfind('/')) + "': " + std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    m_path = pattern;
+    m_temporary = true;
+    return true;
+}
+
+bool OutputFile::Finish(const char* command)
+{
+    if (!m_temporary) return true;
+    std::FILE* in = std::fopen(m_path.c_str(), "rb");
+    if (!in) {
+        Fail(command, "cannot read back '" + m_path + "': " + std::strerror(errno));
+        return false;
+    }
+    char buffer[1 << 16];
+    std::size_t n;
+    bool written = true;
+    while (written && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        written = std::fwrite(buffer, 1, n, stdout) == n;
+    const bool read = !std::ferror(in);
+    std::fclose(in);
+    if (written && std::fflush(stdout) == 0 && read) return true;
+    Fail(command, std::string(read ? "writing standard output failed: "
+                                   : "reading back the temporary output failed: ") +
+                      std::strerror(errno));
+    return false;
 }
 
 int Fail(const char* name, const std::string& message, int status)

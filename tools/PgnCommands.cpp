@@ -79,12 +79,18 @@ bool FileExists(const std::string& name)
 }
 
 // Joins the PGN names into the ";"-separated list the scanner reads, after checking that
-// each can be read. A name holding ";" cannot be put into such a list.
+// each can be read; "-" is standard input. A name holding ";" cannot be put into such a list.
 bool BuildFileList(const char* command, const std::vector<std::string>& names, String& list,
                    int& status)
 {
     std::string joined;
-    for (const std::string& n : names) {
+    if (std::count_if(names.begin(), names.end(), IsStandardStream) > 1) {
+        status = Fail(command, "standard input (-) can be read only once", ExitUsage);
+        return false;
+    }
+    for (const std::string& given : names) {
+        // Standard input is read under the name the system gives it.
+        const std::string n = IsStandardStream(given) ? "/dev/stdin" : given;
         if (n.find(';') != std::string::npos) {
             status = Fail(command, "the PGN file name '" + n +
                                        "' contains ';', which separates the names of a file "
@@ -119,6 +125,7 @@ struct ImportOptions {
     std::string sides;
     bool onlyEngineGames = false;
     bool inPlace = false;
+    bool quiet = false;
 };
 
 const char* const ImportDetails =
@@ -228,13 +235,20 @@ public:
         else
             std::fputs(ForStream(stderr, report).c_str(), stderr);
     }
-    // Ends the output; complete tells that the run was not cut short.
-    void Finish(bool complete)
+    // Ends the output; complete tells that the run was not cut short. Returns false after
+    // reporting when the reports did not all reach the file.
+    [[nodiscard]] bool Finish(bool complete)
     {
         if (!m_fileName.empty() && !m_failed && !m_file && complete) Open();
-        if (m_file && std::fclose(m_file) != 0)
-            Fail("import", "writing '" + m_fileName + "' failed: " + std::strerror(errno));
+        if (!m_file) return true;
+        const bool failedBefore = std::ferror(m_file) != 0;
+        const bool closed = std::fclose(m_file) == 0;
+        const int error = errno;
         m_file = nullptr;
+        if (closed && !failedBefore) return true;
+        Fail("import", "writing '" + m_fileName + "' failed" +
+                           (closed ? "" : std::string(": ") + std::strerror(error)));
+        return false;
     }
 
 private:
@@ -330,7 +344,7 @@ int RunImport(ImportOptions& o)
         return Fail(cmd, "could not start the import thread; the book was not changed");
     }
 
-    const bool showProgress = ::isatty(2) != 0;
+    const bool showProgress = !o.quiet && ::isatty(2) != 0;
     const auto started = std::chrono::steady_clock::now();
     bool finished = false;
     bool interrupted = false;
@@ -369,10 +383,12 @@ int RunImport(ImportOptions& o)
     filter.Stop(); // joins the worker: the tree is ours again
     sigaction(SIGINT, &previous, nullptr);
     if (progressShown) std::fputs("\r\033[K", stderr);
-    reports.Finish(!interrupted);
+    const bool reported = reports.Finish(!interrupted);
 
-    PrintCounters(stdout, filter);
+    if (!o.quiet) PrintCounters(stdout, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);
+    // The reports tell which games did not go in: a book without them is not kept either.
+    if (!reported) return Fail(cmd, "the error reports were lost; the book file was not changed");
     // What was read of an input that could not be read to its end is no import of it.
     if (ReportInputProblems(cmd, filter))
         return Fail(cmd, "the input was not read to its end; the book file was not changed");
@@ -403,7 +419,6 @@ int RunPlayers(const std::vector<std::string>& args)
         std::fputs(ForStream(stdout, n).c_str(), stdout);
         std::fputc('\n', stdout);
     }
-    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the list failed");
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
@@ -422,7 +437,6 @@ int RunLines(const std::vector<std::string>& args)
     lister.OpenFiles(fileList);
     lister.Parse();
     const bool incomplete = ReportInputProblems(cmd, lister);
-    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the lines failed");
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
@@ -431,7 +445,7 @@ CommandRun SetUpImport(CLI::App& command)
     auto o = std::make_shared<ImportOptions>();
     ImportSettings& s = o->settings;
     AddArgument(command, "BOOK", o->book, "the book the games go into");
-    AddArguments(command, "PGN", o->pgns, "the game files", true);
+    AddArguments(command, "PGN", o->pgns, "the game files; -: standard input", true);
     AddNumber(command, "--load-depth", "N", s.loadDepth, 0, 1 << 30,
               "add the first N + 1 half-moves; 0: all (40)");
     AddNumber(command, "--min-game-depth", "N", s.minGameDepth, ImportSettings::MinGameDepthLow,
@@ -450,20 +464,21 @@ CommandRun SetUpImport(CLI::App& command)
     AddNumber(command, "--jobs", "N", s.jobs, 0, 1024,
               "read the games on N threads; 0: one a core (0)");
     command.add_flag("--in-place", o->inPlace, "write the book itself if need be");
+    AddQuiet(command, o->quiet);
     return [o] { return RunImport(*o); };
 }
 
 CommandRun SetUpPlayers(CLI::App& command)
 {
     auto pgns = std::make_shared<std::vector<std::string>>();
-    AddArguments(command, "PGN", *pgns, "the game files", true);
+    AddArguments(command, "PGN", *pgns, "the game files; -: standard input", true);
     return [pgns] { return RunPlayers(*pgns); };
 }
 
 CommandRun SetUpLines(CLI::App& command)
 {
     auto pgns = std::make_shared<std::vector<std::string>>();
-    AddArguments(command, "PGN", *pgns, "the game files", true);
+    AddArguments(command, "PGN", *pgns, "the game files; -: standard input", true);
     return [pgns] { return RunLines(*pgns); };
 }
 
