@@ -400,6 +400,14 @@ void MoveTree::LinkFirstChild(const NodeKey& target, int n)
     SetParent(n, receivingOwner);
 }
 
+int MoveTree::CountSaturatedNodes() const
+{
+    int count = 0;
+    for (int i = 0; i < m_nodeCount; ++i)
+        if (m_nodes[static_cast<std::size_t>(i)].Saturated()) ++count;
+    return count;
+}
+
 IllegalMoves MoveTree::CountIllegalMoves() const
 {
     // Depth first from the root through owners, as the walks go, but without positions: the

@@ -11,6 +11,12 @@
 #include "chess/Position.h"
 #include "core/String.h"
 
+struct ReplaceOptions;
+
+// The refusal of a save that can make no file beside the book (error: the system's error
+// number): "cannot write beside 'NAME' (Permission denied): the book was not changed".
+String CannotWriteBeside(const String& fileName, int error);
+
 // A search path: element 0 the depth d >= 1, elements 1..d node indices from the root (0).
 using SearchPath = std::vector<std::int32_t>;
 
@@ -81,6 +87,8 @@ public:
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
     // below them.
     IllegalMoves CountIllegalMoves() const;
+    // Nodes with a counter that has reached CounterMax and counts no more games.
+    int CountSaturatedNodes() const;
     // Whether the loader marked any node illegal; false for a tree built by AddChild alone.
     bool HasIllegalMoves() const { return m_hasIllegal; }
 
@@ -166,9 +174,16 @@ public:
     MergeResult Merge(MoveTree& other);
 
     // Book document file. A failed load leaves this tree unchanged and puts a message into
-    // error; a failed save leaves the previous file in place.
+    // error. A save writes a new file beside the old one and renames it over it, so a failed
+    // save leaves the previous file as it was; where no file can be made beside it, the save
+    // is refused with the sentence of CannotWriteBeside, unless how.inPlace asks for the
+    // book to be written in place then (see TextFile::OpenReplacing). A caller that holds the
+    // book's FileLock says so in how.locked: the save then also removes what killed saves
+    // of the book left behind.
     [[nodiscard]] bool Load(const String& fileName, String& error);
     [[nodiscard]] bool Save(const String& fileName, String& error) const;
+    [[nodiscard]] bool Save(const String& fileName, String& error,
+                            const ReplaceOptions& how) const;
 
     // Compressed book. Returns false when the file could not be written (reported on stderr;
     // error, when given, receives the sentence a window shows: "Cannot write the compressed

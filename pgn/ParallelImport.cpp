@@ -5,6 +5,7 @@
 #include <exception>
 #include <vector>
 
+#include "core/Counter.h"
 #include "pgn/ChunkParser.h"
 #include "pgn/ChunkReader.h"
 #include "pgn/PGNFilter.h"
@@ -13,7 +14,7 @@ namespace {
 
 inline void Bump(std::atomic<std::int32_t>& counter)
 {
-    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    counter.store(CountedOnce(counter.load(std::memory_order_relaxed)), std::memory_order_relaxed);
 }
 
 ChunkReader::Settings ReaderSettings(const PGNFilter& f, std::int32_t jobs)

@@ -46,8 +46,8 @@ wait "$reader" || true
 "$qb" export base.book plain.qcb >/dev/null
 cmp -s received.qcb plain.qcb || fail "the FIFO did not get the compressed book"
 
-# A read-only book is refused, and a writable book in a folder that takes no new file is
-# written in place.
+# A read-only book is refused, and so is a writable book in a folder that takes no new file:
+# written in place, an interrupted save would leave it damaged.
 mkdir shut
 cp base.book shut/locked.book
 cp base.book shut/open.book
@@ -58,10 +58,33 @@ if as_user "$qb" add shut/locked.book d4 >/dev/null 2>msg.txt; then fail "a read
 grep -q "Permission denied" msg.txt || fail "no reason for the refusal: $(cat msg.txt)"
 cmp -s shut/locked.book base.book || fail "the read-only book changed"
 chmod 555 shut
-as_user "$qb" add shut/open.book d4 >/dev/null 2>msg.txt || fail "in-place write failed: $(cat msg.txt)"
-"$qb" show shut/open.book | grep d2d4 >/dev/null || fail "the in-place write lost the move"
+if as_user "$qb" add shut/open.book d4 >/dev/null 2>msg.txt; then fail "a book without room beside it was saved"; fi
+grep -qF "quarnbook add: cannot write beside 'shut/open.book' (Permission denied): the book was not changed" msg.txt \
+  || fail "no word of the refusal: $(cat msg.txt)"
+cmp -s shut/open.book base.book || fail "the refused book changed"
 [ "$(ls shut | tr '\n' ' ')" = "locked.book open.book " ] || fail "files left: $(ls shut)"
 chmod 755 shut
+
+# A book name of 250 characters is saved beside it too (its temporary file has a short name).
+long="$(printf 'l%.0s' $(seq 245)).book"
+cp base.book "$long"
+inode="$(stat -c %i "$long")"
+"$qb" add "$long" d4 >/dev/null 2>msg.txt || fail "a long book name was not saved: $(cat msg.txt)"
+[ "$(stat -c %i "$long")" != "$inode" ] || fail "a long book name was written in place"
+"$qb" show "$long" | grep d2d4 >/dev/null || fail "the long-named book lost the move"
+rm "$long"
+
+# A save killed outright (no handler runs) leaves its temporary file, which nobody holds any
+# more; the next save of the book removes it, and leaves those of another book and the user's
+# own files alone.
+mkdir killed
+cp base.book killed/k.book
+for name in k.book.qbtmp-Ab12Cd o.book.qbtmp-Ab12Cd k.book.qbtmp-mine k.book.Ab12Cd; do
+  head -c 100000 /dev/zero > "killed/$name"
+done
+"$qb" add killed/k.book d4 >/dev/null
+[ "$(ls killed | tr '\n' ' ')" = "k.book k.book.Ab12Cd k.book.qbtmp-mine o.book.qbtmp-Ab12Cd " ] \
+  || fail "stale files after the next save: $(ls killed)"
 
 # A file size limit fails the save with its reason; the old book stays, nothing is left.
 # (Each line adds about 550 bytes; the limit is 1024.)
@@ -121,6 +144,11 @@ for target in no/such/folder.book shut/locked.book; do
     || fail "import into $target: $(cat msg.txt)"
   [ ! -s out.txt ] || fail "import into $target ran: $(cat out.txt)"
 done
+chmod 555 shut
+if as_user "$qb" import shut/open.book games.pgn >out.txt 2>msg.txt; then fail "import beside nothing succeeded"; fi
+grep -qF "cannot write beside 'shut/open.book' (Permission denied): the book was not changed" msg.txt \
+  || fail "import into a closed folder: $(cat msg.txt)"
+[ ! -s out.txt ] || fail "import into a closed folder ran: $(cat out.txt)"
 chmod 755 shut
 
 # --- Outputs that are inputs are refused, whatever name leads to them --------------------------
