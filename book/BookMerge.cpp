@@ -7,13 +7,13 @@
 
 #include <vector>
 
+#include "core/Counter.h"
+
 namespace {
 
 void AddCount(std::int32_t& to, std::int32_t from)
 {
-    // Counters come from files too: the sum wraps in two's complement, as MoveNode::Games does.
-    to = static_cast<std::int32_t>(static_cast<std::uint32_t>(to) +
-                                   static_cast<std::uint32_t>(from));
+    to = CountedTogether(to, from);
 }
 
 void AddCounters(MoveNode& to, const MoveNode& from)

@@ -264,6 +264,45 @@ TEST(BookMerge, ABookMergedWithItselfCountsEveryGameTwice)
     EXPECT_EQ(BytesOf(book, dir), before);
 }
 
+TEST(BookMerge, CountersAddUpToTheirLimitsAndStopThere)
+{
+    // Two books of a billion and more games each: the sum no 32-bit field holds stops at the
+    // largest value, as the import's counting does; a damaged file's negative counts stop at
+    // the smallest.
+    struct Case {
+        const char* name;
+        std::int32_t first, second, expected;
+    };
+    const Case cases[] = {
+        {"small counts", 3, 4, 7},
+        {"just at the limit", 2147483000, 647, 2147483647},
+        {"past the limit", 2000000000, 2000000000, 2147483647},
+        {"already stopped", 2147483647, 1, 2147483647},
+        {"negative counts of a damaged file", -2000000000, -2000000000, -2147483647 - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveTree first, second;
+        AddLine(first, "1. e4", WhiteWon);
+        AddLine(second, "1. e4", WhiteWon);
+        for (std::int32_t MoveNode::*counter :
+             {&MoveNode::whiteWins, &MoveNode::draws, &MoveNode::blackWins,
+              &MoveNode::engineWinsAsWhite, &MoveNode::engineWinsAsBlack,
+              &MoveNode::engineDrawsAsWhite, &MoveNode::engineDrawsAsBlack,
+              &MoveNode::engineLossesAsWhite, &MoveNode::engineLossesAsBlack}) {
+            first.Node(1).*counter = c.first;
+            second.Node(1).*counter = c.second;
+        }
+        (void)first.Merge(second);
+        const MoveNode& n = first.Node(1);
+        EXPECT_EQ(std::vector<int>({n.whiteWins, n.draws, n.blackWins, n.engineWinsAsWhite,
+                                    n.engineWinsAsBlack, n.engineDrawsAsWhite,
+                                    n.engineDrawsAsBlack, n.engineLossesAsWhite,
+                                    n.engineLossesAsBlack}),
+                  std::vector<int>(9, c.expected));
+    }
+}
+
 TEST(BookMerge, ManualWeightOfTheFirstBookThatHasOneWins)
 {
     struct Case {
