@@ -202,7 +202,12 @@ private slots:
                 QTest::mouseClick(to, Qt::LeftButton);
                 break;
             case Keyboard:
+                // Without a window manager nobody activates the window, and the arrow keys
+                // move among radio buttons only from the one with the focus.
+                dialog.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
                 from->setFocus();
+                QTRY_VERIFY(from->hasFocus());
                 QTest::keyClick(from, c.playersOn ? Qt::Key_Down : Qt::Key_Up);
                 break;
             case Assistive: {
