@@ -26,11 +26,12 @@ void PrintOptions(const BookOptions& options)
         std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
-// Every command that saves holds the book's lock (LockBook).
-bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
+// Every command that saves holds the book's lock (LockBook); inPlace is its --in-place.
+bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree,
+              bool inPlace, int& status)
 {
     String error;
-    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{false, true})) {
+    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{inPlace, true})) {
         status = Fail(command, error.c_str());
         return false;
     }
@@ -40,6 +41,7 @@ bool SaveBook(const char* command, const std::string& fileName, const MoveTree& 
 struct NewArguments {
     std::string book;
     bool force = false;
+    bool inPlace = false;
 };
 
 int RunNew(const NewArguments& a)
@@ -53,7 +55,7 @@ int RunNew(const NewArguments& a)
         return Fail("new", file + " exists already (use --force to replace it)");
     MoveTree tree;
     int status = 0;
-    if (!SaveBook("new", file, tree, status)) return status;
+    if (!SaveBook("new", file, tree, a.inPlace, status)) return status;
     return 0;
 }
 
@@ -80,6 +82,7 @@ int RunInfo(const std::string& book)
 struct OptionsArguments {
     std::string book;
     std::vector<std::string> assignments;
+    bool inPlace = false;
     bool quiet = false;
 };
 
@@ -112,7 +115,7 @@ int RunOptions(const OptionsArguments& arguments)
             return Fail("options", name + ": " + refused->c_str());
     }
     tree.options = options;
-    if (!SaveBook("options", book, tree, status)) return status;
+    if (!SaveBook("options", book, tree, arguments.inPlace, status)) return status;
     if (!arguments.quiet) PrintOptions(tree.options);
     return 0;
 }
@@ -121,6 +124,7 @@ struct AddLineArguments {
     std::string book;
     std::vector<std::string> moves;
     int weight = 10;
+    bool inPlace = false;
     bool quiet = false;
 };
 
@@ -136,13 +140,15 @@ int RunAdd(const AddLineArguments& a)
     if (!LoadBook("add", file, tree)) return 1;
 
     String error;
+    // Told once the book is saved: a move is added only when the save keeps it.
+    std::string told;
     const bool read =
         AddSanLine(tree, sans, weight, error, [&](const SearchPath& item, int, bool added) {
-            if (!a.quiet)
-                std::printf("%s %s\n", ItemLabel(tree, item).c_str(), added ? "(added)" : "(known)");
+            told += std::string(ItemLabel(tree, item).c_str()) + (added ? " (added)\n" : " (known)\n");
         });
     if (!read) return Fail("add", error.c_str());
-    if (!SaveBook("add", file, tree, status)) return status;
+    if (!SaveBook("add", file, tree, a.inPlace, status)) return status;
+    if (!a.quiet) std::fputs(told.c_str(), stdout);
     return 0;
 }
 
@@ -151,6 +157,7 @@ CommandRun SetUpNew(CLI::App& command)
     auto a = std::make_shared<NewArguments>();
     AddArgument(command, "BOOK", a->book, "the book file to write");
     command.add_flag("--force", a->force, "replace a file that is there");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
     return [a] { return RunNew(*a); };
 }
 
@@ -166,6 +173,7 @@ CommandRun SetUpOptions(CLI::App& command)
     auto a = std::make_shared<OptionsArguments>();
     AddArgument(command, "BOOK", a->book, "the book");
     AddArguments(command, "NAME=VALUE", a->assignments, "an option to set");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
     AddQuiet(command, a->quiet);
     return [a] { return RunOptions(*a); };
 }
@@ -177,15 +185,16 @@ CommandRun SetUpAdd(CLI::App& command)
     AddArguments(command, "SAN", a->moves, "the moves from the start position");
     AddNumber(command, "--weight", "W", a->weight, INT_MIN, INT_MAX,
               "the manual weight of the moves added (10)");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
     AddQuiet(command, a->quiet);
     return [a] { return RunAdd(*a); };
 }
 
 const CommandRegistrar newCommand{
-    CommandGroup::Books, "new", "BOOK [--force]", "write an empty book", SetUpNew,
+    CommandGroup::Books, "new", "BOOK [--force] [--in-place]", "write an empty book", SetUpNew,
     std::string("Writes a book holding the start position alone, with the default options.\n"
                 "A file that is there already is replaced only with --force.\n\n") +
-        BookLockHelp};
+        InPlaceHelp + "\n\n" + BookLockHelp};
 const CommandRegistrar infoCommand{
     CommandGroup::Books, "info", "BOOK", "node count, options and root counters of a book",
     SetUpInfo,
@@ -193,18 +202,20 @@ const CommandRegistrar infoCommand{
     "position; and the moves that are not legal in their positions, when the book\n"
     "holds any, and the nodes whose counters stopped at their largest value."};
 const CommandRegistrar optionsCommand{
-    CommandGroup::Books, "options", "BOOK [NAME=VALUE]...", "show or set the book options",
+    CommandGroup::Books, "options", "BOOK [NAME=VALUE]... [--in-place]",
+    "show or set the book options",
     SetUpOptions,
     std::string("Without assignments prints the options. NAME=VALUE sets one (names as\n"
                 "printed); values are checked against the ranges of the Book options dialog,\n"
                 "and the book is saved only when every assignment is accepted.\n\n") +
-        BookLockHelp};
+        InPlaceHelp + "\n\n" + BookLockHelp};
 const CommandRegistrar addCommand{
-    CommandGroup::Books, "add", "BOOK [--weight W] SAN...",
+    CommandGroup::Books, "add", "BOOK [--weight W] [--in-place] SAN...",
     "add a line of moves from the start position", SetUpAdd,
     std::string("Plays the moves from the start position. Each move not yet in the book is\n"
                 "added with the manual weight W, as Add Child Move does; moves already there\n"
-                "keep their weight. Nothing is saved if a move is not legal.\n\n") +
-        BookLockHelp};
+                "keep their weight. Nothing is saved if a move is not legal; the moves are\n"
+                "listed once the book is saved.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
 
 }  // namespace

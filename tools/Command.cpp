@@ -15,6 +15,7 @@
 
 #include "book/MoveTree.h"
 #include "core/FileLock.h"
+#include "core/FileSystem.h"
 #include "core/String.h"
 
 namespace {
@@ -161,7 +162,10 @@ bool OutputFile::Finish(const char* command)
 
 int Fail(const char* name, const std::string& message, int status)
 {
-    std::fprintf(stderr, "quarnbook %s: %s\n", name, message.c_str());
+    // The message may hold file names and names from the user's files: a terminal gets them
+    // escaped, as it gets the text of a PGN file.
+    std::fputs(ForStream(stderr, std::string("quarnbook ") + name + ": " + message + "\n").c_str(),
+               stderr);
     return status;
 }
 
@@ -182,7 +186,9 @@ bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
     // directory", "Permission denied", ...).
     struct stat info;
     if (::stat(fileName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        Fail(command, "cannot open " + fileName + ": no such book file");
+        const std::string file = NotAFolderPart(fileName.c_str());
+        Fail(command, "cannot open " + fileName + ": " +
+                          (file.empty() ? "no such book file" : "'" + file + "' is not a folder"));
         return false;
     }
     String error;
@@ -250,14 +256,22 @@ const char* const BookLockHelp =
     "While another quarnbook command changes the same book, this one waits for it to\n"
     "finish (and says so on stderr), so that no change is lost.";
 
+const char* const InPlaceHelp =
+    "A save writes a new file beside the book and renames it over the book, so that\n"
+    "a failed or interrupted save keeps the old book. Where no file can be made\n"
+    "beside it (a folder you may not write), the save is refused; --in-place then\n"
+    "writes the book itself, which a failed save leaves damaged.";
+
 bool LockBook(const char* command, const std::string& fileName, FileLock& lock)
 {
     std::string error;
     bool said = false;
     auto waiting = [&] {
         if (!said)
-            std::fprintf(stderr, "quarnbook %s: waiting for '%s': another command is changing it\n",
-                         command, fileName.c_str());
+            std::fputs(ForStream(stderr, std::string("quarnbook ") + command + ": waiting for '" +
+                                             fileName + "': another command is changing it\n")
+                           .c_str(),
+                       stderr);
         said = true;
     };
     if (lock.Lock(fileName.c_str(), waiting, error)) return true;

@@ -137,3 +137,5 @@ bool LockBook(const char* command, const std::string& fileName, FileLock& lock);
 // The sentence the help of every command that changes a book ends with (append it to the
 // details: std::string(Details) + BookLockHelp).
 extern const char* const BookLockHelp;
+// The paragraph on how a book is saved, for the commands with --in-place.
+extern const char* const InPlaceHelp;

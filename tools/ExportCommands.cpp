@@ -123,7 +123,9 @@ int RunProbe(const ProbeArguments& a)
     if (!ReadQcb(a.qcb.c_str(), book, error))
         return Fail("probe", a.qcb + ": " + error.c_str());
     for (const String& note : book.notes)
-        std::fprintf(stderr, "quarnbook probe: note: %s\n", note.c_str());
+        std::fputs(ForStream(stderr, std::string("quarnbook probe: note: ") + note.c_str() + "\n")
+                       .c_str(),
+                   stderr);
     Position position;
     int list = book.entries.empty() ? -1 : 0;
     for (const std::string& san : a.moves) {

@@ -124,6 +124,7 @@ struct ImportOptions {
     std::vector<std::string> playerFiles;
     std::string sides;
     bool onlyEngineGames = false;
+    bool inPlace = false;
     bool quiet = false;
 };
 
@@ -200,7 +201,7 @@ int CompleteImportSettings(ImportOptions& o)
 bool ReportInputProblems(const char* command, const PGNParser& parser)
 {
     for (const InputProblem& p : parser.InputProblems())
-        std::fprintf(stderr, "quarnbook %s: %s\n", command, InputProblemText(p).c_str());
+        Fail(command, InputProblemText(p).c_str());
     return !parser.InputProblems().empty();
 }
 
@@ -245,8 +246,8 @@ public:
         const int error = errno;
         m_file = nullptr;
         if (closed && !failedBefore) return true;
-        std::fprintf(stderr, "quarnbook import: writing '%s' failed%s%s\n", m_fileName.c_str(),
-                     closed ? "" : ": ", closed ? "" : std::strerror(error));
+        Fail("import", "writing '" + m_fileName + "' failed" +
+                           (closed ? "" : std::string(": ") + std::strerror(error)));
         return false;
     }
 
@@ -255,8 +256,8 @@ private:
     {
         m_file = std::fopen(m_fileName.c_str(), "wb");
         if (m_file) return;
-        std::fprintf(stderr, "quarnbook import: cannot write '%s': %s; the reports follow here\n",
-                     m_fileName.c_str(), std::strerror(errno));
+        Fail("import", "cannot write '" + m_fileName + "': " + std::strerror(errno) +
+                           "; the reports follow here");
         m_failed = true;
     }
 
@@ -266,13 +267,16 @@ private:
 };
 
 // An output that is one of the inputs would be destroyed by writing it. Returns false after
-// reporting when output is the same file as the book or one of the PGN files.
+// reporting when output is the same file as the book, one of the PGN files or one of the
+// players files.
 bool OutputIsNoInput(const char* command, const std::string& output, const char* what,
                      const ImportOptions& o, int& status)
 {
     std::vector<std::pair<const std::string*, const char*>> inputs;
     if (&output != &o.book) inputs.emplace_back(&o.book, "the book");
     for (const std::string& pgn : o.pgns) inputs.emplace_back(&pgn, "the PGN file");
+    for (const std::string& players : o.playerFiles)
+        inputs.emplace_back(&players, "the players file");
     for (const auto& [input, role] : inputs) {
         const std::string refusal = SameFileRefusal(what, output, role, *input);
         if (!refusal.empty()) {
@@ -296,7 +300,7 @@ int RunImport(ImportOptions& o)
     if (const int error = ReplaceableError(o.book.c_str()))
         return Fail(cmd, "cannot write the book '" + o.book + "': " + std::strerror(error) +
                              "; nothing was imported");
-    if (const int error = BesideError(o.book.c_str()))
+    if (const int error = o.inPlace ? 0 : BesideError(o.book.c_str()))
         return Fail(cmd, CannotWriteBeside(o.book.c_str(), error).c_str());
     FileLock lock;
     if (!LockBook(cmd, o.book, lock)) return 1;
@@ -390,7 +394,7 @@ int RunImport(ImportOptions& o)
         return Fail(cmd, "the input was not read to its end; the book file was not changed");
 
     String error;
-    if (!filter.tree.Save(o.book.c_str(), error, ReplaceOptions{false, true}))
+    if (!filter.tree.Save(o.book.c_str(), error, ReplaceOptions{o.inPlace, true}))
         return Fail(cmd, std::string("cannot save the book: ") + error.c_str());
     return 0;
 }
@@ -459,6 +463,7 @@ CommandRun SetUpImport(CLI::App& command)
     AddValue(command, "--errors", "FILE", o->errorsFile, "write the error reports to FILE, not stderr");
     AddNumber(command, "--jobs", "N", s.jobs, 0, 1024,
               "read the games on N threads; 0: one a core (0)");
+    command.add_flag("--in-place", o->inPlace, "write the book itself if need be");
     AddQuiet(command, o->quiet);
     return [o] { return RunImport(*o); };
 }
@@ -479,7 +484,8 @@ CommandRun SetUpLines(CLI::App& command)
 
 const CommandRegistrar importCommand{CommandGroup::Import, "import", "BOOK PGN... [options]",
                                      "import PGN games into a book", SetUpImport,
-                                     std::string(ImportDetails) + "\n\n" + BookLockHelp};
+                                     std::string(ImportDetails) + "\n\n" + InPlaceHelp +
+                                         "\n\n" + BookLockHelp};
 const CommandRegistrar playersCommand{
     CommandGroup::Import, "players", "PGN...", "list the players of PGN files", SetUpPlayers,
     "Lists every player name of the PGN files once (case is ignored), in the form\n"

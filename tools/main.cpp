@@ -228,8 +228,12 @@ int main(int argc, char** argv)
         return CheckedOutput(nullptr, ExitDone);
     } catch (const CLI::ParseError& error) {
         const auto chosen = app.get_subcommands();
-        std::fprintf(stderr, "%s\n",
-                     UsageMessage(app, chosen.empty() ? nullptr : chosen.front(), error).c_str());
+        // The arguments may hold file names: a terminal gets them escaped.
+        std::fputs(ForStream(stderr, UsageMessage(app, chosen.empty() ? nullptr : chosen.front(),
+                                                  error) +
+                                         "\n")
+                       .c_str(),
+                   stderr);
         return ExitUsage;
     }
     for (const auto& [command, run] : runs)
