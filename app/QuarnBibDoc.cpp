@@ -144,14 +144,16 @@ bool QuarnBibDoc::OnOpenDocument(const QString& fileName)
             QStringLiteral("Failed to open document.\n%1").arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
-    // A failed load leaves the tree as it was.
-    if (!m_tree.Load(info.absoluteFilePath().toUtf8().constData(), error)) {
+    // Loaded beside the open book, which a failed load leaves as it was; the view names its
+    // selected position while the old tree is still there, then the new one replaces it.
+    MoveTree loaded;
+    if (!loaded.Load(info.absoluteFilePath().toUtf8().constData(), error)) {
         ShowMessage(m_window, QStringLiteral("Unexpected file format.\n%1").arg(Qs(error)));
         return false;
     }
     m_pathName = info.absoluteFilePath();
     m_modified = false;
-    RefreshViews(nullptr);
+    RefreshViews(&loaded);
     emit TitleChanged();
     emit DocumentFileUsed(m_pathName);
     return true;

@@ -74,8 +74,10 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     // Made first, so that the group below it draws over the board's bottom margin when the
     // settled board reaches into it.
     m_board = new BoardWidget(this);
+    m_board->setObjectName(QStringLiteral("board"));
 
     m_treeCtrl = new QTreeView(this);
+    m_treeCtrl->setObjectName(QStringLiteral("tree"));
     m_treeCtrl->setHeaderHidden(true);
     // Row heights from the first row only: with one height per row Qt would measure every row
     // of a long child list.
@@ -89,18 +91,24 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_treeCtrl->setModel(m_model);
 
     m_infoGroup = new QGroupBox(QStringLiteral("Move Infos"), this);
+    m_infoGroup->setObjectName(QStringLiteral("moveInfos"));
     const char* const names[4] = {"Moves", "Fen", "Statistic", "Results"};
+    const char* const objectNames[4] = {"moves", "fen", "statistic", "results"};
     for (int i = 0; i < 4; ++i) {
         m_edits[i] = new QLineEdit(this);
+        m_edits[i]->setObjectName(QString::fromLatin1(objectNames[i]));
         m_edits[i]->setReadOnly(true);
         m_labels[i] = LabelFor(m_edits[i], QString::fromLatin1(names[i]), this);
     }
     m_likelinessEdit = new QLineEdit(this);
+    m_likelinessEdit->setObjectName(QStringLiteral("likeliness"));
     m_likelinessEdit->setReadOnly(true);
     m_likelinessLabel = LabelFor(m_likelinessEdit, QStringLiteral("Likelyn."), this);
     m_weightEdit = new QLineEdit(this);
+    m_weightEdit->setObjectName(QStringLiteral("weight"));
     m_weightLabel = LabelFor(m_weightEdit, QStringLiteral("Weight"), this);
     m_spin = new SpinButtons(m_weightEdit, 0, 100000, this);
+    m_spin->setObjectName(QStringLiteral("weightSpin"));
 
     QItemSelectionModel* selection = m_treeCtrl->selectionModel();
     connect(selection, &QItemSelectionModel::selectionChanged, this,
@@ -251,18 +259,7 @@ void QuarnBibView::OnWeightEdited(const QString& text)
     if (!item.isValid()) return;
     MoveTree& tree = m_doc.m_tree;
     const SearchPath path = m_model->PathOf(item);
-    // The difference against the weight as shown, which is never below 0: a node whose
-    // corrected weight is below 0 keeps that shortfall.
-    MoveNode& node = tree.Node(LastNode(path));
-    const long long corrected =
-        static_cast<long long>(node.manualWeight) + m_weight - ItemWeight(tree, path);
-    const auto manual = static_cast<std::int32_t>(
-        std::clamp<long long>(corrected, std::numeric_limits<std::int32_t>::min(),
-                              std::numeric_limits<std::int32_t>::max()));
-    if (manual != node.manualWeight) {
-        node.manualWeight = manual;
-        m_doc.SetModifiedFlag();
-    }
+    if (SetItemWeight(tree, path, m_weight)) m_doc.SetModifiedFlag();
     m_likeliness = ItemLikeliness(tree, path);
     // The weight edit keeps what is being typed; the others show the new values.
     m_likelinessEdit->setText(QString::number(m_likeliness));

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
@@ -39,6 +40,7 @@
 #include "book/Parallel.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
+#include "core/Prefetch.h"
 #include "core/TextFile.h"
 
 namespace {
@@ -568,9 +570,9 @@ bool BookLoader::WalkList(Task task, Worker& worker, int depthLimit, std::vector
             MoveNode& n = nodes[at];
             // The nodes met next: the first of its list, or the next of this one.
             if (n.firstChild != -1)
-                __builtin_prefetch(&nodes[static_cast<std::size_t>(n.firstChild)]);
+                Prefetch(&nodes[static_cast<std::size_t>(n.firstChild)]);
             if (n.nextSibling != -1)
-                __builtin_prefetch(&nodes[static_cast<std::size_t>(n.nextSibling)]);
+                Prefetch(&nodes[static_cast<std::size_t>(n.nextSibling)]);
             const bool legal = known && pos.IsLegalMove(n.move);
             n.illegal = known && !legal;
             worker.illegal += n.illegal ? 1 : 0;
@@ -781,12 +783,27 @@ bool MoveTree::Load(const String& fileName, String& error)
     return true;
 }
 
+String CannotWriteBeside(const String& fileName, int error)
+{
+    return String("cannot write beside '") + fileName + "' (" + std::strerror(error) +
+           "): the book was not changed";
+}
+
 bool MoveTree::Save(const String& fileName, String& error) const
+{
+    return Save(fileName, error, ReplaceOptions{});
+}
+
+bool MoveTree::Save(const String& fileName, String& error, const ReplaceOptions& how) const
 {
     const std::string name = fileName.c_str();
     TextFile file;
     // The reason is on stderr already; the message says what became of the old file.
     auto failed = [&] {
+        if (file.BesideError() != 0) {
+            error = CannotWriteBeside(fileName, file.BesideError());
+            return false;
+        }
         const TextFile::Previous previous = file.PreviousFile();
         error = ("Cannot write the book file " + name +
                  (previous == TextFile::Previous::Unchanged     ? "; the previous file is unchanged"
@@ -796,7 +813,7 @@ bool MoveTree::Save(const String& fileName, String& error) const
                     .c_str();
         return false;
     };
-    if (!file.OpenReplacing(fileName, 1)) return failed();
+    if (!file.OpenReplacing(fileName, 1, how)) return failed();
     unsigned char head[16 * 4];
     unsigned char* p = head;
     for (std::int32_t v :

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "book/BookWalk.h"
 #include "book/MoveTree.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
@@ -36,69 +37,25 @@ int QcbMoveCode(int packedMove)
 }
 
 namespace {
-// Writes the kept moves of the tree in pre-order. Only the packed moves are needed for the
-// codes, so no board is carried along. The lists being written are held on an explicit
-// stack: a book can be deeper than the call stack allows.
-class RecordWriter {
+// The kept moves of the tree as records. Only the packed moves are needed for the codes, so
+// no board is carried along.
+class RecordWriter : public IBookWalker {
 public:
     RecordWriter(const MoveTree& tree, std::vector<std::uint16_t>& out) : m_tree(tree), m_out(out)
     {
     }
 
-    // The list starting at first, whose moves the side white plays, with depth the number of
-    // reply levels still allowed below it.
-    void Write(int first, bool white, int depth)
+    void Move(const WalkedMove& move) override
     {
-        struct Frame {
-            int node; // the next node of the list to write, -1 when the list is done
-            bool white;
-            int max; // the largest weight in the list
-            int depth;
-        };
-        std::vector<Frame> stack{{NextIncluded(first, white), white, Max(first, white), depth}};
-        while (!stack.empty()) {
-            Frame& top = stack.back();
-            if (top.node == -1) {
-                stack.pop_back();
-                continue;
-            }
-            const int node = top.node;
-            const bool side = top.white;
-            const int max = top.max;
-            const int left = top.depth;
-            const int next = NextIncluded(m_tree.NextSibling(node), side);
-            top.node = next;
-            const MoveNode& n = m_tree.Node(node);
-            // A transposition node never gets replies: its continuation is written once, under
-            // the owner of the position. An under-promotion gets its replies like every other
-            // move, as they are played on the book's board; a reader tells the piece by them.
-            const int firstReply = n.owner && left > 0 ? NextIncluded(n.firstChild, !side) : -1;
-            std::uint16_t flags = 0;
-            if (firstReply != -1) flags |= QcbHasReplies;
-            if (next != -1) flags |= QcbHasSibling;
-            const int level = m_tree.WeightLevel(max, m_tree.Weight(node, side));
-            m_out.push_back(QcbMakeRecord(QcbMoveCode(n.move), level, flags));
-            if (firstReply != -1)
-                stack.push_back({firstReply, !side, Max(n.firstChild, !side), left - 1});
-        }
+        std::uint16_t flags = 0;
+        if (move.hasReplies) flags |= QcbHasReplies;
+        if (move.hasSibling) flags |= QcbHasSibling;
+        const int level = m_tree.WeightLevel(move.max, move.weight);
+        m_out.push_back(QcbMakeRecord(QcbMoveCode(m_tree.Node(move.node).move), level, flags));
     }
+    void EndOfList() override {}
 
 private:
-    int NextIncluded(int node, bool white) const
-    {
-        while (node != -1 && !m_tree.IsIncluded(node, white)) node = m_tree.NextSibling(node);
-        return node;
-    }
-    // MaxWeight of the list, over the moves that can be written: an illegal move, left out,
-    // sets no level.
-    int Max(int first, bool white) const
-    {
-        std::int32_t max = 0;
-        for (int n = first; n != -1; n = m_tree.NextSibling(n))
-            if (!m_tree.Node(n).illegal) max = std::max(max, m_tree.Weight(n, white));
-        return max;
-    }
-
     const MoveTree& m_tree;
     std::vector<std::uint16_t>& m_out;
 };
@@ -124,9 +81,8 @@ int MoveTree::WriteRecords(std::vector<std::uint16_t>& records, int depth) const
     records.clear();
     records.reserve(static_cast<std::size_t>(NodeCount()));  // every record is a distinct node
     // The root's list has the full depth, so depth D keeps the moves of half-moves 1..D + 1.
-    const int limit = depth == 0 ? 2147483647 : depth;
     RecordWriter writer(*this, records);
-    writer.Write(FirstChild(0), true, limit);
+    WalkBook(*this, WalkedMoves::Kept, depth, writer);
     return static_cast<int>(records.size());
 }
 

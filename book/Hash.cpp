@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "book/Parallel.h"
+#include "core/Prefetch.h"
 
 namespace {
 constexpr std::size_t MinBuckets = 1024;
@@ -206,8 +207,8 @@ void Hash::LinkPlaced()
         for (std::size_t i = start[r * shares]; i < end; ++i) {
             if (i + LinkAhead < end) {
                 const std::uint32_t ahead = items[i + LinkAhead].word;
-                __builtin_prefetch(&m_heads[ahead & mask], 1);
-                __builtin_prefetch(&m_filter[MarkOf(ahead, buckets).word], 1);
+                PrefetchForWrite(&m_heads[ahead & mask]);
+                PrefetchForWrite(&m_filter[MarkOf(ahead, buckets).word]);
             }
             Item& item = items[i];
             const std::size_t b = item.word & mask;
@@ -276,8 +277,8 @@ void Hash::Grow()
              c < m_cursor + 2 * MoveStep && c < m_entries.size(); ++c) {
             const Entry& e = m_entries[c];
             if (e.next == NotIndexed || e.next == Unlinked) continue;
-            __builtin_prefetch(&m_newHeads[e.key & Mask(m_newHeads.size())], 1, 0);
-            __builtin_prefetch(&m_newFilter[MarkOf(e.key, m_newHeads.size()).word], 1, 0);
+            PrefetchForWriteOnce(&m_newHeads[e.key & Mask(m_newHeads.size())]);
+            PrefetchForWriteOnce(&m_newFilter[MarkOf(e.key, m_newHeads.size()).word]);
         }
         for (std::size_t i = 0; i < MoveStep && m_cursor < m_entries.size(); ++i, ++m_cursor) {
             // Its old link leads to older nodes, all moved already. A placed entry waits for
@@ -404,8 +405,8 @@ void Hash::PrefetchBucket(std::uint32_t high) const
 {
     if (m_heads.empty()) return;
     const std::size_t b = high & Mask(m_heads.size());
-    __builtin_prefetch(&m_filter[MarkOf(high, m_heads.size()).word]);
-    __builtin_prefetch(&m_heads[b]);
+    Prefetch(&m_filter[MarkOf(high, m_heads.size()).word]);
+    Prefetch(&m_heads[b]);
 }
 
 std::int32_t Hash::Peek(std::uint32_t high) const

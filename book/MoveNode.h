@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "core/Counter.h"
 #include "core/String.h"
 
 // One node of the book tree: the move that leads to it, its links (array indices, -1 for
@@ -14,14 +15,18 @@
 // aligned to a cache line, so that a step through a child list or a count of a result
 // touches one line. The book file has its own explicit record layout, so member order is free.
 struct alignas(64) MoveNode {
-    // Sum of the three plain counters; the engine counters are not included. Counters come
-    // from files too, so the sum wraps in two's complement instead of overflowing.
+    // Sum of the three plain counters; the engine counters are not included. Like the
+    // counters it stops at CounterMax (and, for the negative counters a damaged file may hold,
+    // at the smallest 32-bit value) rather than wrapping.
     std::int32_t Games() const
     {
-        return static_cast<std::int32_t>(static_cast<std::uint32_t>(whiteWins) +
-                                         static_cast<std::uint32_t>(draws) +
-                                         static_cast<std::uint32_t>(blackWins));
+        const std::int64_t sum = std::int64_t{whiteWins} + draws + blackWins;
+        return sum > CounterMax   ? CounterMax
+               : sum < -CounterMax - 1 ? -CounterMax - 1
+                                       : static_cast<std::int32_t>(sum);
     }
+    // True when one of the nine counters has reached CounterMax and counts no more games.
+    bool Saturated() const;
     String MoveText() const;
 
     bool owner = false;  // walks the child list of its position; false for a transposition

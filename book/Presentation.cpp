@@ -1,6 +1,7 @@
 #include "book/Presentation.h"
 
 #include <algorithm>
+#include <limits>
 #include <string>
 #include <utility>
 
@@ -76,6 +77,27 @@ std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path)
 {
     if (Count(path) == 0) return 0;
     return tree.Weight(ItemNode(path), WhiteToMoveAfter(ParentPath(path)));
+}
+
+std::int32_t ManualWeightFor(const MoveTree& tree, const SearchPath& path, std::int32_t shown)
+{
+    if (Count(path) == 0) return 0;
+    const std::int64_t corrected =
+        static_cast<std::int64_t>(tree.Node(ItemNode(path)).manualWeight) + shown -
+        ItemWeight(tree, path);
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(corrected, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+bool SetItemWeight(MoveTree& tree, const SearchPath& path, std::int32_t shown)
+{
+    if (Count(path) == 0) return false;
+    const std::int32_t manual = ManualWeightFor(tree, path, shown);
+    std::int32_t& kept = tree.Node(ItemNode(path)).manualWeight;
+    if (manual == kept) return false;
+    kept = manual;
+    return true;
 }
 
 int ItemLikeliness(const MoveTree& tree, const SearchPath& path)

@@ -25,6 +25,19 @@ bool ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position);
 
 // Weight of the item's node seen from the side that made its move; 0 for no item.
 std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path);
+// The weight field's rule, shared by the window's Move Infos panel and the command line: the
+// user gives the weight an item is to show, and the item's node keeps the correction that
+// gets there. The difference between shown and the weight the item shows now (ItemWeight,
+// never below 0) is added to the node's manualWeight, stopping at the limits of 32 bits.
+// So the number the item shows changes nothing; a node whose corrected weight is 0 or more
+// then shows the number given; and a node whose corrected weight is below 0 (shown as 0)
+// keeps that shortfall: with a correction of -5 and no games, 3 leaves -2 (still 0) and 8
+// leaves 3.
+// ManualWeightFor returns the manualWeight that rule gives (the node's own for no item);
+// SetItemWeight stores it and returns true when the node's manualWeight changed (false,
+// and nothing changes, for no item and for the number shown).
+std::int32_t ManualWeightFor(const MoveTree& tree, const SearchPath& path, std::int32_t shown);
+bool SetItemWeight(MoveTree& tree, const SearchPath& path, std::int32_t shown);
 // Likeliness of the item's node among the children of its parent's node (of the root for the
 // root item), seen from the side that made its move; 0 for no item.
 int ItemLikeliness(const MoveTree& tree, const SearchPath& path);

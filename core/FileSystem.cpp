@@ -71,11 +71,41 @@ int ReplaceableError(const char* name)
     struct stat info;
     if (::stat(real.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) return EISDIR;
-        // A regular file that may be written is replaced beside it or, where its folder
-        // takes no new file, in place; anything else that may be written is written into.
+        // A regular file that may be written is replaced beside it (see BesideError);
+        // anything else that may be written is written into.
         return ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
     }
     if (errno != ENOENT) return errno;
     // Nothing there yet: the folder must take a new file.
     return ::faccessat(AT_FDCWD, FolderOf(real).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int BesideError(const char* name)
+{
+    const std::string real = FollowLinks(name);
+    struct stat info;
+    if (::stat(real.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return ::faccessat(AT_FDCWD, FolderOf(real).c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+std::string SameFileRefusal(const char* what, const std::string& output, const char* input,
+                            const std::string& inputName)
+{
+    if (!SameFile(output.c_str(), inputName.c_str())) return "";
+    return std::string(what) + " '" + output + "' is the same file as " + input + " '" +
+           inputName + "'; nothing was changed";
+}
+
+std::string NotAFolderPart(const char* name)
+{
+    const std::string path = name;
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] == '/') continue; // "a//b" names a once
+        const std::string part = path.substr(0, slash);
+        struct stat info;
+        if (::stat(part.c_str(), &info) != 0) return "";
+        if (!S_ISDIR(info.st_mode)) return part;
+    }
+    return "";
 }

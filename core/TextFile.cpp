@@ -1,12 +1,15 @@
 #include "core/TextFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -134,6 +137,90 @@ void Unpublish(int slot)
     if (slot >= 0) g_pending[slot].state.store(0);
 }
 
+// The temporary files of one target: its name, or for a long one (where the name and the
+// pattern would exceed the folder's name length) its first bytes, cut at a character, with a
+// hash of the whole name; then the mark of this writer's files and mkstemp's six characters.
+constexpr std::size_t LongestStemName = 32;
+constexpr std::size_t KeptOfLongName = 24;
+constexpr const char* TemporaryMark = ".qbtmp-";
+
+std::string TemporaryStem(const std::string& baseName)
+{
+    if (baseName.size() <= LongestStemName) return baseName;
+    std::size_t cut = KeptOfLongName;
+    while (cut > 0 && (static_cast<unsigned char>(baseName[cut]) & 0xc0) == 0x80) --cut;
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (const char c : baseName) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(hash));
+    return baseName.substr(0, cut) + "~" + hex;
+}
+
+// real split into the folder part (with its slash, "" for none) and the stem of its files.
+void TemporaryParts(const std::string& real, std::string& folder, std::string& stem)
+{
+    const std::size_t slash = real.find_last_of('/');
+    folder = slash == std::string::npos ? "" : real.substr(0, slash + 1);
+    stem = TemporaryStem(slash == std::string::npos ? real : real.substr(slash + 1));
+}
+
+bool IsTemporaryOf(const char* entry, const std::string& stem)
+{
+    const std::string prefix = stem + TemporaryMark;
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return false;
+    const char* rest = entry + prefix.size();
+    int letters = 0;
+    for (; rest[letters] != 0; ++letters)
+        if (letters == 6 || !std::isalnum(static_cast<unsigned char>(rest[letters]))) return false;
+    return letters == 6;
+}
+
+// The writer's lock on its temporary file: an open file description lock, which conflicts
+// with any other open of the file (in this process too) and goes when the last descriptor of
+// its open goes, also when the process is killed.
+bool LockTemporary(int fd)
+{
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_OFD_SETLK, &whole) == 0;
+}
+
+// Removes the temporary files of real's name that no live writer holds.
+void RemoveStaleTemporaries(const std::string& real)
+{
+    std::string folder, stem;
+    TemporaryParts(real, folder, stem);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, stem)) continue;
+        // Read access, or write access for a write-only file; the lock taken fits the access.
+        bool readable = true;
+        int fd = ::openat(dirFd, entry->d_name,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) {
+            readable = false;
+            fd = ::openat(dirFd, entry->d_name,
+                          O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        }
+        if (fd < 0) continue;
+        struct stat opened, named;
+        struct flock whole {};
+        whole.l_type = readable ? F_RDLCK : F_WRLCK;
+        whole.l_whence = SEEK_SET;
+        // Only a regular file that is still the one at the name, and that nobody holds.
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            ::fcntl(fd, F_OFD_SETLK, &whole) == 0 &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+            (void)::unlinkat(dirFd, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 mode_t CurrentUmask()
 {
     const mode_t mask = ::umask(0);
@@ -205,10 +292,16 @@ bool TextFile::OpenRegular(const String& name, String& problem)
 
 bool TextFile::OpenReplacing(const String& name, int kind)
 {
+    return OpenReplacing(name, kind, ReplaceOptions{});
+}
+
+bool TextFile::OpenReplacing(const String& name, int kind, const ReplaceOptions& options)
+{
     (void)kind; // text and binary streams are the same here
     Close();
     m_name = name;
     m_previous = Previous::None;
+    m_besideError = 0;
     const std::string real = FollowLinks(name.c_str());
     m_realName = real.c_str();
 
@@ -252,22 +345,37 @@ bool TextFile::OpenReplacing(const String& name, int kind)
             return false;
         }
     }
+    if (options.locked) RemoveStaleTemporaries(real);
 
     InstallSignalHandlers();
-    std::string pattern = real + ".XXXXXX";
+    std::string folder, stem;
+    TemporaryParts(real, folder, stem);
+    std::string pattern = folder + stem + TemporaryMark + "XXXXXX";
     int fd;
     {
         const SignalBlock block;
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd >= 0) m_tempSlot = PublishPending(pattern);
+        if (fd >= 0) {
+            m_tempSlot = PublishPending(pattern);
+            // Where the system keeps no such locks (some network file systems), the file is
+            // held by nobody and is not told from a killed writer's: a later write may remove
+            // it. A locked write of the same target excludes that.
+            m_tempLock = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            if (m_tempLock >= 0 && !LockTemporary(m_tempLock)) {
+                ::close(m_tempLock);
+                m_tempLock = -1;
+            }
+        }
     }
     if (fd < 0) {
         const int error = errno;
-        // The folder takes no new file, yet the file itself may be written: write it in place.
-        if (exists && (error == EACCES || error == EPERM || error == ENAMETOOLONG)) {
+        // No file can be made beside the target, yet the target itself may be written: that is
+        // done only when asked for, since a failed write then damages the only copy.
+        if (exists && options.inPlace) {
             const int direct = ::open(real.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
             if (direct >= 0) return attach(direct, Target::InPlace, "wb");
         }
+        if (exists) m_besideError = error;
         ReportOpenFailure(error);
         return false;
     }
@@ -286,12 +394,19 @@ bool TextFile::OpenReplacing(const String& name, int kind)
         const int error = errno;
         ::unlink(pattern.c_str());
         errno = error;
-        Unpublish(m_tempSlot);
-        m_tempSlot = -1;
-        m_tempName = "";
+        ReleaseTemporary();
         return false;
     }
     return true;
+}
+
+void TextFile::ReleaseTemporary()
+{
+    Unpublish(m_tempSlot);
+    m_tempSlot = -1;
+    m_tempName = "";
+    if (m_tempLock >= 0) ::close(m_tempLock);
+    m_tempLock = -1;
 }
 
 void TextFile::WriteFailed(int error)
@@ -325,9 +440,7 @@ bool TextFile::Commit()
         if (!m_writeFailed && std::rename(m_tempName.c_str(), m_realName.c_str()) != 0)
             WriteFailed(errno);
         if (m_writeFailed) ::unlink(m_tempName.c_str());
-        Unpublish(m_tempSlot);
-        m_tempSlot = -1;
-        m_tempName = "";
+        ReleaseTemporary();
     }
     const bool ok = !m_writeFailed;
     const int error = m_writeError;
@@ -350,9 +463,7 @@ void TextFile::Close()
     }
     if (!m_tempName.IsEmpty()) {
         ::unlink(m_tempName.c_str());
-        Unpublish(m_tempSlot);
-        m_tempSlot = -1;
-        m_tempName = "";
+        ReleaseTemporary();
     }
     m_target = Target::Plain;
     m_writeFailed = false;

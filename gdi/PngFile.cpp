@@ -2,10 +2,14 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "core/TextFile.h"
 
 namespace {
 
@@ -26,9 +30,24 @@ void OnPngError(png_structp png, png_const_charp message)
 
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// libpng's output goes into the replacing write; a failed write is kept by the file and
+// reported by its Commit.
+void WriteToFile(png_structp png, png_bytep data, std::size_t length)
+{
+    auto* file = static_cast<TextFile*>(png_get_io_ptr(png));
+    while (length > 0) {
+        const std::size_t piece = std::min<std::size_t>(length, INT_MAX);
+        if (file->Write(data, 1, static_cast<int>(piece)) != static_cast<int>(piece)) return;
+        data += piece;
+        length -= piece;
+    }
+}
+
+void FlushNothing(png_structp) {} // Commit flushes and syncs the whole file
+
 // The libpng calls that may jump back on an error live in functions that hold no C++ object
 // with a destructor, so the jump skips nothing.
-bool WriteRows(std::FILE* f, const Bitmap& bitmap, png_bytep* rows, std::string* reason)
+bool WriteRows(TextFile* file, const Bitmap& bitmap, png_bytep* rows, std::string* reason)
 {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, reason, OnPngError, OnPngWarning);
@@ -38,7 +57,7 @@ bool WriteRows(std::FILE* f, const Bitmap& bitmap, png_bytep* rows, std::string*
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, file, WriteToFile, FlushNothing);
     png_set_IHDR(png, info, static_cast<png_uint_32>(bitmap.Width()),
                  static_cast<png_uint_32>(bitmap.Height()), 8, PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -101,25 +120,23 @@ std::string SavePNG(const Bitmap& bitmap, const std::string& path)
             out[3 * x + 2] = static_cast<unsigned char>(GetBValue(c));
         }
     }
-    const std::string temporary = path + ".part";
-    std::string reason;
-    {
-        File file;
-        file.f = std::fopen(temporary.c_str(), "wb");
-        if (!file.f) return "cannot write " + temporary + ": " + std::strerror(errno);
-        const bool written = WriteRows(file.f, bitmap, rows.data(), &reason);
-        const bool flushed = std::fflush(file.f) == 0 && !std::ferror(file.f);
-        if (!written || !flushed) {
-            std::fclose(file.f);
-            file.f = nullptr;
-            std::remove(temporary.c_str());
-            return reason.empty() ? "cannot write " + temporary : reason;
-        }
+    // The one replacing writer of the system: links followed, a device or FIFO written into,
+    // the file's permissions kept, and an older picture intact when the write fails.
+    TextFile file;
+    errno = 0;
+    if (!file.OpenReplacing(path.c_str(), 1)) {
+        const int error = errno;
+        return "cannot write " + path + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
     }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string why = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return "cannot replace " + path + ": " + why;
+    std::string reason;
+    if (!WriteRows(&file, bitmap, rows.data(), &reason)) {
+        file.Close();
+        return "cannot write " + path + ": " + (reason.empty() ? "the PNG encoder failed" : reason);
+    }
+    errno = 0;
+    if (!file.Commit()) {
+        const int error = errno;
+        return "cannot write " + path + (error != 0 ? ": " + std::string(std::strerror(error)) : "");
     }
     return {};
 }

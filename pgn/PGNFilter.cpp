@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "book/MoveNode.h"
+#include "core/Counter.h"
 #include "pgn/PGNReader.h"
 #include "pgn/ParallelImport.h"
 
@@ -213,22 +214,23 @@ void PGNFilter::ReportInputProblem(const String& report)
 
 void PGNFilter::CountResult(MoveNode& node) const
 {
+    // A counter at its largest value stays there (core/Counter.h).
     const bool engine = engineIsWhite || engineIsBlack;
     switch (result) {
     case ResultWhiteWins:
-        if (!engine) ++node.whiteWins;
-        if (engineIsWhite) ++node.engineWinsAsWhite;
-        if (engineIsBlack) ++node.engineLossesAsBlack;
+        if (!engine) CountOne(node.whiteWins);
+        if (engineIsWhite) CountOne(node.engineWinsAsWhite);
+        if (engineIsBlack) CountOne(node.engineLossesAsBlack);
         break;
     case ResultDraw:
-        if (!engine) ++node.draws;
-        if (engineIsWhite) ++node.engineDrawsAsWhite;
-        if (engineIsBlack) ++node.engineDrawsAsBlack;
+        if (!engine) CountOne(node.draws);
+        if (engineIsWhite) CountOne(node.engineDrawsAsWhite);
+        if (engineIsBlack) CountOne(node.engineDrawsAsBlack);
         break;
     case ResultBlackWins:
-        if (!engine) ++node.blackWins;
-        if (engineIsWhite) ++node.engineLossesAsWhite;
-        if (engineIsBlack) ++node.engineWinsAsBlack;
+        if (!engine) CountOne(node.blackWins);
+        if (engineIsWhite) CountOne(node.engineLossesAsWhite);
+        if (engineIsBlack) CountOne(node.engineWinsAsBlack);
         break;
     default:
         break;

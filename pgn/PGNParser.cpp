@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/Counter.h"
 #include "core/TextError.h"
 
 namespace {
@@ -33,7 +34,7 @@ inline bool IsSuffixMark(const char* token)
 // Bumps a counter that only this thread writes (others only read it).
 inline void Bump(std::atomic<std::int32_t>& counter)
 {
-    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    counter.store(CountedOnce(counter.load(std::memory_order_relaxed)), std::memory_order_relaxed);
 }
 
 // True when a FEN tag value (a string token with its quotes, or a bare token) describes the

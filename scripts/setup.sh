@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config xz-utils bzip2
+  build-essential cmake ninja-build pkg-config xz-utils bzip2 libcli11-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev

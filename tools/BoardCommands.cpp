@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,46 +69,27 @@ int ParseMove(const std::string& text, const Position& position)
     return position.PackMove(ff, fr, tf, tr, promotion, position.PieceAt(tf, tr));
 }
 
-int RunBoard(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, Name,
-                  "  --fen FEN         position to show (default: the start position)\n"
-                  "  --move e2e4       outline the from- and to-square of this move\n"
-                  "  --place L,T,R,B   rectangle the board is placed at (default 0,0,500,500);\n"
-                  "                    the board settles at its preferred size from there\n"
-                  "  --size WxH        picture size (default: just the settled board)\n"
-                  "  --font NAME       piece font (default \"Chess Merida\", which set-up unpacks\n"
-                  "                    into fonts/; without it the pieces are drawn as\n"
-                  "                    figurines from DejaVu Sans)\n"
-                  "  -o FILE.png       picture to write"))
-        return 0;
+struct BoardArguments {
+    std::string fen, move, output, font, place, size;
+};
 
-    std::string fen, move, output, font;
+int RunBoard(const BoardArguments& a)
+{
+    const std::string& fen = a.fen;
+    const std::string& move = a.move;
+    const std::string& font = a.font;
+    const std::string& output = a.output;
     Rect place{0, 0, 500, 500};
     Size size;
-    bool haveSize = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool valued = a == "--fen" || a == "--move" || a == "--place" || a == "--size" ||
-                            a == "--font" || a == "-o";
-        if (!valued) return Fail(Name, "unknown argument " + a);
-        if (i + 1 >= args.size()) return Fail(Name, a + " needs a value");
-        const std::string& value = args[++i];
-        if (a == "--fen") fen = value;
-        if (a == "--move") move = value;
-        if (a == "--font") font = value;
-        if (a == "-o") output = value;
-        if (a == "--place" && !ParseRect(value, place))
-            return Fail(Name, "--place wants L,T,R,B, each from -" + std::to_string(MaxSide) +
-                                  " to " + std::to_string(MaxSide) + ", not " + value);
-        if (a == "--size") {
-            if (!ParseSize(value, size))
-                return Fail(Name, "--size wants WxH, each from 1 to " + std::to_string(MaxSide) +
-                                      ", not " + value);
-            haveSize = true;
-        }
-    }
-    if (output.empty()) return Fail(Name, "no output file (-o FILE.png)");
+    const bool haveSize = !a.size.empty();
+    if (!a.place.empty() && !ParseRect(a.place, place))
+        return Fail(Name, "--place wants L,T,R,B, each from -" + std::to_string(MaxSide) + " to " +
+                              std::to_string(MaxSide) + ", not " + a.place,
+                    ExitUsage);
+    if (haveSize && !ParseSize(a.size, size))
+        return Fail(Name, "--size wants WxH, each from 1 to " + std::to_string(MaxSide) +
+                              ", not " + a.size,
+                    ExitUsage);
 
     Position position;
     if (!fen.empty() && !position.SetFEN(fen.c_str())) return Fail(Name, "invalid FEN: " + fen);
@@ -157,13 +139,31 @@ int RunBoard(const std::vector<std::string>& args)
         board.Paint(guard.GetDC());
     }
     screen.SelectObject(static_cast<Bitmap*>(nullptr));
-    const std::string failure = SavePNG(picture, output);
+    OutputFile file;
+    if (!file.Open(Name, output)) return 1;
+    const std::string failure = SavePNG(picture, file.Path());
     if (!failure.empty()) return Fail(Name, failure);
-    return 0;
+    return file.Finish(Name) ? 0 : 1;
 }
 
-const CommandRegistrar reg{
-    Name, "[--fen FEN] [--move e2e4] [--place L,T,R,B] [--size WxH] [--font NAME] -o FILE.png",
-    "draws the chess board of a position into a PNG picture", RunBoard};
+CommandRun SetUpBoard(CLI::App& command)
+{
+    auto a = std::make_shared<BoardArguments>();
+    AddValue(command, "--fen", "FEN", a->fen, "the position (default: the start position)");
+    AddValue(command, "--move", "e2e4", a->move, "outline the two squares of this move");
+    AddValue(command, "--place", "L,T,R,B", a->place,
+             "where the board is placed (0,0,500,500); it\nsettles at its preferred size there");
+    AddValue(command, "--size", "WxH", a->size, "the picture's size (default: the board's)");
+    AddValue(command, "--font", "NAME", a->font, "the piece font (Chess Merida)");
+    AddValue(command, "-o", "FILE.png", a->output, "the picture to write; -: standard output")->required();
+    return [a] { return RunBoard(*a); };
+}
+
+const CommandRegistrar boardCommand{
+    CommandGroup::Output, Name,
+    "[--fen FEN] [--move e2e4] [--place L,T,R,B] [--size WxH] [--font NAME] -o FILE.png",
+    "draw the chess board of a position into a PNG picture", SetUpBoard,
+    "The pieces are drawn from the chess font Chess Merida, which set-up unpacks\n"
+    "into fonts/; without it they are drawn as figurines from DejaVu Sans."};
 
 }  // namespace

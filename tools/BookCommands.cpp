@@ -2,8 +2,10 @@
 // texts are the model's (book/Presentation.h), so the command line and the application say
 // the same words.
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "book/Presentation.h"
 #include "core/FileLock.h"
 #include "core/String.h"
+#include "core/TextFile.h"
 #include "tools/Command.h"
 
 namespace {
@@ -23,34 +26,28 @@ void PrintOptions(const BookOptions& options)
         std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
-bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
+// Every command that saves holds the book's lock (LockBook); inPlace is its --in-place.
+bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree,
+              bool inPlace, int& status)
 {
     String error;
-    if (!tree.Save(fileName.c_str(), error)) {
+    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{inPlace, true})) {
         status = Fail(command, error.c_str());
         return false;
     }
     return true;
 }
 
-int RunNew(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, "new",
-                  "Writes a book holding the root alone, with the default options. An existing\n"
-                  "file is not replaced unless --force is given.",
-                  BookLockHelp))
-        return 0;
-    std::string file;
+struct NewArguments {
+    std::string book;
     bool force = false;
-    for (const std::string& a : args) {
-        if (a == "--force")
-            force = true;
-        else if (file.empty())
-            file = a;
-        else
-            return Fail("new", "one book file expected, got also " + a, 2);
-    }
-    if (file.empty()) return Fail("new", "no book file given", 2);
+    bool inPlace = false;
+};
+
+int RunNew(const NewArguments& a)
+{
+    const std::string& file = a.book;
+    const bool force = a.force;
     FileLock lock;
     if (!LockBook("new", file, lock)) return 1;
     std::error_code ec;
@@ -58,19 +55,14 @@ int RunNew(const std::vector<std::string>& args)
         return Fail("new", file + " exists already (use --force to replace it)");
     MoveTree tree;
     int status = 0;
-    if (!SaveBook("new", file, tree, status)) return status;
+    if (!SaveBook("new", file, tree, a.inPlace, status)) return status;
     return 0;
 }
 
-int RunInfo(const std::vector<std::string>& args)
+int RunInfo(const std::string& book)
 {
-    if (WantsHelp(args, "info",
-                  "Prints the node count, the ten book options and the root's counters; and the\n"
-                  "moves that are not legal in their positions, when the book holds any."))
-        return 0;
-    if (args.size() != 1) return Fail("info", "one book file expected", 2);
     MoveTree tree;
-    if (!LoadBook("info", args[0], tree)) return 1;
+    if (!LoadBook("info", book, tree)) return 1;
     std::printf("nodes=%d\n", tree.NodeCount());
     // Moves that are not legal where they stand (a book from another writer, or a damaged
     // one) are kept, but no export writes them or anything below them.
@@ -80,30 +72,34 @@ int RunInfo(const std::vector<std::string>& args)
     PrintOptions(tree.options);
     std::printf("Statistic: %s\n", StatisticText(tree.Node(0)).c_str());
     std::printf("Results: %s\n", ResultsText(tree.Node(0)).c_str());
+    // A counter at its largest value counts no more games: it says "at least".
+    if (const int saturated = tree.CountSaturatedNodes())
+        std::printf("saturated=%d (nodes with a counter at %d, which counts no more games)\n",
+                    saturated, CounterMax);
     return 0;
 }
 
-int RunOptions(const std::vector<std::string>& args)
+struct OptionsArguments {
+    std::string book;
+    std::vector<std::string> assignments;
+    bool inPlace = false;
+    bool quiet = false;
+};
+
+int RunOptions(const OptionsArguments& arguments)
 {
-    if (WantsHelp(args, "options",
-                  "Without assignments prints the options. NAME=VALUE sets one (names as\n"
-                  "printed); values are checked against the ranges of the Book options dialog,\n"
-                  "and the book is saved only when every assignment is accepted.",
-                  BookLockHelp))
-        return 0;
-    if (args.empty()) return Fail("options", "no book file given", 2);
+    const std::string& book = arguments.book;
     MoveTree tree;
     int status = 0;
     FileLock lock;
-    if (args.size() > 1 && !LockBook("options", args[0], lock)) return 1;
-    if (!LoadBook("options", args[0], tree)) return 1;
-    if (args.size() == 1) {
+    if (!arguments.assignments.empty() && !LockBook("options", book, lock)) return 1;
+    if (!LoadBook("options", book, tree)) return 1;
+    if (arguments.assignments.empty()) {
         PrintOptions(tree.options);
         return 0;
     }
     BookOptions options = tree.options;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
+    for (const std::string& a : arguments.assignments) {
         const std::size_t eq = a.find('=');
         const std::string name = a.substr(0, eq);
         const BookOptionField* field = FindBookOption(name.c_str());
@@ -119,34 +115,24 @@ int RunOptions(const std::vector<std::string>& args)
             return Fail("options", name + ": " + refused->c_str());
     }
     tree.options = options;
-    if (!SaveBook("options", args[0], tree, status)) return status;
-    PrintOptions(tree.options);
+    if (!SaveBook("options", book, tree, arguments.inPlace, status)) return status;
+    if (!arguments.quiet) PrintOptions(tree.options);
     return 0;
 }
 
-int RunAdd(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, "add",
-                  "Plays the SAN moves from the start position. Each move not yet in the book is\n"
-                  "added with the manual weight W (default 10), as Add Child Move does; moves\n"
-                  "already there keep their weight. Nothing is saved if a move is not legal.",
-                  BookLockHelp))
-        return 0;
-    std::string file;
+struct AddLineArguments {
+    std::string book;
+    std::vector<std::string> moves;
     int weight = 10;
-    std::vector<std::string> sans;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--weight") {
-            if (i + 1 == args.size() || !ParseInt(args[i + 1], weight))
-                return Fail("add", "--weight needs an integer", 2);
-            ++i;
-        } else if (file.empty()) {
-            file = args[i];
-        } else {
-            sans.push_back(args[i]);
-        }
-    }
-    if (file.empty()) return Fail("add", "no book file given", 2);
+    bool inPlace = false;
+    bool quiet = false;
+};
+
+int RunAdd(const AddLineArguments& a)
+{
+    const std::string& file = a.book;
+    const int weight = a.weight;
+    const std::vector<std::string>& sans = a.moves;
     MoveTree tree;
     int status = 0;
     FileLock lock;
@@ -154,12 +140,15 @@ int RunAdd(const std::vector<std::string>& args)
     if (!LoadBook("add", file, tree)) return 1;
 
     String error;
+    // Told once the book is saved: a move is added only when the save keeps it.
+    std::string told;
     const bool read =
-        AddSanLine(tree, sans, weight, error, [&tree](const SearchPath& item, int, bool added) {
-            std::printf("%s %s\n", ItemLabel(tree, item).c_str(), added ? "(added)" : "(known)");
+        AddSanLine(tree, sans, weight, error, [&](const SearchPath& item, int, bool added) {
+            told += std::string(ItemLabel(tree, item).c_str()) + (added ? " (added)\n" : " (known)\n");
         });
     if (!read) return Fail("add", error.c_str());
-    if (!SaveBook("add", file, tree, status)) return status;
+    if (!SaveBook("add", file, tree, a.inPlace, status)) return status;
+    if (!a.quiet) std::fputs(told.c_str(), stdout);
     return 0;
 }
 
@@ -213,51 +202,104 @@ void ShowItem(const MoveTree& tree, SearchPath& path, int depth, bool byGames, b
     }
 }
 
-int RunShow(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, "show",
-                  "Prints the tree as the tree view shows it expanded D moves deep (default 2):\n"
-                  "one item label per line, two spaces of indent per level, siblings ordered by\n"
-                  "games (default) or by likeliness. --tips prints each item's info tip below\n"
-                  "its label, indented four more spaces."))
-        return 0;
-    std::string file;
+struct ShowArguments {
+    std::string book;
     int depth = 2;
-    bool byGames = true, tips = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--depth") {
-            if (i + 1 == args.size() || !ParseInt(args[i + 1], depth) || depth < 0)
-                return Fail("show", "--depth needs a number of 0 or more", 2);
-            ++i;
-        } else if (a == "--order") {
-            if (i + 1 == args.size() || (args[i + 1] != "games" && args[i + 1] != "likeliness"))
-                return Fail("show", "--order needs games or likeliness", 2);
-            byGames = args[++i] == "games";
-        } else if (a == "--tips") {
-            tips = true;
-        } else if (file.empty()) {
-            file = a;
-        } else {
-            return Fail("show", "unexpected argument " + a, 2);
-        }
-    }
-    if (file.empty()) return Fail("show", "no book file given", 2);
+    std::string order = "games";
+    bool tips = false;
+};
+
+int RunShow(const ShowArguments& a)
+{
     MoveTree tree;
-    if (!LoadBook("show", file, tree)) return 1;
+    if (!LoadBook("show", a.book, tree)) return 1;
     SearchPath path{1, 0};
-    ShowItem(tree, path, depth, byGames, tips);
+    ShowItem(tree, path, a.depth, a.order == "games", a.tips);
     return 0;
 }
 
-const CommandRegistrar newReg{"new", "BOOK [--force]", "write an empty book", RunNew};
-const CommandRegistrar infoReg{"info", "BOOK", "node count, options and root counters of a book",
-                               RunInfo};
-const CommandRegistrar optionsReg{"options", "BOOK [NAME=VALUE]...",
-                                  "show or set the book options", RunOptions};
-const CommandRegistrar addReg{"add", "BOOK [--weight W] SAN...",
-                              "add a line of moves from the start position", RunAdd};
-const CommandRegistrar showReg{"show", "BOOK [--depth D] [--order games|likeliness] [--tips]",
-                               "print the book as the tree view shows it", RunShow};
+CommandRun SetUpNew(CLI::App& command)
+{
+    auto a = std::make_shared<NewArguments>();
+    AddArgument(command, "BOOK", a->book, "the book file to write");
+    command.add_flag("--force", a->force, "replace a file that is there");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    return [a] { return RunNew(*a); };
+}
+
+CommandRun SetUpInfo(CLI::App& command)
+{
+    auto book = std::make_shared<std::string>();
+    AddArgument(command, "BOOK", *book, "the book");
+    return [book] { return RunInfo(*book); };
+}
+
+CommandRun SetUpOptions(CLI::App& command)
+{
+    auto a = std::make_shared<OptionsArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArguments(command, "NAME=VALUE", a->assignments, "an option to set");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    AddQuiet(command, a->quiet);
+    return [a] { return RunOptions(*a); };
+}
+
+CommandRun SetUpAdd(CLI::App& command)
+{
+    auto a = std::make_shared<AddLineArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArguments(command, "SAN", a->moves, "the moves from the start position");
+    AddNumber(command, "--weight", "W", a->weight, INT_MIN, INT_MAX,
+              "the manual weight of the moves added (10)");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    AddQuiet(command, a->quiet);
+    return [a] { return RunAdd(*a); };
+}
+
+CommandRun SetUpShow(CLI::App& command)
+{
+    auto a = std::make_shared<ShowArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX, "levels of moves shown (2)");
+    AddChoice(command, "--order", a->order, {"games", "likeliness"},
+              "the order of the moves of a position (games)");
+    command.add_flag("--tips", a->tips, "each move's tip below it");
+    return [a] { return RunShow(*a); };
+}
+
+const CommandRegistrar newCommand{
+    CommandGroup::Books, "new", "BOOK [--force] [--in-place]", "write an empty book", SetUpNew,
+    std::string("Writes a book holding the start position alone, with the default options.\n"
+                "A file that is there already is replaced only with --force.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
+const CommandRegistrar infoCommand{
+    CommandGroup::Books, "info", "BOOK", "node count, options and root counters of a book",
+    SetUpInfo,
+    "Prints the node count, the ten book options and the counters of the start\n"
+    "position; and the moves that are not legal in their positions, when the book\n"
+    "holds any, and the nodes whose counters stopped at their largest value."};
+const CommandRegistrar optionsCommand{
+    CommandGroup::Books, "options", "BOOK [NAME=VALUE]... [--in-place]",
+    "show or set the book options",
+    SetUpOptions,
+    std::string("Without assignments prints the options. NAME=VALUE sets one (names as\n"
+                "printed); values are checked against the ranges of the Book options dialog,\n"
+                "and the book is saved only when every assignment is accepted.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
+const CommandRegistrar addCommand{
+    CommandGroup::Books, "add", "BOOK [--weight W] [--in-place] SAN...",
+    "add a line of moves from the start position", SetUpAdd,
+    std::string("Plays the moves from the start position. Each move not yet in the book is\n"
+                "added with the manual weight W, as Add Child Move does; moves already there\n"
+                "keep their weight. Nothing is saved if a move is not legal; the moves are\n"
+                "listed once the book is saved.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
+const CommandRegistrar showCommand{
+    CommandGroup::Books, "show", "BOOK [--depth D] [--order games|likeliness] [--tips]",
+    "print the book as the tree view shows it", SetUpShow,
+    "Prints the tree as the tree view shows it expanded D moves deep: one label per\n"
+    "line, two spaces of indent per level, the moves of a position ordered by games\n"
+    "or by likeliness. --tips prints each move's tip below its label, indented four\n"
+    "more spaces."};
 
 }  // namespace

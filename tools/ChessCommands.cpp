@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,19 +12,15 @@
 #include "tools/Command.h"
 
 namespace {
-int RunLegal(const std::vector<std::string>& args)
+int RunLegal(const std::vector<std::string>& fields)
 {
-    if (WantsHelp(args, "legal",
-                  "Tries IsLegal on every from-square, to-square and promotion of the position\n"
-                  "(the start position without FEN) and prints each legal move as e2e4, e7e8q\n"
-                  "or e1g1, sorted, one per line. The FEN may be one quoted argument or its\n"
-                  "fields as separate arguments."))
-        return 0;
     std::string fen;
-    for (const std::string& a : args) fen += (fen.empty() ? "" : " ") + a;
+    for (const std::string& a : fields) fen += (fen.empty() ? "" : " ") + a;
     Position position;
     if (!fen.empty() && !position.SetFEN(fen.c_str()))
         return Fail("legal", "FEN not accepted: " + fen);
+    if (const char* side = position.MissingKing())
+        return Fail("legal", "FEN not accepted: " + fen + ": it has no " + side + " king");
 
     int moves[Position::MaxLegalMoves];
     int count = 0;
@@ -42,26 +39,19 @@ int RunLegal(const std::vector<std::string>& args)
     return 0;
 }
 
-int RunPlay(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, "play",
-                  "Reads each SAN move with ReadSAN on the position (the start position unless\n"
-                  "--fen gives one, as one quoted argument) and makes it. Prints the long\n"
-                  "algebraic text of each move, then FEN and the position reached. A move that\n"
-                  "cannot be read stops the command with its number among the moves given, its\n"
-                  "text and the reason, and exit status 1."))
-        return 0;
-    Position position;
+struct PlayArguments {
+    std::string fen;
     std::vector<std::string> moves;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--fen") {
-            if (i + 1 >= args.size()) return Fail("play", "--fen needs a value");
-            if (!position.SetFEN(args[++i].c_str()))
-                return Fail("play", "FEN not accepted: " + args[i]);
-        } else {
-            moves.push_back(args[i]);
-        }
-    }
+};
+
+int RunPlay(const PlayArguments& a)
+{
+    Position position;
+    if (!a.fen.empty() && !position.SetFEN(a.fen.c_str()))
+        return Fail("play", "FEN not accepted: " + a.fen);
+    if (const char* side = position.MissingKing())
+        return Fail("play", "FEN not accepted: " + a.fen + ": it has no " + side + " king");
+    const std::vector<std::string>& moves = a.moves;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         try {
             const int move = position.ReadSAN(moves[i].c_str());
@@ -76,8 +66,31 @@ int RunPlay(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar legalCommand{"legal", "[FEN]", "every legal move of a position", RunLegal};
-const CommandRegistrar playCommand{"play", "[--fen FEN] SAN...",
-                                   "read and make SAN moves, print them and the FEN reached",
-                                   RunPlay};
+CommandRun SetUpLegal(CLI::App& command)
+{
+    auto fields = std::make_shared<std::vector<std::string>>();
+    AddArguments(command, "FEN", *fields, "the position (default: the start position)");
+    return [fields] { return RunLegal(*fields); };
+}
+
+CommandRun SetUpPlay(CLI::App& command)
+{
+    auto a = std::make_shared<PlayArguments>();
+    AddArguments(command, "SAN", a->moves, "the moves, as in 1.e4 e5 2.Nf3 without numbers");
+    AddValue(command, "--fen", "FEN", a->fen, "start from this position (one argument)");
+    return [a] { return RunPlay(*a); };
+}
+
+const CommandRegistrar legalCommand{
+    CommandGroup::Chess, "legal", "[FEN]", "every legal move of a position", SetUpLegal,
+    "Prints every legal move of the position (the start position when no FEN is\n"
+    "given) as e2e4, e7e8q or e1g1, sorted, one per line. The FEN may be one quoted\n"
+    "argument or its fields as separate arguments."};
+const CommandRegistrar playCommand{
+    CommandGroup::Chess, "play", "[--fen FEN] SAN...",
+    "read and make SAN moves, print them and the FEN reached", SetUpPlay,
+    "Makes the moves one after the other from the start position (or the --fen\n"
+    "position) and prints each as e2e4, then FEN and the position reached. A move\n"
+    "that is not legal or not understood stops the command with its number among\n"
+    "the moves given, its text and the reason."};
 } // namespace

@@ -1,37 +1,121 @@
 #pragma once
 
+#include <climits>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
-// Subcommands of quarnbook register themselves with a CommandRegistrar at namespace scope in
-// their own source file:
+#include <CLI/CLI.hpp>
+
+// Each command of quarnbook registers itself at namespace scope in its own source file. Its
+// set-up function declares the command's arguments on the CLI11 subcommand it is given (with
+// the helpers below, which keep the placeholders and the messages of every command alike)
+// and returns what runs the command once the arguments have been read:
 //
-//   const CommandRegistrar reg{"legal", "[FEN]", "every legal move of a position", RunLegal};
+//   struct ShowArguments { std::string book; int depth = 2; bool tips = false; };
 //
-// A command gets its arguments without the command name, answers --help itself (see
-// WantsHelp), and returns the exit status: 0 on success, non-zero after one line on stderr.
-using CommandFunction = int (*)(const std::vector<std::string>& args);
+//   CommandRun SetUpShow(CLI::App& command)
+//   {
+//       auto a = std::make_shared<ShowArguments>();
+//       AddArgument(command, "BOOK", a->book, "the book");
+//       AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX, "levels shown (2)");
+//       command.add_flag("--tips", a->tips, "each move's tip below it");
+//       return [a] { return RunShow(*a); };
+//   }
+//
+//   const CommandRegistrar showCommand{CommandGroup::Books, "show", "BOOK [--depth D] [--tips]",
+//                                      "print the book as the tree view shows it", SetUpShow,
+//                                      "A paragraph or two for --help, lines of at most 80."};
+//
+// Wrong usage (an unknown option, a missing argument, a bad number) never reaches the run
+// function: it is reported as "quarnbook show: ..." with exit status 2. The run function
+// returns the exit status: 0 done, 1 the work failed (after one line on stderr from Fail),
+// 2 wrong usage that only the command itself can see.
+
+// The exit statuses of every command.
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+constexpr int ExitUsage = 2;
+
+using CommandRun = std::function<int()>;
+using CommandSetup = CommandRun (*)(CLI::App& command);
+
+// The headings of quarnbook --help, in this order.
+enum class CommandGroup { Chess, Books, Import, Output };
 
 struct CommandInfo {
+    CommandGroup group;
     const char* name;
     const char* usage;    // arguments, e.g. "BOOK [--depth D]"
-    const char* summary;  // one line
-    CommandFunction run;
+    const char* summary;  // one line, starting in lower case
+    CommandSetup setup;
+    std::string details;  // paragraphs for --help; may be empty
 };
 
 struct CommandRegistrar {
-    CommandRegistrar(const char* name, const char* usage, const char* summary, CommandFunction run);
+    CommandRegistrar(CommandGroup group, const char* name, const char* usage, const char* summary,
+                     CommandSetup setup, std::string details = "");
 };
 
 const std::vector<CommandInfo>& Commands();
 
-// True when args hold --help or -h; then the usage of the command has been printed, with
-// details and more as paragraphs below it.
-bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details = "",
-               const char* more = "");
+// Argument helpers for set-up functions. Each returns the option so that more can be said
+// of it (->excludes(...), ...). Help texts are short: the column they stand in starts at 24.
+
+// A positional argument the command needs (shown as NAME).
+CLI::Option* AddArgument(CLI::App& command, const char* name, std::string& value,
+                         const char* help);
+// Positional arguments, all that are left (shown as NAME...); required: at least one.
+CLI::Option* AddArguments(CLI::App& command, const char* name, std::vector<std::string>& values,
+                          const char* help, bool required = false);
+// An option with a text value, shown as "--name PLACEHOLDER"; given twice, the last counts.
+CLI::Option* AddValue(CLI::App& command, const char* name, const char* placeholder,
+                      std::string& value, const char* help);
+// The same, repeatable: every value in the order given.
+CLI::Option* AddValues(CLI::App& command, const char* name, const char* placeholder,
+                       std::vector<std::string>& values, const char* help);
+// An option with a whole number from min to max; anything else is refused as
+// "--name needs a whole number of 0 or more, not 'x'" (or "from min to max", or nothing
+// for the whole range of int).
+CLI::Option* AddNumber(CLI::App& command, const char* name, const char* placeholder, int& value,
+                       int min, int max, const char* help);
+// An option taking one of the words of choices, shown as "--name a|b|c"; anything else is
+// refused as "--name takes a, b or c, not 'x'".
+CLI::Option* AddChoice(CLI::App& command, const char* name, std::string& value,
+                       const std::vector<std::string>& choices, const char* help);
+
+// -q/--quiet: no progress line and no summary lines ("12 records written").
+CLI::Option* AddQuiet(CLI::App& command, bool& quiet);
+
+// "-" names standard input where a PGN file is read, and standard output where a file is
+// written.
+bool IsStandardStream(const std::string& name);
+
+// An output that may be "-". The model's writers write named files (written beside and
+// renamed over), so standard output gets a temporary file, copied to it once complete.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // removes the temporary file
+
+    // Prepares name for a writer; false after reporting why not.
+    [[nodiscard]] bool Open(const char* command, const std::string& name);
+    // The name to give the writer.
+    const std::string& Path() const { return m_path; }
+    // For "-", copies what the writer wrote to standard output; nothing for a file. False
+    // after reporting a failed copy.
+    [[nodiscard]] bool Finish(const char* command);
+
+private:
+    std::string m_path;
+    bool m_temporary = false;
+};
+
 // Prints "quarnbook NAME: message" on stderr and returns 1 (or the given status).
-int Fail(const char* name, const std::string& message, int status = 1);
+int Fail(const char* name, const std::string& message, int status = ExitFailed);
 // Parses a whole decimal integer; false when text is not one.
 bool ParseInt(const std::string& text, int& value);
 
@@ -50,5 +134,8 @@ class FileLock;
 // Locks the book a command changes, from before it is read until the command ends; while
 // another command holds it, says so on stderr and waits. False after reporting why not.
 bool LockBook(const char* command, const std::string& fileName, FileLock& lock);
-// The sentence the help of every command that changes a book ends with.
+// The sentence the help of every command that changes a book ends with (append it to the
+// details: std::string(Details) + BookLockHelp).
 extern const char* const BookLockHelp;
+// The paragraph on how a book is saved, for the commands with --in-place.
+extern const char* const InPlaceHelp;

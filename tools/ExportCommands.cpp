@@ -1,6 +1,8 @@
 // quarnbook export, fen, find and probe: the book's outputs and searches.
 
+#include <climits>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,172 +17,93 @@
 #include "tools/Command.h"
 
 namespace {
-// Positional arguments and "--name value" options of one command.
-struct Arguments {
-    std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;
-    std::vector<std::string> flags;
-};
-
-// Splits args; valued lists the options that take a value, flagNames those that take none.
-// Returns false (after reporting) on an unknown option or a missing value.
-bool SplitArguments(const char* command, const std::vector<std::string>& args,
-                    const std::vector<std::string>& valued,
-                    const std::vector<std::string>& flagNames, Arguments& out)
-{
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a.size() < 2 || a.compare(0, 2, "--") != 0) {
-            out.positional.push_back(a);
-            continue;
-        }
-        bool known = false;
-        for (const std::string& name : flagNames) {
-            if (a == name) {
-                out.flags.push_back(a);
-                known = true;
-            }
-        }
-        for (const std::string& name : valued) {
-            if (a == name) {
-                if (i + 1 >= args.size()) {
-                    Fail(command, a + " needs a value");
-                    return false;
-                }
-                out.options.emplace_back(a, args[++i]);
-                known = true;
-            }
-        }
-        if (!known) {
-            Fail(command, "unknown option " + a);
-            return false;
-        }
-    }
-    return true;
-}
-
-const std::string* Option(const Arguments& arguments, const std::string& name)
-{
-    const std::string* value = nullptr;
-    for (const auto& option : arguments.options)
-        if (option.first == name) value = &option.second;  // the last one counts
-    return value;
-}
-
-// Reads an integer option of 0 or more into value (left as it is when the option is absent).
-bool IntOption(const char* command, const Arguments& arguments, const std::string& name, int& value)
-{
-    const std::string* text = Option(arguments, name);
-    int read = 0;
-    if (text && (!ParseInt(*text, read) || read < 0)) {
-        Fail(command, name + " needs a whole number of 0 or more, not '" + *text + "'");
-        return false;
-    }
-    if (text) value = read;
-    return true;
-}
-
 // Writing the output over the book it is made from would destroy the book. Returns false
 // after reporting when both names lead to one file.
 bool OutputIsNotBook(const char* command, const std::string& output, const std::string& book)
 {
-    if (!SameFile(output.c_str(), book.c_str())) return true;
-    Fail(command, "the output '" + output + "' is the same file as the book '" + book +
-                      "'; nothing was changed");
+    const std::string refusal = SameFileRefusal("the output", output, "the book", book);
+    if (refusal.empty()) return true;
+    Fail(command, refusal);
     return false;
 }
 
-int RunExport(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, "export",
-                  "Keeps the moves with weight, and those leading to moves with weight, each with "
-                  "its level 0..7.\n--depth D limits the book to D + 1 half-moves; 0 (the "
-                  "default) keeps the whole tree. Prints the number of records written."))
-        return 0;
-    Arguments arguments;
-    if (!SplitArguments("export", args, {"--author", "--name", "--version", "--depth"}, {},
-                        arguments))
-        return 2;
-    if (arguments.positional.size() != 2) return Fail("export", "needs BOOK and QCB", 2);
+struct ExportArguments {
+    std::string book, output, author, name, version;
     int depth = 0;
-    if (!IntOption("export", arguments, "--depth", depth)) return 2;
-    auto text = [&arguments](const char* name) {
-        const std::string* value = Option(arguments, name);
-        return String(value ? value->c_str() : "");
-    };
+    bool quiet = false;
+};
 
-    if (!OutputIsNotBook("export", arguments.positional[1], arguments.positional[0])) return 1;
+int RunExport(const ExportArguments& a)
+{
+    if (!OutputIsNotBook("export", a.output, a.book)) return 1;
     MoveTree tree;
-    if (!LoadBook("export", arguments.positional[0], tree)) return 1;
+    if (!LoadBook("export", a.book, tree)) return 1;
+    OutputFile output;
+    if (!output.Open("export", a.output)) return 1;
     int count = 0;
-    if (!tree.Export(arguments.positional[1].c_str(), text("--author"), text("--name"),
-                     text("--version"), depth, &count))
-        return Fail("export", "could not write " + arguments.positional[1]);
-    std::printf("%d records written\n", count);
+    if (!tree.Export(output.Path().c_str(), a.author.c_str(), a.name.c_str(), a.version.c_str(),
+                     a.depth, &count))
+        return Fail("export", "could not write " + a.output);
+    if (!output.Finish("export")) return 1;
+    if (a.quiet) return 0;
+    // Beside a book written to standard output, the summary goes to stderr.
+    std::FILE* summary = IsStandardStream(a.output) ? stderr : stdout;
+    std::fprintf(summary, "%d records written\n", count);
     const IllegalMoves illegal = tree.CountIllegalMoves();
     if (illegal.nodes > 0)
-        std::printf("left out: %d moves not legal in their positions, with %d nodes below them\n",
-                    illegal.nodes, illegal.below);
+        std::fprintf(summary,
+                     "left out: %d moves not legal in their positions, with %d nodes below them\n",
+                     illegal.nodes, illegal.below);
     return 0;
 }
 
-int RunFen(const std::vector<std::string>& args)
-{
-    if (WantsHelp(args, "fen",
-                  "Writes one FEN line for every position exactly --depth half-moves (default "
-                  "20) from the start that at least --min-games games (default 100) reached."))
-        return 0;
-    Arguments arguments;
-    if (!SplitArguments("fen", args, {"--depth", "--min-games"}, {}, arguments)) return 2;
-    if (arguments.positional.size() != 2) return Fail("fen", "needs BOOK and FILE", 2);
+struct FenArguments {
+    std::string book, output;
     int depth = 20, minGames = 100;
-    if (!IntOption("fen", arguments, "--depth", depth) ||
-        !IntOption("fen", arguments, "--min-games", minGames))
-        return 2;
-    if (!OutputIsNotBook("fen", arguments.positional[1], arguments.positional[0])) return 1;
+};
+
+int RunFen(const FenArguments& a)
+{
+    if (!OutputIsNotBook("fen", a.output, a.book)) return 1;
     MoveTree tree;
-    if (!LoadBook("fen", arguments.positional[0], tree)) return 1;
-    if (!tree.GenerateFEN(depth, minGames, arguments.positional[1].c_str()))
-        return Fail("fen", "could not write " + arguments.positional[1]);
-    return 0;
+    if (!LoadBook("fen", a.book, tree)) return 1;
+    OutputFile output;
+    if (!output.Open("fen", a.output)) return 1;
+    if (!tree.GenerateFEN(a.depth, a.minGames, output.Path().c_str()))
+        return Fail("fen", "could not write " + a.output);
+    return output.Finish("fen") ? 0 : 1;
 }
 
-int RunFind(const std::vector<std::string>& args)
+struct FindArguments {
+    std::string book, fen;
+    bool lost = false, manual = false, fenGiven = false;
+};
+
+int RunFind(const FindArguments& a)
 {
-    if (WantsHelp(args, "find",
-                  "--lost: every move with which the engine lost while its position offers no "
-                  "weighted move; --manual: every move whose weight was set by hand; --fen FEN: "
-                  "the node of that position. Each match is printed as its moves from the "
-                  "start (an empty line for the start position). No match: exit status 1."))
-        return 0;
-    Arguments arguments;
-    if (!SplitArguments("find", args, {"--fen"}, {"--lost", "--manual"}, arguments)) return 2;
-    const std::string* fen = Option(arguments, "--fen");
-    const std::size_t searches = arguments.flags.size() + (fen ? 1 : 0);
-    if (arguments.positional.size() != 1 || searches != 1)
+    if (a.lost + a.manual + a.fenGiven != 1)
         return Fail("find", "needs BOOK and one of --lost, --manual, --fen FEN", 2);
 
     MoveTree tree;
-    if (!LoadBook("find", arguments.positional[0], tree)) return 1;
+    if (!LoadBook("find", a.book, tree)) return 1;
     SearchPath path;
     MoveTree::InitPath(path);
     int found = 0;
-    if (fen) {
+    if (a.fenGiven) {
         // As Find FEN does, a text the board refuses is still searched for (as far as it was
         // read); when nothing is found, the refusal is the likely reason and is told.
         Position target;
         const char* why = "";
-        const bool accepted = target.SetFEN(fen->c_str(), &why);
-        if (tree.FindFEN(path, fen->c_str())) {
+        const bool accepted = target.SetFEN(a.fen.c_str(), &why);
+        if (tree.FindFEN(path, a.fen.c_str())) {
             std::printf("%s\n", MovesText(tree, path).c_str());
             ++found;
         } else if (!accepted) {
-            return Fail("find", "'" + *fen + "' is not a position in FEN: " + why);
+            return Fail("find", "'" + a.fen + "' is not a position in FEN: " + why);
         }
     } else {
-        const bool lost = arguments.flags[0] == "--lost";
         // The find-next command repeated from the root: it ends where the view would wrap.
-        while (lost ? tree.FindNextLost(path) : tree.FindNextManual(path)) {
+        while (a.lost ? tree.FindNextLost(path) : tree.FindNextManual(path)) {
             std::printf("%s\n", MovesText(tree, path).c_str());
             ++found;
         }
@@ -188,28 +111,29 @@ int RunFind(const std::vector<std::string>& args)
     return found > 0 ? 0 : 1;
 }
 
-int RunProbe(const std::vector<std::string>& args)
+struct ProbeArguments {
+    std::string qcb;
+    std::vector<std::string> moves;
+};
+
+int RunProbe(const ProbeArguments& a)
 {
-    if (WantsHelp(args, "probe",
-                  "Reads a compressed book back and shows its header, its record count and the "
-                  "moves it offers after the given SAN moves (default: the start position), each "
-                  "with its level and the share that level has among its siblings."))
-        return 0;
-    if (args.empty()) return Fail("probe", "needs QCB", 2);
     QcbBook book;
     String error;
-    if (!ReadQcb(args[0].c_str(), book, error))
-        return Fail("probe", args[0] + ": " + error.c_str());
+    if (!ReadQcb(a.qcb.c_str(), book, error))
+        return Fail("probe", a.qcb + ": " + error.c_str());
     for (const String& note : book.notes)
-        std::fprintf(stderr, "quarnbook probe: note: %s\n", note.c_str());
+        std::fputs(ForStream(stderr, std::string("quarnbook probe: note: ") + note.c_str() + "\n")
+                       .c_str(),
+                   stderr);
     Position position;
     int list = book.entries.empty() ? -1 : 0;
-    for (std::size_t i = 1; i < args.size(); ++i) {
+    for (const std::string& san : a.moves) {
         int move = 0;
         try {
-            move = position.ReadSAN(args[i].c_str());
+            move = position.ReadSAN(san.c_str());
         } catch (const TextError& e) {
-            return Fail("probe", args[i] + ": " + e.text);
+            return Fail("probe", san + ": " + e.text);
         }
         // The book does not store promotion pieces: match by squares.
         int entry = list;
@@ -218,11 +142,10 @@ int RunProbe(const std::vector<std::string>& args)
             if ((stored & 0xffff) == (move & 0xffff)) break;
             entry = book.entries[static_cast<std::size_t>(entry)].nextSibling;
         }
-        if (entry == -1) return Fail("probe", "the book has no move " + args[i] + " here");
+        if (entry == -1) return Fail("probe", "the book has no move " + san + " here");
         list = book.entries[static_cast<std::size_t>(entry)].firstReply;
         position.DoMove(move);
     }
-
     std::printf("Author: %s\nName: %s\nVersion: %s\nRecords: %zu\n", book.header.author.c_str(),
                 book.header.name.c_str(), book.header.version.c_str(), book.entries.size());
 
@@ -238,14 +161,70 @@ int RunProbe(const std::vector<std::string>& args)
     return 0;
 }
 
-const CommandRegistrar exportCommand{"export",
-                                     "BOOK QCB [--author A] [--name N] [--version V] [--depth D]",
-                                     "write the compressed book for the engine", RunExport};
-const CommandRegistrar fenCommand{"fen", "BOOK FILE [--depth 20] [--min-games 100]",
-                                  "write the FEN list of the positions at one depth", RunFen};
-const CommandRegistrar findCommand{"find", "BOOK --lost | --manual | --fen FEN",
-                                   "list lost positions, manual weights or a position's node",
-                                   RunFind};
-const CommandRegistrar probeCommand{"probe", "QCB [SAN...]",
-                                    "read a compressed book back and show its moves", RunProbe};
+CommandRun SetUpExport(CLI::App& command)
+{
+    auto a = std::make_shared<ExportArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArgument(command, "QCB", a->output, "the compressed book to write; -: standard output");
+    AddValue(command, "--author", "A", a->author, "the author in the header");
+    AddValue(command, "--name", "N", a->name, "the book's name in the header");
+    AddValue(command, "--version", "V", a->version, "the book's version in the header");
+    AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX,
+              "keep D + 1 half-moves; 0: the whole tree (0)");
+    AddQuiet(command, a->quiet);
+    return [a] { return RunExport(*a); };
+}
+
+CommandRun SetUpFen(CLI::App& command)
+{
+    auto a = std::make_shared<FenArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArgument(command, "FILE", a->output, "the FEN list to write; -: standard output");
+    AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX,
+              "the half-moves from the start (20)");
+    AddNumber(command, "--min-games", "N", a->minGames, 0, INT_MAX,
+              "positions reached by at least N games (100)");
+    return [a] { return RunFen(*a); };
+}
+
+CommandRun SetUpFind(CLI::App& command)
+{
+    auto a = std::make_shared<FindArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    command.add_flag("--lost", a->lost, "moves the engine lost with, left without answer");
+    command.add_flag("--manual", a->manual, "moves whose weight was set by hand");
+    AddValue(command, "--fen", "FEN", a->fen, "the position (one argument)")
+        ->each([a](const std::string&) { a->fenGiven = true; });
+    return [a] { return RunFind(*a); };
+}
+
+CommandRun SetUpProbe(CLI::App& command)
+{
+    auto a = std::make_shared<ProbeArguments>();
+    AddArgument(command, "QCB", a->qcb, "the compressed book");
+    AddArguments(command, "SAN", a->moves, "moves from the start position");
+    return [a] { return RunProbe(*a); };
+}
+
+const CommandRegistrar exportCommand{
+    CommandGroup::Output, "export", "BOOK QCB [--author A] [--name N] [--version V] [--depth D]",
+    "write the compressed book for the engine", SetUpExport,
+    "Keeps the moves with weight, and those leading to moves with weight, each with\n"
+    "its level 0..7. Prints the number of records written."};
+const CommandRegistrar fenCommand{
+    CommandGroup::Output, "fen", "BOOK FILE [--depth 20] [--min-games 100]",
+    "write the FEN list of the positions at one depth", SetUpFen,
+    "Writes one FEN line for every position exactly D half-moves from the start\n"
+    "that at least N games reached."};
+const CommandRegistrar findCommand{
+    CommandGroup::Output, "find", "BOOK --lost | --manual | --fen FEN",
+    "list lost positions, manual weights or a position's node", SetUpFind,
+    "Prints each match as its moves from the start (an empty line for the start\n"
+    "position). Exit status 1 when nothing matches."};
+const CommandRegistrar probeCommand{
+    CommandGroup::Output, "probe", "QCB [SAN...]", "read a compressed book back and show its moves",
+    SetUpProbe,
+    "Shows the header of a compressed book, its record count and the moves it\n"
+    "offers after the given moves (default: the start position), each with its\n"
+    "level and the share that level has among the others."};
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "core/FileLock.h"
 #include "core/FileSystem.h"
 #include "core/String.h"
+#include "core/TextFile.h"
 #include "pgn/ImportQueue.h"
 #include "pgn/ImportSettings.h"
 #include "pgn/PGNFilter.h"
@@ -77,12 +79,18 @@ bool FileExists(const std::string& name)
 }
 
 // Joins the PGN names into the ";"-separated list the scanner reads, after checking that
-// each can be read. A name holding ";" cannot be put into such a list.
+// each can be read; "-" is standard input. A name holding ";" cannot be put into such a list.
 bool BuildFileList(const char* command, const std::vector<std::string>& names, String& list,
                    int& status)
 {
     std::string joined;
-    for (const std::string& n : names) {
+    if (std::count_if(names.begin(), names.end(), IsStandardStream) > 1) {
+        status = Fail(command, "standard input (-) can be read only once", ExitUsage);
+        return false;
+    }
+    for (const std::string& given : names) {
+        // Standard input is read under the name the system gives it.
+        const std::string n = IsStandardStream(given) ? "/dev/stdin" : given;
         if (n.find(';') != std::string::npos) {
             status = Fail(command, "the PGN file name '" + n +
                                        "' contains ';', which separates the names of a file "
@@ -110,29 +118,31 @@ struct ImportOptions {
     std::vector<std::string> pgns;
     ImportSettings settings; // the file list is filled in once the names have been checked
     std::string errorsFile;
+    // As given; read into settings once the arguments are known to be right.
+    std::string engine = "Quarn";
+    std::vector<std::string> players;
+    std::vector<std::string> playerFiles;
+    std::string sides;
+    bool onlyEngineGames = false;
+    bool inPlace = false;
+    bool quiet = false;
 };
 
 const char* const ImportDetails =
-    "Adds the games of the PGN files (plain, or compressed by gzip, bzip2, xz or zstd,\n"
-    "told by their content) to BOOK, which is created when it does not exist. The book file\n"
-    "is replaced only after a complete run: input that cannot be read to its end (damaged\n"
-    "data, a zero byte, a token that cannot be read) fails the import.\n"
+    "Adds the games of the PGN files (plain, or compressed by gzip, bzip2, xz or\n"
+    "zstd, told by their content) to BOOK, which is created when it does not exist.\n"
+    "The book file is replaced only after a complete run: input that cannot be read\n"
+    "to its end (damaged data, a zero byte, a token that cannot be read) fails the\n"
+    "import.\n"
     "\n"
-    "  --load-depth N       half-moves with a 0-based index above N are not added; 0: all (40)\n"
-    "  --min-game-depth N   games with fewer main-line half-moves are skipped (40)\n"
-    "  --games N            start at most N games; 0: no limit (0)\n"
-    "  --engine NAME        engine name, found in White/Black as a substring (Quarn)\n"
-    "  --only-engine-games  skip games the engine did not play\n"
-    "  --player NAME        take games of this player (repeatable; see --sides)\n"
-    "  --players FILE       the same for every name in FILE, one a line\n"
-    "  --sides all|one|both the player filter: off, one side listed, both listed (all;\n"
-    "                       one when --player or --players is given)\n"
-    "  --errors FILE        write the error reports to FILE instead of stderr\n"
-    "  --jobs N             read the games on N threads; 0: one for each core (0). The\n"
-    "                       book, the counters and the reports are those of one thread\n"
+    "The player filter takes the games of the players named by --player and in the\n"
+    "--players files: with --sides one the games where one side is listed, with both\n"
+    "those where both are (one when names are given, otherwise all: no filter).\n"
+    "Names are compared as `quarnbook players` prints them. The book, the counters\n"
+    "and the reports are the same whatever the number of --jobs.\n"
     "\n"
-    "Player names are compared as `quarnbook players` prints them. Ctrl+C stops after the\n"
-    "current game and leaves the book file unchanged; a second Ctrl+C stops at once.";
+    "Ctrl+C stops after the current game and leaves the book file unchanged (exit\n"
+    "status 130); a second Ctrl+C stops at once.";
 
 bool ReadPlayersFile(const std::string& name, std::vector<std::string>& out)
 {
@@ -161,84 +171,27 @@ bool ReadPlayersFile(const std::string& name, std::vector<std::string>& out)
     return true;
 }
 
-int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
+// Reads what the import's arguments name (the players files) into the settings. Returns 0,
+// or the exit status after reporting.
+int CompleteImportSettings(ImportOptions& o)
 {
     const char* cmd = "import";
     ImportSettings& settings = o.settings;
-    std::vector<std::string> positional;
-    bool sidesGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) return false;
-            out = args[++i];
-            return true;
-        };
-        auto number = [&](std::int32_t& out, int min, int max) {
-            std::string v;
-            int n = 0;
-            if (!value(v) || !ParseInt(v, n) || n < min || n > max) return false;
-            out = n;
-            return true;
-        };
-        if (a == "--load-depth") {
-            if (!number(settings.loadDepth, 0, 1 << 30))
-                return Fail(cmd, "--load-depth needs a number >= 0");
-        } else if (a == "--min-game-depth") {
-            if (!number(settings.minGameDepth, ImportSettings::MinGameDepthLow,
-                        ImportSettings::MinGameDepthHigh))
-                return Fail(cmd, "--min-game-depth needs a number from " +
-                                     std::to_string(ImportSettings::MinGameDepthLow) + " to " +
-                                     std::to_string(ImportSettings::MinGameDepthHigh));
-        } else if (a == "--games") {
-            if (!number(settings.gameLimit, 0, 1 << 30))
-                return Fail(cmd, "--games needs a number >= 0");
-        } else if (a == "--engine") {
-            std::string name;
-            if (!value(name)) return Fail(cmd, "--engine needs a name");
-            settings.engineName = name.c_str();
-        } else if (a == "--only-engine-games") {
-            settings.onlyEngineGames = true;
-        } else if (a == "--player") {
-            std::string p;
-            if (!value(p)) return Fail(cmd, "--player needs a name");
-            // Compared in the form the scan lists names in, as `quarnbook players` prints them.
-            settings.players.push_back(NormaliseName(p.c_str()));
-        } else if (a == "--players") {
-            std::string f;
-            if (!value(f)) return Fail(cmd, "--players needs a file");
-            std::vector<std::string> names;
-            if (!ReadPlayersFile(f, names))
-                return Fail(cmd, "cannot read players file '" + f + "': " + std::strerror(errno));
-            for (const std::string& p : names) settings.players.push_back(NormaliseName(p.c_str()));
-        } else if (a == "--sides") {
-            sidesGiven = true;
-            std::string s;
-            if (!value(s)) return Fail(cmd, "--sides needs all, one or both");
-            if (s == "all")
-                settings.sidesRequired = 0;
-            else if (s == "one")
-                settings.sidesRequired = 1;
-            else if (s == "both")
-                settings.sidesRequired = 2;
-            else
-                return Fail(cmd, "--sides takes all, one or both, not '" + s + "'");
-        } else if (a == "--jobs") {
-            if (!number(settings.jobs, 0, 1024))
-                return Fail(cmd, "--jobs needs a number from 0 to 1024");
-        } else if (a == "--errors") {
-            if (!value(o.errorsFile)) return Fail(cmd, "--errors needs a file");
-        } else if (a.size() > 1 && a[0] == '-') {
-            return Fail(cmd, "unknown option '" + a + "' (quarnbook import --help lists them)");
-        } else {
-            positional.push_back(a);
-        }
+    settings.engineName = o.engine.c_str();
+    settings.onlyEngineGames = o.onlyEngineGames;
+    // Compared in the form the scan lists names in, as `quarnbook players` prints them.
+    for (const std::string& p : o.players) settings.players.push_back(NormaliseName(p.c_str()));
+    for (const std::string& f : o.playerFiles) {
+        std::vector<std::string> names;
+        if (!ReadPlayersFile(f, names))
+            return Fail(cmd, "cannot read players file '" + f + "': " + std::strerror(errno));
+        for (const std::string& p : names) settings.players.push_back(NormaliseName(p.c_str()));
     }
     // Naming players means filtering by them: a list with the filter off would be ignored.
-    if (!sidesGiven && !settings.players.empty()) settings.sidesRequired = 1;
-    if (positional.size() < 2) return Fail(cmd, "needs a book file and at least one PGN file", 2);
-    o.book = positional[0];
-    o.pgns.assign(positional.begin() + 1, positional.end());
+    if (o.sides.empty()) settings.sidesRequired = settings.players.empty() ? 0 : 1;
+    if (o.sides == "all") settings.sidesRequired = 0;
+    if (o.sides == "one") settings.sidesRequired = 1;
+    if (o.sides == "both") settings.sidesRequired = 2;
     return 0;
 }
 
@@ -248,7 +201,7 @@ int ParseImportArgs(const std::vector<std::string>& args, ImportOptions& o)
 bool ReportInputProblems(const char* command, const PGNParser& parser)
 {
     for (const InputProblem& p : parser.InputProblems())
-        std::fprintf(stderr, "quarnbook %s: %s\n", command, InputProblemText(p).c_str());
+        Fail(command, InputProblemText(p).c_str());
     return !parser.InputProblems().empty();
 }
 
@@ -282,14 +235,20 @@ public:
         else
             std::fputs(ForStream(stderr, report).c_str(), stderr);
     }
-    // Ends the output; complete tells that the run was not cut short.
-    void Finish(bool complete)
+    // Ends the output; complete tells that the run was not cut short. Returns false after
+    // reporting when the reports did not all reach the file.
+    [[nodiscard]] bool Finish(bool complete)
     {
         if (!m_fileName.empty() && !m_failed && !m_file && complete) Open();
-        if (m_file && std::fclose(m_file) != 0)
-            std::fprintf(stderr, "quarnbook import: writing '%s' failed: %s\n", m_fileName.c_str(),
-                         std::strerror(errno));
+        if (!m_file) return true;
+        const bool failedBefore = std::ferror(m_file) != 0;
+        const bool closed = std::fclose(m_file) == 0;
+        const int error = errno;
         m_file = nullptr;
+        if (closed && !failedBefore) return true;
+        Fail("import", "writing '" + m_fileName + "' failed" +
+                           (closed ? "" : std::string(": ") + std::strerror(error)));
+        return false;
     }
 
 private:
@@ -297,8 +256,8 @@ private:
     {
         m_file = std::fopen(m_fileName.c_str(), "wb");
         if (m_file) return;
-        std::fprintf(stderr, "quarnbook import: cannot write '%s': %s; the reports follow here\n",
-                     m_fileName.c_str(), std::strerror(errno));
+        Fail("import", "cannot write '" + m_fileName + "': " + std::strerror(errno) +
+                           "; the reports follow here");
         m_failed = true;
     }
 
@@ -308,29 +267,30 @@ private:
 };
 
 // An output that is one of the inputs would be destroyed by writing it. Returns false after
-// reporting when output is the same file as the book or one of the PGN files.
+// reporting when output is the same file as the book, one of the PGN files or one of the
+// players files.
 bool OutputIsNoInput(const char* command, const std::string& output, const char* what,
                      const ImportOptions& o, int& status)
 {
     std::vector<std::pair<const std::string*, const char*>> inputs;
     if (&output != &o.book) inputs.emplace_back(&o.book, "the book");
     for (const std::string& pgn : o.pgns) inputs.emplace_back(&pgn, "the PGN file");
+    for (const std::string& players : o.playerFiles)
+        inputs.emplace_back(&players, "the players file");
     for (const auto& [input, role] : inputs) {
-        if (SameFile(output.c_str(), input->c_str())) {
-            status = Fail(command, std::string(what) + " '" + output + "' is the same file as " +
-                                       role + " '" + *input + "'; nothing was changed");
+        const std::string refusal = SameFileRefusal(what, output, role, *input);
+        if (!refusal.empty()) {
+            status = Fail(command, refusal);
             return false;
         }
     }
     return true;
 }
 
-int RunImport(const std::vector<std::string>& args)
+int RunImport(ImportOptions& o)
 {
     const char* cmd = "import";
-    if (WantsHelp(args, cmd, ImportDetails, BookLockHelp)) return 0;
-    ImportOptions o;
-    if (int status = ParseImportArgs(args, o)) return status;
+    if (int status = CompleteImportSettings(o)) return status;
 
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, o.settings.fileList, status)) return status;
@@ -340,6 +300,8 @@ int RunImport(const std::vector<std::string>& args)
     if (const int error = ReplaceableError(o.book.c_str()))
         return Fail(cmd, "cannot write the book '" + o.book + "': " + std::strerror(error) +
                              "; nothing was imported");
+    if (const int error = o.inPlace ? 0 : BesideError(o.book.c_str()))
+        return Fail(cmd, CannotWriteBeside(o.book.c_str(), error).c_str());
     FileLock lock;
     if (!LockBook(cmd, o.book, lock)) return 1;
     if (!o.errorsFile.empty()) {
@@ -382,7 +344,7 @@ int RunImport(const std::vector<std::string>& args)
         return Fail(cmd, "could not start the import thread; the book was not changed");
     }
 
-    const bool showProgress = ::isatty(2) != 0;
+    const bool showProgress = !o.quiet && ::isatty(2) != 0;
     const auto started = std::chrono::steady_clock::now();
     bool finished = false;
     bool interrupted = false;
@@ -421,16 +383,18 @@ int RunImport(const std::vector<std::string>& args)
     filter.Stop(); // joins the worker: the tree is ours again
     sigaction(SIGINT, &previous, nullptr);
     if (progressShown) std::fputs("\r\033[K", stderr);
-    reports.Finish(!interrupted);
+    const bool reported = reports.Finish(!interrupted);
 
-    PrintCounters(stdout, filter);
+    if (!o.quiet) PrintCounters(stdout, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);
+    // The reports tell which games did not go in: a book without them is not kept either.
+    if (!reported) return Fail(cmd, "the error reports were lost; the book file was not changed");
     // What was read of an input that could not be read to its end is no import of it.
     if (ReportInputProblems(cmd, filter))
         return Fail(cmd, "the input was not read to its end; the book file was not changed");
 
     String error;
-    if (!filter.tree.Save(o.book.c_str(), error))
+    if (!filter.tree.Save(o.book.c_str(), error, ReplaceOptions{o.inPlace, true}))
         return Fail(cmd, std::string("cannot save the book: ") + error.c_str());
     return 0;
 }
@@ -438,11 +402,6 @@ int RunImport(const std::vector<std::string>& args)
 int RunPlayers(const std::vector<std::string>& args)
 {
     const char* cmd = "players";
-    if (WantsHelp(args, cmd,
-                  "Lists every player name of the PGN files once (case is ignored), normalised\n"
-                  "as the player filter compares them, sorted, one a line."))
-        return 0;
-    if (args.empty()) return Fail(cmd, "needs at least one PGN file", 2);
     String fileList;
     int status = 0;
     if (!BuildFileList(cmd, args, fileList, status)) return status;
@@ -460,20 +419,12 @@ int RunPlayers(const std::vector<std::string>& args)
         std::fputs(ForStream(stdout, n).c_str(), stdout);
         std::fputc('\n', stdout);
     }
-    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the list failed");
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
 int RunLines(const std::vector<std::string>& args)
 {
     const char* cmd = "lines";
-    if (WantsHelp(args, cmd,
-                  "For every game the parser starts, one line: its number (from 1), then the\n"
-                  "result code (0 1-0, 1 1/2-1/2, 2 0-1, 3 other) and the main line in long\n"
-                  "algebraic notation, or ERROR and the first line of its error report, or\n"
-                  "DROPPED when the input ended inside its move text."))
-        return 0;
-    if (args.empty()) return Fail(cmd, "needs at least one PGN file", 2);
     String fileList;
     int status = 0;
     if (!BuildFileList(cmd, args, fileList, status)) return status;
@@ -486,15 +437,65 @@ int RunLines(const std::vector<std::string>& args)
     lister.OpenFiles(fileList);
     lister.Parse();
     const bool incomplete = ReportInputProblems(cmd, lister);
-    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the lines failed");
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
-const CommandRegistrar importCommand{"import", "BOOK PGN... [options]",
-                                     "import PGN games into a book", RunImport};
-const CommandRegistrar playersCommand{"players", "PGN...", "list the players of PGN files",
-                                      RunPlayers};
-const CommandRegistrar linesCommand{"lines", "PGN...",
-                                    "show what the importer reads from each game", RunLines};
+CommandRun SetUpImport(CLI::App& command)
+{
+    auto o = std::make_shared<ImportOptions>();
+    ImportSettings& s = o->settings;
+    AddArgument(command, "BOOK", o->book, "the book the games go into");
+    AddArguments(command, "PGN", o->pgns, "the game files; -: standard input", true);
+    AddNumber(command, "--load-depth", "N", s.loadDepth, 0, 1 << 30,
+              "add the first N + 1 half-moves; 0: all (40)");
+    AddNumber(command, "--min-game-depth", "N", s.minGameDepth, ImportSettings::MinGameDepthLow,
+              ImportSettings::MinGameDepthHigh, "skip games of fewer half-moves (40)");
+    AddNumber(command, "--games", "N", s.gameLimit, 0, 1 << 30,
+              "read at most N games; 0: no limit (0)");
+    AddValue(command, "--engine", "NAME", o->engine,
+             "the engine's name in White or Black (Quarn)");
+    command.add_flag("--only-engine-games", o->onlyEngineGames, "skip games the engine did not play");
+    AddValues(command, "--player", "NAME", o->players, "take games of this player (repeatable)");
+    AddValues(command, "--players", "FILE", o->playerFiles,
+              "the same for every name in FILE, one a line");
+    AddChoice(command, "--sides", o->sides, {"all", "one", "both"},
+              "how many sides must be listed players");
+    AddValue(command, "--errors", "FILE", o->errorsFile, "write the error reports to FILE, not stderr");
+    AddNumber(command, "--jobs", "N", s.jobs, 0, 1024,
+              "read the games on N threads; 0: one a core (0)");
+    command.add_flag("--in-place", o->inPlace, "write the book itself if need be");
+    AddQuiet(command, o->quiet);
+    return [o] { return RunImport(*o); };
+}
+
+CommandRun SetUpPlayers(CLI::App& command)
+{
+    auto pgns = std::make_shared<std::vector<std::string>>();
+    AddArguments(command, "PGN", *pgns, "the game files; -: standard input", true);
+    return [pgns] { return RunPlayers(*pgns); };
+}
+
+CommandRun SetUpLines(CLI::App& command)
+{
+    auto pgns = std::make_shared<std::vector<std::string>>();
+    AddArguments(command, "PGN", *pgns, "the game files; -: standard input", true);
+    return [pgns] { return RunLines(*pgns); };
+}
+
+const CommandRegistrar importCommand{CommandGroup::Import, "import", "BOOK PGN... [options]",
+                                     "import PGN games into a book", SetUpImport,
+                                     std::string(ImportDetails) + "\n\n" + InPlaceHelp +
+                                         "\n\n" + BookLockHelp};
+const CommandRegistrar playersCommand{
+    CommandGroup::Import, "players", "PGN...", "list the players of PGN files", SetUpPlayers,
+    "Lists every player name of the PGN files once (case is ignored), in the form\n"
+    "the player filter compares them, sorted, one a line."};
+const CommandRegistrar linesCommand{
+    CommandGroup::Import, "lines", "PGN...", "show what the importer reads from each game",
+    SetUpLines,
+    "For every game started, one line: its number (from 1), then the result code\n"
+    "(0 1-0, 1 1/2-1/2, 2 0-1, 3 other) and the main line as e2e4 e7e5 ..., or ERROR\n"
+    "and the first line of its error report, or DROPPED when the input ended inside\n"
+    "its moves."};
 
 } // namespace

@@ -1,181 +1,243 @@
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+// quarnbook: the command line. main() reads the arguments with CLI11 into the subcommands the
+// commands set up (tools/Command.h), turns CLI11's complaints into one form of message and
+// runs the command chosen.
 
+#include <cstdio>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Version.h"
 #include "tools/Command.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdint>
-
-#include "book/MoveTree.h"
-#include "core/FileLock.h"
-
 namespace {
-std::vector<CommandInfo>& Registry()
-{
-    static std::vector<CommandInfo> commands;
-    return commands;
-}
 
-void PrintUsage(std::FILE* out)
-{
-    std::fprintf(out, "usage: quarnbook COMMAND [ARGS...]\n\nCommands:\n");
-    for (const CommandInfo& c : Commands()) std::fprintf(out, "  %-9s %s\n", c.name, c.summary);
-    std::fprintf(out, "\nquarnbook COMMAND --help shows the arguments of a command.\n");
-}
-}  // namespace
+constexpr std::size_t HelpWidth = 80;
 
-CommandRegistrar::CommandRegistrar(const char* name, const char* usage, const char* summary,
-                                   CommandFunction run)
-{
-    Registry().push_back({name, usage, summary, run});
-}
+const char* const ExitHelp =
+    "Exit status: 0 done, 1 the work failed (bad input, a failed write), 2 wrong\n"
+    "usage.";
 
-const std::vector<CommandInfo>& Commands() { return Registry(); }
-
-bool WantsHelp(const std::vector<std::string>& args, const char* name, const char* details,
-               const char* more)
+const char* GroupTitle(CommandGroup group)
 {
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
-            for (const CommandInfo& c : Commands()) {
-                if (std::strcmp(c.name, name) == 0) {
-                    std::printf("usage: quarnbook %s %s\n\n%s\n", c.name, c.usage, c.summary);
-                    if (details && *details) std::printf("\n%s\n", details);
-                    if (more && *more) std::printf("\n%s\n", more);
-                }
-            }
-            return true;
-        }
+    switch (group) {
+    case CommandGroup::Chess: return "Chess rules";
+    case CommandGroup::Books: return "Books";
+    case CommandGroup::Import: return "Importing games";
+    case CommandGroup::Output: return "Output";
     }
-    return false;
+    return "";
 }
 
-int Fail(const char* name, const std::string& message, int status)
+const CommandInfo* FindCommand(const std::string& name)
 {
-    std::fprintf(stderr, "quarnbook %s: %s\n", name, message.c_str());
-    return status;
+    for (const CommandInfo& c : Commands())
+        if (name == c.name) return &c;
+    return nullptr;
 }
 
-bool ParseInt(const std::string& text, int& value)
+// "usage: quarnbook NAME ARGS", broken between the argument groups ("[--depth D]" stays whole)
+// into lines of at most HelpWidth, the later ones indented under the first argument.
+std::string UsageLines(const std::string& name, const std::string& usage)
 {
-    if (text.empty()) return false;
-    errno = 0;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != 0 || v < INT_MIN || v > INT_MAX) return false;
-    value = static_cast<int>(v);
-    return true;
-}
-
-bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
-{
-    // Anything else that stands there, and any other reason, is named by the loader ("Is a
-    // directory", "Permission denied", ...).
-    struct stat info;
-    if (::stat(fileName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        Fail(command, "cannot open " + fileName + ": no such book file");
-        return false;
-    }
-    String error;
-    if (!tree.Load(fileName.c_str(), error)) {
-        Fail(command, error.c_str());
-        return false;
-    }
-    return true;
-}
-
-std::string TerminalText(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    auto escape = [&out](unsigned char byte) {
-        char hex[5];
-        std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-        out += hex;
-    };
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n;) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < n && text[i + 1] == '\n');
-            if ((c < 0x20 && c != '\t' && !lineEnd) || c == 0x7f)
-                escape(c);
-            else
-                out += static_cast<char>(c);
-            ++i;
-            continue;
-        }
-        // One UTF-8 sequence: its length from the lead byte, then continuation bytes.
-        const std::size_t length = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 ? 2 : 0;
-        std::uint32_t code = length == 4 ? c & 0x07u : length == 3 ? c & 0x0fu : c & 0x1fu;
-        bool valid = length != 0 && c < 0xf5 && i + length <= n;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xc0) == 0x80;
-            code = code << 6 | (next & 0x3fu);
-        }
-        const std::uint32_t least = length == 4 ? 0x10000 : length == 3 ? 0x800 : 0x80;
-        valid = valid && code >= least && code <= 0x10ffff && (code < 0xd800 || code > 0xdfff);
-        if (!valid) {
-            escape(c);
-            ++i;
-            continue;
-        }
-        if (code <= 0x9f) { // the C1 controls: a terminal may take them as escape sequences
-            for (std::size_t k = 0; k < length; ++k)
-                escape(static_cast<unsigned char>(text[i + k]));
+    std::vector<std::string> words;
+    std::string word;
+    int nesting = 0;
+    for (const char c : usage) {
+        if (c == '[') ++nesting;
+        if (c == ']') --nesting;
+        if (c == ' ' && nesting == 0) {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
         } else {
-            out.append(text, i, length);
+            word += c;
         }
-        i += length;
     }
-    return out;
+    if (!word.empty()) words.push_back(word);
+    const std::string start = "usage: quarnbook " + name + " ";
+    std::string out = start, line = start;
+    bool first = true;
+    for (const std::string& w : words) {
+        if (!first && line.size() + w.size() > HelpWidth) {
+            out += "\n" + std::string(start.size(), ' ');
+            line = std::string(start.size(), ' ');
+        } else if (!first) {
+            out += " ";
+            line += " ";
+        }
+        out += w;
+        line += w;
+        first = false;
+    }
+    return out + "\n";
 }
 
-std::string ForStream(std::FILE* stream, const std::string& text)
+std::string MainHelp()
 {
-    return ::isatty(fileno(stream)) ? TerminalText(text) : text;
+    std::ostringstream out;
+    out << "usage: quarnbook COMMAND [ARGUMENTS...]\n"
+           "       quarnbook COMMAND --help    the arguments of one command\n"
+           "       quarnbook --version         the version of quarnbook\n\n"
+           "Builds the opening book of the chess engine Quarn from PGN games, and writes the\n"
+           "engine's compressed book and FEN lists from it.\n";
+    for (const CommandGroup group :
+         {CommandGroup::Chess, CommandGroup::Books, CommandGroup::Import, CommandGroup::Output}) {
+        out << "\n" << GroupTitle(group) << ":\n";
+        for (const CommandInfo& c : Commands()) {
+            if (c.group != group) continue;
+            const std::string name = c.name;
+            out << "  " << name << std::string(name.size() < 8 ? 8 - name.size() : 1, ' ')
+                << c.summary << "\n";
+        }
+    }
+    out << "\n" << ExitHelp << " find exits 1 when nothing matches.\n";
+    return out.str();
 }
 
-const char* const BookLockHelp =
-    "While another quarnbook command changes the same book, this one waits for it to\n"
-    "finish (and says so on stderr), so that no change is lost.";
+// The help of the command line and of each command: the usage, what the command does, its
+// arguments and options, and the exit statuses.
+class HelpFormatter : public CLI::Formatter {
+public:
+    HelpFormatter() { column_width(24); }
 
-bool LockBook(const char* command, const std::string& fileName, FileLock& lock)
+    std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode) const override
+    {
+        const CommandInfo* command = app->get_parent() ? FindCommand(app->get_name()) : nullptr;
+        if (!command) return MainHelp();
+        std::string summary = command->summary;
+        if (!summary.empty())
+            summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+        std::ostringstream out;
+        // The details say what the summary says, at length.
+        out << UsageLines(command->name, command->usage) << "\n"
+            << (command->details.empty() ? summary + "." : command->details) << "\n";
+        const auto positionals =
+            app->get_options([](const CLI::Option* o) { return o->get_positional(); });
+        const auto options =
+            app->get_options([](const CLI::Option* o) { return o->nonpositional(); });
+        if (!positionals.empty()) out << make_group("Arguments", true, positionals);
+        if (!options.empty()) out << make_group("Options", false, options);
+        out << "\n" << ExitHelp << "\n";
+        return out.str();
+    }
+
+    std::string make_option_name(const CLI::Option* option, bool positional) const override
+    {
+        if (positional) return option->get_name(true, false);
+        std::string names;
+        for (const std::string& s : option->get_snames()) names += (names.empty() ? "-" : ", -") + s;
+        for (const std::string& l : option->get_lnames())
+            names += (names.empty() ? "--" : ", --") + l;
+        return names;
+    }
+
+    std::string make_option_opts(const CLI::Option* option) const override
+    {
+        const std::string& text = option->get_option_text();
+        if (text.empty() || text == "...") return text;
+        return " " + text;
+    }
+};
+
+// The message for wrong usage, in one form: "quarnbook COMMAND: what is wrong".
+std::string UsageMessage(CLI::App& app, const CLI::App* command, const CLI::ParseError& error)
 {
-    std::string error;
-    bool said = false;
-    auto waiting = [&] {
-        if (!said)
-            std::fprintf(stderr, "quarnbook %s: waiting for '%s': another command is changing it\n",
-                         command, fileName.c_str());
-        said = true;
-    };
-    if (lock.Lock(fileName.c_str(), waiting, error)) return true;
-    Fail(command, "cannot lock '" + fileName + "': " + error);
-    return false;
+    const std::string name = command ? command->get_name() : "";
+    const std::string prefix = command ? "quarnbook " + name + ": " : "quarnbook: ";
+    const std::string help = command ? "quarnbook " + name + " --help" : "quarnbook --help";
+    if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        const std::vector<std::string> extras = app.remaining(true);
+        const std::string first = extras.empty() ? "" : extras.front();
+        if (first.size() > 1 && first[0] == '-') {
+            const std::string option = first.substr(0, first.find('='));
+            return prefix + "unknown option '" + option + "' (" + help + " lists them)";
+        }
+        if (!command) return prefix + "unknown command '" + first + "' (" + help + " lists them)";
+        return prefix + "unexpected argument '" + first + "' (" + help + " shows the usage)";
+    }
+    if (command && dynamic_cast<const CLI::RequiredError*>(&error)) {
+        for (const CLI::Option* option : command->get_options())
+            if (option->get_required() && option->count() == 0)
+                return prefix + option->get_name() + " is missing (" + help + " shows the usage)";
+    }
+    const std::string what = error.what();
+    if (command && dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        // CLI11 begins the text with the option's name.
+        const std::string option = what.substr(0, what.find(':'));
+        if (command->get_option_no_throw(option) != nullptr)
+            return prefix + option + " needs a value";
+    }
+    return prefix + what;
 }
+
+// What a command printed must have reached standard output: a full disk, a closed or broken
+// stream fails the command. Returns status, or 1 after saying so.
+int CheckedOutput(const char* command, int status)
+{
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout)) return status;
+    std::string message = "writing standard output failed";
+    if (!flushed) message += std::string(": ") + std::strerror(error);
+    std::fprintf(stderr, "quarnbook%s%s: %s\n", command ? " " : "", command ? command : "",
+                 message.c_str());
+    return status == ExitDone ? ExitFailed : status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        PrintUsage(stderr);
-        return 2;
+        std::fputs(MainHelp().c_str(), stderr);
+        return ExitUsage;
     }
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        PrintUsage(stdout);
-        return 0;
+    // "quarnbook help [COMMAND]" is read as "quarnbook [COMMAND] --help".
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (args[0] == "help") {
+        args.erase(args.begin());
+        if (args.size() > 1) args.resize(1);
+        args.push_back("--help");
     }
-    std::vector<std::string> args(argv + 2, argv + argc);
-    for (const CommandInfo& c : Commands())
-        if (name == c.name) return c.run(args);
-    std::fprintf(stderr, "quarnbook: unknown command '%s' (quarnbook --help lists them)\n",
-                 name.c_str());
-    return 2;
+
+    CLI::App app{"", "quarnbook"};
+    app.formatter(std::make_shared<HelpFormatter>());
+    app.set_help_flag("-h,--help", "show this help");
+    app.set_version_flag("--version", std::string("quarnbook ") + ProjectVersion(),
+                         "show the version");
+    app.require_subcommand(0, 1);
+    std::vector<std::pair<CLI::App*, CommandRun>> runs;
+    for (const CommandInfo& c : Commands()) {
+        CLI::App* command = app.add_subcommand(c.name, c.summary);
+        runs.emplace_back(command, c.setup(*command));
+    }
+
+    try {
+        // CLI11 takes the arguments from the back.
+        std::vector<std::string> reversed(args.rbegin(), args.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        std::fputs(app.help().c_str(), stdout);
+        return CheckedOutput(nullptr, ExitDone);
+    } catch (const CLI::CallForVersion& version) {
+        std::printf("%s\n", version.what());
+        return CheckedOutput(nullptr, ExitDone);
+    } catch (const CLI::ParseError& error) {
+        const auto chosen = app.get_subcommands();
+        // The arguments may hold file names: a terminal gets them escaped.
+        std::fputs(ForStream(stderr, UsageMessage(app, chosen.empty() ? nullptr : chosen.front(),
+                                                  error) +
+                                         "\n")
+                       .c_str(),
+                   stderr);
+        return ExitUsage;
+    }
+    for (const auto& [command, run] : runs)
+        if (command->parsed()) return CheckedOutput(command->get_name().c_str(), run());
+    std::fputs(MainHelp().c_str(), stderr);
+    return ExitUsage;
 }

@@ -15,6 +15,7 @@
 #include "app/ProcessPGN.h"
 #include "app/QuarnBibApp.h"
 #include "app/QuarnBibDoc.h"
+#include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
 #include "book/HandMoves.h"
 #include "tests/app/AppTestSupport.h"
@@ -234,6 +235,88 @@ private slots:
         QCOMPARE(shell.doc.PathName(), QString());
     }
 
+    // Regression: with an item selected deep in the open book, opening another book (by
+    // Open, the recent list or a drop) replayed the old item's path on the tree just loaded
+    // and read nodes beyond it; a smaller book crashed the application. The position is now
+    // named by its FEN before the book goes, and found again in the new one, or nothing is
+    // selected.
+    void OpeningWithADeepSelectionFindsThePositionAgainOrSelectsNothing()
+    {
+        const std::vector<std::string> deep = {"d3",  "d6",  "e4",  "e5",  "Nf3", "Nf6",
+                                               "Be2", "Be7", "O-O", "O-O", "c3",  "c6"};
+        std::vector<std::string> longer = deep;
+        longer.insert(longer.end(), {"Nbd2", "Nbd7", "Re1", "Re8", "a4", "a5"});
+        const std::vector<std::string> english = {"c4",  "c5",  "Nc3", "Nc6", "g3",   "g6",
+                                                  "Bg2", "Bg7", "e3",  "e6",  "Nge2", "Nge7"};
+        struct Case {
+            const char* name;
+            std::vector<std::string> line; // of the book opened; {} for the root alone
+            bool keepsThePosition;
+        };
+        // clang-format off
+        const Case cases[] = {
+            {"a smaller book",       {"e4"},         false},
+            {"a book of the root",   {},             false},
+            {"a bigger book",        longer,         true},
+            {"the same book again",  deep,           true},
+            {"another deep line",    english,        false},
+        };
+        // clang-format on
+        const char* const ways[] = {"open", "recent", "drop"};
+        Scratch scratch;
+        const QString first = scratch.File(QStringLiteral("deep.book"));
+        WriteBook(first, deep);
+        for (const Case& c : cases) {
+            for (const char* way : ways) {
+                const QString name = QStringLiteral("%1 by %2").arg(c.name, way);
+                Shell shell;
+                QVERIFY(shell.frame.OpenFile(first));
+                const QString second =
+                    c.line == deep ? first : scratch.File(QStringLiteral("other.book"));
+                if (second != first) {
+                    MoveTree other;
+                    if (!c.line.empty()) AddLine(other, c.line);
+                    String error;
+                    QVERIFY(other.Save(second.toUtf8().constData(), error));
+                }
+                QuarnBibView* view = shell.frame.View();
+                SearchPath path{1, 0};
+                for (std::size_t ply = 0; ply < deep.size(); ++ply) {
+                    path.push_back(shell.doc.m_tree.FirstChild(path.back()));
+                    ++path[0];
+                }
+                QVERIFY2(view->SelectPath(path), qPrintable(name));
+                const QString fen = view->findChild<QLineEdit*>(QStringLiteral("fen"))->text();
+
+                if (QString::fromLatin1(way) == QLatin1String("open")) {
+                    QVERIFY2(shell.doc.OpenDocumentFile(second), qPrintable(name));
+                } else if (QString::fromLatin1(way) == QLatin1String("recent")) {
+                    shell.recent.Add(second);
+                    QVERIFY2(shell.frame.OpenFile(second), qPrintable(name));
+                } else {
+                    QMimeData data;
+                    data.setUrls({QUrl::fromLocalFile(second)});
+                    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                          Qt::NoModifier);
+                    QApplication::sendEvent(&shell.frame, &enter);
+                    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                    Qt::NoModifier);
+                    QApplication::sendEvent(&shell.frame, &drop);
+                }
+                QVERIFY2(shell.doc.PathName() == QFileInfo(second).absoluteFilePath(),
+                         qPrintable(name));
+                const QString shown = view->findChild<QLineEdit*>(QStringLiteral("fen"))->text();
+                if (c.keepsThePosition) {
+                    QVERIFY2(!view->SelectedPath().empty(), qPrintable(name));
+                    QVERIFY2(shown == fen, qPrintable(name));
+                } else {
+                    QVERIFY2(view->SelectedPath().empty(), qPrintable(name));
+                    QVERIFY2(shown == QString::fromLatin1(Position::StartFEN), qPrintable(name));
+                }
+            }
+        }
+    }
+
     void RecentFilesListTheTenLatestAndDropMissingOnes()
     {
         Scratch scratch;
@@ -318,16 +401,18 @@ private slots:
         Shell shell;
         const QString book = scratch.File(QStringLiteral("start.book"));
         const int nodes = WriteBook(book, {"c4"});
-        const QString games = QFileInfo(scratch.File(QStringLiteral("games.pgn"))).absoluteFilePath();
-        const QString packed = QFileInfo(scratch.File(QStringLiteral("more.PGN.xz"))).absoluteFilePath();
+        const QString games =
+            QFileInfo(scratch.File(QStringLiteral("games.pgn"))).absoluteFilePath();
+        const QString packed =
+            QFileInfo(scratch.File(QStringLiteral("more.PGN.xz"))).absoluteFilePath();
         for (const QString& name : {games, packed}) {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
 
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(games), QUrl::fromLocalFile(book),
-                      QUrl::fromLocalFile(packed)});
+        data.setUrls(
+            {QUrl::fromLocalFile(games), QUrl::fromLocalFile(book), QUrl::fromLocalFile(packed)});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(&shell.frame, &enter);

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <random>
@@ -15,8 +16,10 @@
 #include "book/QcbReader.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
+#include "core/TextFile.h"
 #include "tests/book/BookFixtures.h"
 #include "tests/book/RandomLines.h"
+#include "tests/core/OrdinaryUser.h"
 
 namespace {
 struct Bytes {
@@ -824,4 +827,53 @@ TEST(BookFile, FailedSaveGivesItsReasonOnceAndTheFateOfTheOldFile)
             EXPECT_EQ(ReadBytes(target), "the previous book");
         }
     }
+}
+
+// A book in a folder that takes no new file cannot be replaced by a file written beside it:
+// the save is refused and says so, and the book is written in place only when that is asked
+// for (as an ordinary user, whom the folder's permissions bind).
+TEST(BookFile, SaveWithNoRoomBesideIsRefusedUnlessInPlaceIsAsked)
+{
+    MoveTree tree;
+    AddLine(tree, "1. e4 e5 2. Nf3", WhiteWon);
+    ScratchDir dir;
+    String saveError;
+    ASSERT_TRUE(tree.Save((dir / "expected.book").c_str(), saveError));
+    std::filesystem::create_directory(dir / "shut");
+    const std::string target = dir / "shut/b.book";
+    struct Case {
+        const char* name;
+        bool inPlace;
+        bool saved;
+        std::string error;    // the save's message
+        std::string content;  // the book's bytes afterwards
+    };
+    const Case cases[] = {
+        {"refused", false, false,
+         "cannot write beside '" + target + "' (" + std::strerror(EACCES) +
+             "): the book was not changed",
+         "the previous book"},
+        {"in place when asked", true, true, "", ReadBytes(dir / "expected.book")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::permissions(dir / "shut", std::filesystem::perms(0755));
+        WriteBytes(target, "the previous book");
+        std::filesystem::permissions(target, std::filesystem::perms(0666));
+        std::filesystem::permissions(dir / "shut", std::filesystem::perms(0555));
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(RunAsOrdinaryUser([&] {
+            String error;
+            const bool saved = tree.Save(target.c_str(), error, ReplaceOptions{c.inPlace, false});
+            if (saved == c.saved && error.c_str() == c.error) return true;
+            std::fprintf(stdout, "saved %d: %s\n", saved, error.c_str());
+            return false;
+        }));
+        (void)testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ReadBytes(target), c.content);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "shut"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+    std::filesystem::permissions(dir / "shut", std::filesystem::perms(0755));
 }

@@ -767,3 +767,35 @@ TEST(MoveTreeWalks, LineDeeperThanTheCallStackAllows)
     EXPECT_EQ(loaded.FindNode(After("1. Nf3")), 1);
     EXPECT_LT(loaded.Work().nodes - before.nodes, 100u * Plies);
 }
+
+// Regression: the sum of the plain counters wrapped, so that a node of more than 2^31 games
+// showed a negative count. It stops at the 32-bit limits as the counters do; Saturated tells
+// a node one of whose nine counters has stopped.
+TEST(MoveNode, GamesAndSaturationAtTheCounterLimits)
+{
+    constexpr std::int32_t Max = 2147483647;
+    struct Case {
+        const char* name;
+        std::int32_t white, draws, black, engineLossesAsBlack;
+        std::int32_t games;
+        bool saturated;
+    };
+    const Case cases[] = {
+        {"small counts", 3, 2, 1, 0, 6, false},
+        {"the sum reaches the limit", Max - 1, 1, 0, 0, Max, false},
+        {"the sum passes the limit", Max - 1, 1, 1, 0, Max, false},
+        {"every counter at the limit", Max, Max, Max, 0, Max, true},
+        {"an engine counter at the limit", 0, 0, 0, Max, 0, true},
+        {"negative counters of a damaged book", -Max - 1, -1, 0, 0, -Max - 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MoveNode n;
+        n.whiteWins = c.white;
+        n.draws = c.draws;
+        n.blackWins = c.black;
+        n.engineLossesAsBlack = c.engineLossesAsBlack;
+        EXPECT_EQ(n.Games(), c.games);
+        EXPECT_EQ(n.Saturated(), c.saturated);
+    }
+}

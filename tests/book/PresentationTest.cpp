@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,55 @@ TEST(Presentation, ItemWeightAndLikelinessTakeTheSideOfTheMove)
     ASSERT_FALSE(s.tree.Node(t[2]).owner);
     EXPECT_STREQ(ItemLabel(s.tree, s.Path(t)).c_str(), "b8c6 [G:1][L:100%] [I]");
     EXPECT_STREQ(MovesText(s.tree, s.Path(t)).c_str(), "1. g1f3 e7e5 2. e2e4 b8c6");
+}
+
+// The weight a user gives an item becomes the difference into its node's manualWeight,
+// measured against the weight shown (never below 0). By hand with the Sample: e4 weighs 7 as
+// White's move, e5 -2 from Black's side (shown 0); 1. c4, added without a game, weighs its
+// manualWeight alone.
+TEST(Presentation, GivenWeightGoesIntoTheManualWeight)
+{
+    constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* name;
+        const char* item;     // "e4", "e5" (after e4), "c4", "d4" or "none"
+        std::int32_t before;  // manualWeight before
+        std::int32_t given;
+        std::int32_t after;   // manualWeight after
+        std::int32_t shown;   // ItemWeight after
+        bool changed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the number shown changes nothing",    "e4",   0,    7,   0,   7,   false},
+        {"a higher number",                     "e4",   0,    25,  18,  25,  true},
+        {"zero",                                "e4",   0,    0,   -7,  0,   true},
+        {"a correction corrected again",        "e4",   5,    20,  13,  20,  true},
+        {"Black's move keeps Black's shortfall", "e5",  0,    4,   4,   2,   true},
+        {"a shortfall below 0 stays (3)",       "c4",   -5,   3,   -2,  0,   true},
+        {"a shortfall below 0 stays (8)",       "c4",   -5,   8,   3,   3,   true},
+        {"a shortfall and the 0 shown",         "c4",   -5,   0,   -5,  0,   false},
+        {"the sum stops at 32 bits",            "d4",   Max,  Max, Max, Max - 1, false},
+        {"no item",                             "none", 0,    9,   0,   0,   false},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sample s;
+        const int c4 = AddLine(s.tree, "1. c4")[0];
+        SearchPath path;
+        const std::string item = c.item;
+        if (item == "e4") path = s.Path({s.e4e5nf3[0]});
+        if (item == "e5") path = s.Path({s.e4e5nf3[0], s.e4e5nf3[1]});
+        if (item == "c4") path = s.Path({c4});
+        if (item == "d4") path = s.Path({s.d4[0]});
+        const int node = path.empty() ? 0 : path.back();
+        s.tree.Node(node).manualWeight = c.before;
+        EXPECT_EQ(ManualWeightFor(s.tree, path, c.given), path.empty() ? 0 : c.after);
+        EXPECT_EQ(SetItemWeight(s.tree, path, c.given), c.changed);
+        EXPECT_EQ(s.tree.Node(node).manualWeight, c.after);
+        EXPECT_EQ(ItemWeight(s.tree, path), c.shown);
+    }
 }
 
 TEST(Presentation, SortSiblingsIsTheViewsSelectionSort)

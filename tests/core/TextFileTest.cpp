@@ -7,7 +7,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,6 +19,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "tests/core/OrdinaryUser.h"
 
 namespace fs = std::filesystem;
 
@@ -102,32 +106,16 @@ TEST(TextFile, ReplacementKeepsTheOldFileUntilCommitted)
 }
 
 namespace {
-// Runs body in a child process, as the user nobody when the test runs as root (root may
-// write anything, so permission cases need an ordinary user); true when body returned true.
-bool RunAsOrdinaryUser(const std::function<bool()>& body)
-{
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(2);
-        _exit(body() ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 int EntryCount(const fs::path& dir)
 {
     return static_cast<int>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
 }
 
-bool WriteThrough(const fs::path& target, const std::string& text)
+bool WriteThrough(const fs::path& target, const std::string& text,
+                  const ReplaceOptions& options = {})
 {
     TextFile f;
-    if (!f.OpenReplacing(target.c_str(), 1)) return false;
+    if (!f.OpenReplacing(target.c_str(), 1, options)) return false;
     f.Write(text.data(), 1, static_cast<int>(text.size()));
     return f.Commit();
 }
@@ -135,8 +123,9 @@ bool WriteThrough(const fs::path& target, const std::string& text)
 
 // What stands at the target stays what it is: a link stays a link and its file gets the new
 // content, the permission bits and owner survive, a FIFO is written into, a file the user may
-// not write is refused, and a folder that takes no new file has its writable file written in
-// place.
+// not write is refused, and a folder that takes no new file has its writable file refused
+// unless writing in place was asked for. A name so long that no name longer than it fits the
+// folder is still replaced beside it.
 TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
 {
     struct Case {
@@ -147,7 +136,16 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
         bool written;      // Commit succeeds
         // Checks dir afterwards.
         std::function<void(const fs::path&)> check;
+        bool inPlace; // ReplaceOptions::inPlace
+        int besideError; // BesideError() afterwards
     };
+    ino_t before = 0; // the inode of a target that setUp noted
+    auto inode = [](const fs::path& p) {
+        struct stat info {};
+        EXPECT_EQ(stat(p.c_str(), &info), 0);
+        return info.st_ino;
+    };
+    const std::string longName = std::string(250, 'n') + ".book";
     auto file = [](const fs::path& p, const char* text, fs::perms perms) {
         {
             std::ofstream(p) << text;
@@ -169,7 +167,8 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
              EXPECT_TRUE(fs::is_symlink(d / "one"));
              EXPECT_EQ(ReadAll(d / "sub" / "real.book"), "new");
              EXPECT_EQ(EntryCount(d / "sub"), 1);
-         }},
+         },
+         false, 0},
         {"a dangling link creates the file it names",
          [](const fs::path& d) {
              fs::create_symlink("made.book", d / "link");
@@ -179,7 +178,8 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
          [](const fs::path& d) {
              EXPECT_TRUE(fs::is_symlink(d / "link"));
              EXPECT_EQ(ReadAll(d / "made.book"), "new");
-         }},
+         },
+         false, 0},
         {"the permission bits of the old file are kept",
          [&](const fs::path& d) {
              file(d / "private.book", "old", fs::perms(0600));
@@ -198,7 +198,8 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
                  EXPECT_EQ(info.st_gid, 65534u);
              }
              EXPECT_EQ(ReadAll(d / "private.book"), "new");
-         }},
+         },
+         false, 0},
         {"a read-only file is refused",
          [&](const fs::path& d) {
              fs::permissions(d, fs::perms(0777));
@@ -209,8 +210,22 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
          [](const fs::path& d) {
              EXPECT_EQ(ReadAll(d / "locked.book"), "old");
              EXPECT_EQ(EntryCount(d), 1);
-         }},
-        {"a writable file in a closed folder is written in place",
+         },
+         false, 0},
+        {"a writable file in a closed folder is refused",
+         [&](const fs::path& d) {
+             file(d / "open.book", "old and longer", fs::perms(0666));
+             fs::permissions(d, fs::perms(0555));
+             return d / "open.book";
+         },
+         true, false,
+         [](const fs::path& d) {
+             fs::permissions(d, fs::perms(0755));
+             EXPECT_EQ(ReadAll(d / "open.book"), "old and longer");
+             EXPECT_EQ(EntryCount(d), 1);
+         },
+         false, EACCES},
+        {"a writable file in a closed folder is written in place when asked",
          [&](const fs::path& d) {
              file(d / "open.book", "old and longer", fs::perms(0666));
              fs::permissions(d, fs::perms(0555));
@@ -221,18 +236,53 @@ TEST(TextFile, ReplacingKeepsWhatStandsAtTheTarget)
              fs::permissions(d, fs::perms(0755));
              EXPECT_EQ(ReadAll(d / "open.book"), "new");
              EXPECT_EQ(EntryCount(d), 1);
-         }},
+         },
+         true, 0},
+        {"a name of 255 bytes is replaced beside it, not written in place",
+         [&](const fs::path& d) {
+             file(d / longName, "old", fs::perms(0666));
+             before = inode(d / longName);
+             return d / longName;
+         },
+         false, true,
+         [&](const fs::path& d) {
+             EXPECT_EQ(ReadAll(d / longName), "new");
+             EXPECT_NE(inode(d / longName), before);
+             EXPECT_EQ(EntryCount(d), 1);
+         },
+         true, 0},
+        {"a new file in a closed folder is refused, and not as a file beside an old one",
+         [&](const fs::path& d) {
+             fs::permissions(d, fs::perms(0555));
+             return d / "new.book";
+         },
+         true, false,
+         [](const fs::path& d) {
+             fs::permissions(d, fs::perms(0755));
+             EXPECT_EQ(EntryCount(d), 0);
+         },
+         false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path dir = TempDir();
         const fs::path target = c.setUp(dir);
+        const ReplaceOptions options{c.inPlace, false};
+        // The child tells by its status whether the open's BesideError was the expected one.
+        auto write = [&] {
+            TextFile f;
+            bool ok = f.OpenReplacing(target.c_str(), 1, options);
+            if (f.BesideError() != c.besideError) return false;
+            if (ok) {
+                f.Write("new", 1, 3);
+                ok = f.Commit();
+            }
+            return ok == c.written;
+        };
         testing::internal::CaptureStderr();
-        const bool written = c.ordinaryUser
-                                 ? RunAsOrdinaryUser([&] { return WriteThrough(target, "new"); })
-                                 : WriteThrough(target, "new");
+        const bool asExpected = c.ordinaryUser ? RunAsOrdinaryUser(write) : write();
         testing::internal::GetCapturedStderr();
-        EXPECT_EQ(written, c.written);
+        EXPECT_TRUE(asExpected);
         c.check(dir);
         fs::permissions(dir, fs::perms(0755));
         fs::remove_all(dir);
@@ -324,6 +374,65 @@ TEST(TextFile, EndingSignalsRemoveTheTemporaryFile)
     EXPECT_EQ(ReadAll(dir / "b.book"), "old");
     EXPECT_EQ(EntryCount(dir), 1);
     fs::remove_all(dir);
+}
+
+// A writer killed while it writes (SIGKILL: no handler runs) leaves its temporary file. The
+// next write of the same target that holds the target's lock removes it; a temporary file
+// still being written, those of other targets and files of other names stay, and a write that
+// holds no lock removes nothing.
+TEST(TextFile, LockedWriteRemovesWhatKilledWritersLeft)
+{
+    const std::string longName = std::string(250, 'n') + ".book";
+    for (const std::string& book : {std::string("b.book"), longName}) {
+        SCOPED_TRACE(book.size());
+        const fs::path dir = TempDir();
+        const std::vector<std::string> kept = {"c.book", "b.book.abcdef", "b.book.qbtmp-abc",
+                                               "b.book.qbtmp-abcdefg", "b.book.qbtmp-abc.ef"};
+        for (const std::string& name : kept) std::ofstream(dir / name) << "not ours";
+        std::ofstream(dir / book) << "old";
+        auto names = [&dir] {
+            std::set<std::string> all;
+            for (const auto& entry : fs::directory_iterator(dir))
+                all.insert(entry.path().filename().string());
+            return all;
+        };
+        for (const char* target : {book.c_str(), "c.book"}) {
+            EXPECT_EXIT(
+                {
+                    TextFile f;
+                    if (f.OpenReplacing((dir / target).c_str(), 1)) {
+                        f.Write("half", 1, 4);
+                        std::raise(SIGKILL);
+                    }
+                    std::exit(0);
+                },
+                testing::KilledBySignal(SIGKILL), "");
+        }
+        const std::set<std::string> withStale = names();
+        ASSERT_EQ(withStale.size(), kept.size() + 3);
+
+        TextFile live; // a write under way
+        ASSERT_TRUE(live.OpenReplacing((dir / book).c_str(), 1));
+        live.Write("live", 1, 4);
+        EXPECT_TRUE(WriteThrough(dir / book, "unlocked"));
+        EXPECT_EQ(names().size(), kept.size() + 4);
+
+        EXPECT_TRUE(WriteThrough(dir / book, "locked", ReplaceOptions{false, true}));
+        EXPECT_EQ(ReadAll(dir / book), "locked");
+        std::set<std::string> left = names();
+        EXPECT_EQ(left.size(), kept.size() + 3);
+        EXPECT_TRUE(live.Commit()); // its file was not taken
+        EXPECT_EQ(ReadAll(dir / book), "live");
+
+        left = names();
+        for (const std::string& name : kept) EXPECT_EQ(left.erase(name), 1u) << name;
+        EXPECT_EQ(left.erase(book), 1u);
+        // What stays is c.book's, which only a write of c.book may take.
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_EQ(left.begin()->rfind("c.book.qbtmp-", 0), 0u) << *left.begin();
+        EXPECT_EQ(withStale.count(*left.begin()), 1u);
+        fs::remove_all(dir);
+    }
 }
 
 // Reading a book or a compressed book: what is no regular file is named, and a FIFO does

@@ -6,9 +6,11 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/MoveNode.h"
+#include "book/Presentation.h"
 #include "pgn/PGNReader.h"
 #include "tests/book/BookFixtures.h"
 
@@ -602,3 +604,49 @@ TEST(PGNReader, ListsEachPlayerOnceWithoutRegardToCase)
 }
 
 } // namespace
+
+namespace {
+// Sets the nine counters of a node.
+void SetCounters(MoveNode& n, std::int32_t value)
+{
+    for (std::int32_t* counter :
+         {&n.whiteWins, &n.draws, &n.blackWins, &n.engineWinsAsWhite, &n.engineWinsAsBlack,
+          &n.engineDrawsAsWhite, &n.engineDrawsAsBlack, &n.engineLossesAsWhite,
+          &n.engineLossesAsBlack})
+        *counter = value;
+}
+} // namespace
+
+// Regression: a counter at 2147483647 plus one game was undefined behaviour and showed
+// "White:-2147483648". Nine games, one for each counter: the root's counters stay at their
+// largest value, those one below it reach it, and a new node counts from 0, on one thread
+// and on several.
+TEST(PGNFilter, CountersStopAtTheirLargestValue)
+{
+    constexpr std::int32_t Max = 2147483647;
+    std::string games;
+    for (const char* result : {"1-0", "1/2-1/2", "0-1"})
+        for (const auto& [white, black] : {std::pair{"\"A\"", "\"B\""}, {"\"Quarn\"", "\"B\""},
+                                           {"\"A\"", "\"Quarn\""}})
+            games += Pgn(Game{white, black, result, 2});
+    const std::string path = WriteTemp("saturated.pgn", games);
+    for (int jobs : {1, 3}) {
+        SCOPED_TRACE(jobs);
+        PGNFilter filter;
+        RecordingQueue queue;
+        filter.jobs = jobs;
+        filter.chunkSize = 100; // several pieces, for several threads
+        const std::vector<int> e4 = AddLine(filter.tree, "1. e4");
+        SetCounters(filter.tree.Node(0), Max);
+        SetCounters(filter.tree.Node(e4[0]), Max - 1);
+        Import(filter, queue, path);
+        const MoveTree& t = filter.tree;
+        ASSERT_EQ(filter.games, 9);
+        const Counts max{Max, Max, Max, Max, Max, Max, Max, Max, Max};
+        EXPECT_EQ(CountsOf(t.Node(0)), max);
+        EXPECT_EQ(CountsOf(t.Node(e4[0])), max);
+        EXPECT_EQ(CountsOf(t.Node(Child(t, e4[0], "e7e5"))), (Counts{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+        EXPECT_STREQ(StatisticText(t.Node(0)).c_str(),
+                     "White:2147483647  Draws:2147483647  Black:2147483647");
+    }
+}

@@ -64,7 +64,17 @@ cmp -s jobs1.book jobs3.book || fail "--jobs 3 made another book"
 cmp -s jobs1.txt jobs3.txt || fail "--jobs 3 reported otherwise"
 cmp -s jobs1.out jobs3.out || fail "--jobs 3 counted otherwise: $(cat jobs3.out)"
 if "$qb" import jobs.book games.pgn --jobs many 2>msg.txt; then fail "--jobs many was accepted"; fi
-grep -q -- "--jobs needs a number" msg.txt || fail "no --jobs message: $(cat msg.txt)"
+grep -q -- "--jobs needs a whole number from 0 to 1024, not .many." msg.txt || fail "no --jobs message: $(cat msg.txt)"
+
+# A counter at its largest value stays there (it wrapped to -2147483648), and info says so.
+"$qb" new full.book
+printf '\xff\xff\xff\x7f' | dd of=full.book bs=1 seek=78 conv=notrunc 2>/dev/null  # the root's whiteWins
+"$qb" import full.book games.pgn --min-game-depth 0 --games 1 >/dev/null
+"$qb" info full.book > info.txt
+grep -q "^Statistic: White:2147483647  Draws:0  Black:0$" info.txt || fail "root counter: $(cat info.txt)"
+grep -q "^saturated=1 (nodes with a counter at 2147483647, which counts no more games)$" info.txt \
+  || fail "info does not tell the saturated counter: $(cat info.txt)"
+if "$qb" info new.book | grep -q saturated; then fail "saturation told of a book without any"; fi
 
 cp new.book before.book
 # Refusals leave the book untouched and fail with a message.

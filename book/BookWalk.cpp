@@ -1,0 +1,78 @@
+#include "book/BookWalk.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "book/MoveTree.h"
+
+namespace {
+class Walk {
+public:
+    Walk(const MoveTree& tree, WalkedMoves which) : m_tree(tree), m_kept(which == WalkedMoves::Kept)
+    {
+    }
+
+    // The lists being walked are held on an explicit stack: a book can be deeper than the
+    // call stack allows.
+    void Run(int depth, IBookWalker& walker)
+    {
+        struct Frame {
+            int node;  // the next node of the list to walk, -1 when the list is done
+            bool white;
+            std::int32_t max;
+            int depth;
+        };
+        const int first = m_tree.FirstChild(0);
+        std::vector<Frame> stack{{Next(first, true), true, Max(first, true), depth}};
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.node == -1) {
+                stack.pop_back();
+                walker.EndOfList();
+                continue;
+            }
+            const int node = top.node;
+            const bool side = top.white;
+            const std::int32_t max = top.max;
+            const int left = top.depth;
+            const int next = Next(m_tree.NextSibling(node), side);
+            top.node = next;
+            const MoveNode& n = m_tree.Node(node);
+            // An under-promotion gets its replies like every other move, as they are played on
+            // the book's board.
+            const int firstReply = n.owner && left > 0 ? Next(n.firstChild, !side) : -1;
+            walker.Move({node, side, m_tree.Weight(node, side), max, firstReply != -1, next != -1});
+            if (firstReply != -1)
+                stack.push_back({firstReply, !side, Max(n.firstChild, !side), left - 1});
+        }
+    }
+
+private:
+    // The first node from node on in its list that the walk takes.
+    int Next(int node, bool white) const
+    {
+        if (m_kept)
+            while (node != -1 && !m_tree.IsIncluded(node, white)) node = m_tree.NextSibling(node);
+        else
+            while (node != -1 && m_tree.Node(node).illegal) node = m_tree.NextSibling(node);
+        return node;
+    }
+    // MaxWeight of the list, over the moves that can be walked: an illegal move, left out,
+    // sets no level.
+    std::int32_t Max(int first, bool white) const
+    {
+        std::int32_t max = 0;
+        for (int n = first; n != -1; n = m_tree.NextSibling(n))
+            if (!m_tree.Node(n).illegal) max = std::max(max, m_tree.Weight(n, white));
+        return max;
+    }
+
+    const MoveTree& m_tree;
+    const bool m_kept;
+};
+}  // namespace
+
+void WalkBook(const MoveTree& tree, WalkedMoves which, int depth, IBookWalker& walker)
+{
+    Walk(tree, which).Run(depth == 0 ? 2147483647 : depth, walker);
+}
