@@ -120,8 +120,8 @@ void PGNParser::EndRun(std::vector<InputProblem> problems, bool cutShort)
     m_problems = std::move(problems);
     if (!m_problems.empty()) m_incomplete.store(true, std::memory_order_release);
     for (const InputProblem& p : m_problems)
-        ReportInputProblem(Report(p.message.c_str(), p.fileName, p.line, p.column,
-                                  &p == &m_problems.back() && cutShort ? token : ""));
+        ReportInputProblem(InputReport(p.message.c_str(), p.fileName, p.line, p.column,
+                                       &p == &m_problems.back() && cutShort ? token : ""));
     EndParse();
 }
 
@@ -367,6 +367,22 @@ void PGNParser::ReportInputProblem(const String&) {}
 String PGNParser::ErrorReport(const char* message) const
 {
     return Report(message, scanner.fileName, scanner.line, scanner.column, token);
+}
+
+String PGNParser::InputReport(const char* message, const String& fileName, std::int32_t line,
+                              std::int32_t column, const char* text)
+{
+    std::string r = message;
+    r += "\r\nFilename: \"";
+    r += fileName.c_str();
+    r += "\"\r\n";
+    if (line > 0) {
+        r += "Text: \"";
+        r += text;
+        r += "\"  Line: " + std::to_string(line) + "  Pos: " + std::to_string(column) + "\r\n";
+    }
+    r += "\r\n";
+    return String(r.c_str());
 }
 
 String PGNParser::Report(const char* message, const String& fileName, std::int32_t line,

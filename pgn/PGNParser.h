@@ -140,6 +140,11 @@ private:
     bool CollectInputProblems(std::vector<InputProblem>& problems);
     String Report(const char* message, const String& fileName, std::int32_t line,
                   std::int32_t column, const char* text) const;
+    // The report of a problem of the input, not of a game: the message, the file and, when
+    // the problem has a place in it, the text, line and column there. No tag of any game
+    // (the last game read may belong to an earlier run).
+    static String InputReport(const char* message, const String& fileName, std::int32_t line,
+                              std::int32_t column, const char* text);
     std::vector<InputProblem> m_problems;
     std::atomic<bool> m_incomplete{false};
     void ReadTags();
