@@ -25,6 +25,11 @@ inline bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+// One character of a suffix annotation, which the scanner reads as a token of its own.
+inline bool IsSuffixMark(const char* token)
+{
+    return (token[0] == '!' || token[0] == '?') && token[1] == 0;
+}
 
 // Bumps a counter that only this thread writes (others only read it).
 inline void Bump(std::atomic<std::int32_t>& counter)
@@ -251,13 +256,29 @@ void PGNParser::ReadMoveText()
             ReadMove(token);
             // The input ended after a move: the game is dropped, neither committed nor skipped.
             if (!ReadToken()) return;
-            while (token[0] == '$') ReadToken();
-            if (token[0] == '(') SkipVariations();
+            // A suffix annotation (!, ?, !!, ??, !?, ?!), glued to the move or standing alone:
+            // the scanner hands each of its characters over as a token of its own.
+            if (IsSuffixMark(token)) {
+                ReadToken();
+                if (IsSuffixMark(token)) ReadToken();
+            }
+            // Glyphs and variations, in any order, until the next move, number or result (or
+            // a stop, which leaves a variation unread).
+            for (;;) {
+                while (token[0] == '$') ReadToken();
+                if (token[0] != '(' || Stopping()) break;
+                SkipVariations();
+            }
             continue;
         }
         if (first == '*') {
             EndGame();
             return;
+        }
+        // A glyph between moves elsewhere (after a move number, say) is passed over as well.
+        if (first == '$') {
+            ReadToken();
+            continue;
         }
         throw TextError("Unknown Text in PGN, scipped ");
     }

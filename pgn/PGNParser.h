@@ -12,7 +12,8 @@
 
 // Reads games from its scanner: the tag section of each game, then the main line of its move
 // text, played on position through the SAN reader and recorded as packed moves. Variations,
-// glyphs and comments are passed over. What happens to a game read to its end is left to the
+// comments, glyphs ($n, anywhere between moves) and suffix annotations (!, ?, !!, ??, !?, ?!
+// right after a move, glued to it or standing alone) are passed over. What happens to a game read to its end is left to the
 // overridable operations (AcceptGame, CommitGame, ReportError) of the subclasses.
 //
 // A failure inside a game (a TextError raised by the parser's own steps, the SAN reader or
