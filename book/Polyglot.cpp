@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <string>
 
 #include "book/BookWalk.h"
 #include "book/MoveTree.h"
@@ -381,4 +382,35 @@ PolyglotImportCounts ImportPolyglot(MoveTree& tree, const std::vector<PolyglotEn
     }
     counts.unreached = sorted.size() - std::min(lookedUp, sorted.size());
     return counts;
+}
+
+bool ImportPolyglotFile(MoveTree& tree, const String& fileName, int depth,
+                        PolyglotImportCounts& counts, String& damage, String& error)
+{
+    PolyglotFile book;
+    if (!ReadPolyglot(fileName, book, error)) return false;
+    damage = PolyglotDamage(book);
+    if (book.firstUnsorted != -1)
+        std::stable_sort(book.entries.begin(), book.entries.end(),
+                         [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
+    counts = ImportPolyglot(tree, book.entries, depth);
+    return true;
+}
+
+String PolyglotImportSummary(const PolyglotImportCounts& counts)
+{
+    auto number = [](std::size_t n) { return String(std::to_string(n).c_str()); };
+    auto entries = [&number](std::size_t n) { return number(n) + (n == 1 ? " entry" : " entries"); };
+    String text = number(counts.added) + (counts.added == 1 ? " move" : " moves") + " added, " +
+                  number(counts.present) + " already in the book";
+    if (counts.illegal == 0 && counts.unreached == 0) return text;
+    text = text + "; left out: ";
+    if (counts.illegal != 0)
+        text = text + entries(counts.illegal) +
+               (counts.illegal == 1 ? " whose move is not legal in its position"
+                                    : " whose moves are not legal in their positions");
+    if (counts.illegal != 0 && counts.unreached != 0) text = text + ", ";
+    if (counts.unreached != 0)
+        text = text + entries(counts.unreached) + " of positions not reached from the start";
+    return text;
 }
