@@ -244,7 +244,7 @@ CommandRun SetUpFind(CLI::App& command)
 CommandRun SetUpProbe(CLI::App& command)
 {
     auto a = std::make_shared<ProbeArguments>();
-    AddArgument(command, "BOOK", a->qcb, "the compressed book or Polyglot book");
+    AddArgument(command, "FILE", a->qcb, "the compressed book or Polyglot book");
     AddArguments(command, "SAN", a->moves, "moves from the start position");
     AddChoice(command, "--format", a->format, {"qcb", "bin"}, "the file's format (its content)");
     return [a] { return RunProbe(*a); };
@@ -266,8 +266,8 @@ const CommandRegistrar findCommand{
     "Prints each match as its moves from the start (an empty line for the start\n"
     "position). Exit status 1 when nothing matches."};
 const CommandRegistrar probeCommand{
-    CommandGroup::Output, "probe", "QCB|BIN [SAN...] [--format qcb|bin]",
-    "read a compressed book or a Polyglot book back and show its moves", SetUpProbe,
+    CommandGroup::Output, "probe", "FILE [SAN...] [--format qcb|bin]",
+    "show the moves of a compressed book or a Polyglot book", SetUpProbe,
     "Shows the header of a compressed book, its record count and the moves it\n"
     "offers after the given moves (default: the start position), each with its\n"
     "level and the share that level has among the others. For a Polyglot book\n"
