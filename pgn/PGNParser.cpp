@@ -25,6 +25,11 @@ inline bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+// One character of a suffix annotation, which the scanner reads as a token of its own.
+inline bool IsSuffixMark(const char* token)
+{
+    return (token[0] == '!' || token[0] == '?') && token[1] == 0;
+}
 
 // Bumps a counter that only this thread writes (others only read it).
 inline void Bump(std::atomic<std::int32_t>& counter)
@@ -150,8 +155,8 @@ void PGNParser::EndRun(std::vector<InputProblem> problems, bool cutShort)
     m_problems = std::move(problems);
     if (!m_problems.empty()) m_incomplete.store(true, std::memory_order_release);
     for (const InputProblem& p : m_problems)
-        ReportInputProblem(Report(p.message.c_str(), p.fileName, p.line, p.column,
-                                  &p == &m_problems.back() && cutShort ? token : ""));
+        ReportInputProblem(InputReport(p.message.c_str(), p.fileName, p.line, p.column,
+                                       &p == &m_problems.back() && cutShort ? token : ""));
     EndParse();
 }
 
@@ -300,13 +305,29 @@ void PGNParser::ReadMoveText()
             ReadMove(token);
             // The input ended after a move: the game is dropped, neither committed nor skipped.
             if (!ReadToken()) return;
-            while (token[0] == '$') ReadToken();
-            if (token[0] == '(') SkipVariations();
+            // A suffix annotation (!, ?, !!, ??, !?, ?!), glued to the move or standing alone:
+            // the scanner hands each of its characters over as a token of its own.
+            if (IsSuffixMark(token)) {
+                ReadToken();
+                if (IsSuffixMark(token)) ReadToken();
+            }
+            // Glyphs and variations, in any order, until the next move, number or result (or
+            // a stop, which leaves a variation unread).
+            for (;;) {
+                while (token[0] == '$') ReadToken();
+                if (token[0] != '(' || Stopping()) break;
+                SkipVariations();
+            }
             continue;
         }
         if (first == '*') {
             EndGame();
             return;
+        }
+        // A glyph between moves elsewhere (after a move number, say) is passed over as well.
+        if (first == '$') {
+            ReadToken();
+            continue;
         }
         throw TextError("Unknown Text in PGN, scipped ");
     }
@@ -395,6 +416,22 @@ void PGNParser::ReportInputProblem(const String&) {}
 String PGNParser::ErrorReport(const char* message) const
 {
     return Report(message, scanner.fileName, scanner.line, scanner.column, token);
+}
+
+String PGNParser::InputReport(const char* message, const String& fileName, std::int32_t line,
+                              std::int32_t column, const char* text)
+{
+    std::string r = message;
+    r += "\r\nFilename: \"";
+    r += fileName.c_str();
+    r += "\"\r\n";
+    if (line > 0) {
+        r += "Text: \"";
+        r += text;
+        r += "\"  Line: " + std::to_string(line) + "  Pos: " + std::to_string(column) + "\r\n";
+    }
+    r += "\r\n";
+    return String(r.c_str());
 }
 
 String PGNParser::Report(const char* message, const String& fileName, std::int32_t line,

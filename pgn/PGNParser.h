@@ -14,7 +14,8 @@
 
 // Reads games from its scanner: the tag section of each game, then the main line of its move
 // text, played on position through the SAN reader and recorded as packed moves. Variations,
-// glyphs and comments are passed over. What happens to a game read to its end is left to the
+// comments, glyphs ($n, anywhere between moves) and suffix annotations (!, ?, !!, ??, !?, ?!
+// right after a move, glued to it or standing alone) are passed over. What happens to a game read to its end is left to the
 // overridable operations (AcceptGame, CommitGame, ReportError) of the subclasses.
 //
 // A failure inside a game (a TextError raised by the parser's own steps, the SAN reader or
@@ -158,6 +159,11 @@ private:
     bool CollectInputProblems(std::vector<InputProblem>& problems);
     String Report(const char* message, const String& fileName, std::int32_t line,
                   std::int32_t column, const char* text) const;
+    // The report of a problem of the input, not of a game: the message, the file and, when
+    // the problem has a place in it, the text, line and column there. No tag of any game
+    // (the last game read may belong to an earlier run).
+    static String InputReport(const char* message, const String& fileName, std::int32_t line,
+                              std::int32_t column, const char* text);
     std::vector<InputProblem> m_problems;
     std::atomic<bool> m_incomplete{false};
     void ReadTags();
