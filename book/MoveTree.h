@@ -153,6 +153,26 @@ public:
     int Likeliness(int first, int node, bool white) const;
     bool IsIncluded(int node, bool white) const;
 
+    // Merging books. What Merge did: nodes it added, nodes of the other book it left out
+    // (those no walk reaches: a move that is not legal where it stands, and all below it),
+    // and whether the other book's options differ from this one's (this one's stay).
+    struct MergeResult {
+        int added = 0;
+        int leftOut = 0;
+        bool otherOptions = false;
+    };
+    // Adds the other book into this one, by position and move: a node of other is the node
+    // of its move in the child list of its parent's position here, found or added as the
+    // import adds a move, and its counters add to that node's. Other's nodes go in in the
+    // order of their indices, which for a book made by importing is the order in which its
+    // games first reached them; so when this book holds the games G and other the games H,
+    // both imported from an empty book with the same settings, the result is the book an
+    // import of G and then H gives, node for node. A manual weight is taken from other only
+    // where this book has none; a node new here takes other's spare values too. Other is
+    // left as it was, but its index is built when it has none. Merging a book with itself
+    // adds it twice.
+    MergeResult Merge(MoveTree& other);
+
     // Book document file. A failed load leaves this tree unchanged and puts a message into
     // error. A save writes a new file beside the old one and renames it over it, so a failed
     // save leaves the previous file as it was; where no file can be made beside it, the save
@@ -211,6 +231,9 @@ private:
         std::uint32_t check = 0;
     };
 
+    // The key of the position after node's move, from its path link and index entry (the
+    // index must be valid, the node reached by the walks).
+    NodeKey KeyOfNode(int node) const;
     // Makes the index usable: rebuilt if there is none, linked if the loader only placed it.
     void EnsureIndex()
     {

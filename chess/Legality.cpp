@@ -160,6 +160,13 @@ bool Position::KingAttacked(bool white) const
     return KingAttackedIn(squares, white);
 }
 
+const char* Position::MissingKing() const
+{
+    if (KingsOf(squares, true) == 0) return "white";
+    if (KingsOf(squares, false) == 0) return "black";
+    return nullptr;
+}
+
 bool Position::LeavesKingAttacked(int fromFile, int fromRank, int toFile, int toRank) const
 {
     // The board with the piece moved, as the king test of its colour sees it.

@@ -116,6 +116,10 @@ public:
     bool IsAttacked(int file, int rank, bool byWhite) const;
     // Raises TextError("Illegal move, king captured") when that side has no king.
     bool KingAttacked(bool white) const;
+    // A position a FEN gave that the rules cannot play, told before they raise: "white" or
+    // "black" for the first side (White first) whose king the board lacks; nullptr when both
+    // have one.
+    const char* MissingKing() const;
     // Only tells whether a candidate piece is pinned (no en-passant victim, no castling rook).
     bool LeavesKingAttacked(int fromFile, int fromRank, int toFile, int toRank) const;
     bool CanCastleWhiteShort() const;

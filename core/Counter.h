@@ -20,3 +20,13 @@ constexpr void CountOne(std::int32_t& counter)
 {
     counter = CountedOnce(counter);
 }
+
+// counter + more, stopping at CounterMax (and, for the negative counts a damaged file may
+// hold, at the smallest 32-bit value): how the counts of two books add.
+constexpr std::int32_t CountedTogether(std::int32_t counter, std::int32_t more)
+{
+    const std::int64_t sum = std::int64_t{counter} + more;
+    return sum > CounterMax           ? CounterMax
+           : sum < -CounterMax - 1 ? -CounterMax - 1
+                                   : static_cast<std::int32_t>(sum);
+}

@@ -95,3 +95,17 @@ std::string SameFileRefusal(const char* what, const std::string& output, const c
     return std::string(what) + " '" + output + "' is the same file as " + input + " '" +
            inputName + "'; nothing was changed";
 }
+
+std::string NotAFolderPart(const char* name)
+{
+    const std::string path = name;
+    for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1)) {
+        if (path[slash - 1] == '/') continue; // "a//b" names a once
+        const std::string part = path.substr(0, slash);
+        struct stat info;
+        if (::stat(part.c_str(), &info) != 0) return "";
+        if (!S_ISDIR(info.st_mode)) return part;
+    }
+    return "";
+}

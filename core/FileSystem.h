@@ -10,6 +10,11 @@
 // to that target, which is where writing through the link creates the file.
 std::string FollowLinks(const char* name);
 
+// The leading part of name that is no folder although name goes on below it ("b.book" of
+// "b.book/" or "b.book/x" when b.book is a file), which is why opening name fails with
+// ENOTDIR; empty when there is none.
+std::string NotAFolderPart(const char* name);
+
 // The folder part of a path: "." when it has none, "/" for a name in the root.
 std::string FolderOf(const std::string& path);
 

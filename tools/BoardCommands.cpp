@@ -139,9 +139,11 @@ int RunBoard(const BoardArguments& a)
         board.Paint(guard.GetDC());
     }
     screen.SelectObject(static_cast<Bitmap*>(nullptr));
-    const std::string failure = SavePNG(picture, output);
+    OutputFile file;
+    if (!file.Open(Name, output)) return 1;
+    const std::string failure = SavePNG(picture, file.Path());
     if (!failure.empty()) return Fail(Name, failure);
-    return 0;
+    return file.Finish(Name) ? 0 : 1;
 }
 
 CommandRun SetUpBoard(CLI::App& command)
@@ -153,7 +155,7 @@ CommandRun SetUpBoard(CLI::App& command)
              "where the board is placed (0,0,500,500); it\nsettles at its preferred size there");
     AddValue(command, "--size", "WxH", a->size, "the picture's size (default: the board's)");
     AddValue(command, "--font", "NAME", a->font, "the piece font (Chess Merida)");
-    AddValue(command, "-o", "FILE.png", a->output, "the picture to write")->required();
+    AddValue(command, "-o", "FILE.png", a->output, "the picture to write; -: standard output")->required();
     return [a] { return RunBoard(*a); };
 }
 

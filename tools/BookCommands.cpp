@@ -1,4 +1,4 @@
-// quarnbook new / info / options / add / show: the book document from the command line. The
+// quarnbook new / info / options / add: the book document from the command line. The
 // texts are the model's (book/Presentation.h), so the command line and the application say
 // the same words.
 
@@ -26,11 +26,12 @@ void PrintOptions(const BookOptions& options)
         std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
-// Every command that saves holds the book's lock (LockBook).
-bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree, int& status)
+// Every command that saves holds the book's lock (LockBook); inPlace is its --in-place.
+bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree,
+              bool inPlace, int& status)
 {
     String error;
-    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{false, true})) {
+    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{inPlace, true})) {
         status = Fail(command, error.c_str());
         return false;
     }
@@ -40,6 +41,7 @@ bool SaveBook(const char* command, const std::string& fileName, const MoveTree& 
 struct NewArguments {
     std::string book;
     bool force = false;
+    bool inPlace = false;
 };
 
 int RunNew(const NewArguments& a)
@@ -53,7 +55,7 @@ int RunNew(const NewArguments& a)
         return Fail("new", file + " exists already (use --force to replace it)");
     MoveTree tree;
     int status = 0;
-    if (!SaveBook("new", file, tree, status)) return status;
+    if (!SaveBook("new", file, tree, a.inPlace, status)) return status;
     return 0;
 }
 
@@ -80,6 +82,8 @@ int RunInfo(const std::string& book)
 struct OptionsArguments {
     std::string book;
     std::vector<std::string> assignments;
+    bool inPlace = false;
+    bool quiet = false;
 };
 
 int RunOptions(const OptionsArguments& arguments)
@@ -111,8 +115,8 @@ int RunOptions(const OptionsArguments& arguments)
             return Fail("options", name + ": " + refused->c_str());
     }
     tree.options = options;
-    if (!SaveBook("options", book, tree, status)) return status;
-    PrintOptions(tree.options);
+    if (!SaveBook("options", book, tree, arguments.inPlace, status)) return status;
+    if (!arguments.quiet) PrintOptions(tree.options);
     return 0;
 }
 
@@ -120,6 +124,8 @@ struct AddLineArguments {
     std::string book;
     std::vector<std::string> moves;
     int weight = 10;
+    bool inPlace = false;
+    bool quiet = false;
 };
 
 int RunAdd(const AddLineArguments& a)
@@ -134,78 +140,15 @@ int RunAdd(const AddLineArguments& a)
     if (!LoadBook("add", file, tree)) return 1;
 
     String error;
+    // Told once the book is saved: a move is added only when the save keeps it.
+    std::string told;
     const bool read =
-        AddSanLine(tree, sans, weight, error, [&tree](const SearchPath& item, int, bool added) {
-            std::printf("%s %s\n", ItemLabel(tree, item).c_str(), added ? "(added)" : "(known)");
+        AddSanLine(tree, sans, weight, error, [&](const SearchPath& item, int, bool added) {
+            told += std::string(ItemLabel(tree, item).c_str()) + (added ? " (added)\n" : " (known)\n");
         });
     if (!read) return Fail("add", error.c_str());
-    if (!SaveBook("add", file, tree, status)) return status;
-    return 0;
-}
-
-void PrintItem(const MoveTree& tree, const SearchPath& path, int level, bool tips)
-{
-    const std::string indent(static_cast<std::size_t>(2 * level), ' ');
-    std::printf("%s%s\n", indent.c_str(), ItemLabel(tree, path).c_str());
-    if (!tips) return;
-    const std::string tip = ItemInfoTip(tree, path).c_str();
-    std::size_t start = 0;
-    while (start <= tip.size()) {
-        std::size_t end = tip.find('\n', start);
-        if (end == std::string::npos) end = tip.size();
-        std::printf("%s    %s\n", indent.c_str(), tip.substr(start, end - start).c_str());
-        start = end + 1;
-    }
-}
-
-// Prints the item of path and, depth levels deep, everything below it in display order. The
-// levels being walked are held on an explicit stack: a book can be deeper than the call stack.
-void ShowItem(const MoveTree& tree, SearchPath& path, int depth, bool byGames, bool tips)
-{
-    struct Level {
-        std::vector<int> children;
-        std::size_t next = 0;
-    };
-    std::vector<Level> open;
-    PrintItem(tree, path, 0, tips);
-    if (depth > 0) open.push_back({ChildItems(tree, path, byGames)});
-    while (!open.empty()) {
-        Level& level = open.back();
-        if (level.next == level.children.size()) {
-            open.pop_back();
-            if (!open.empty()) {
-                path.pop_back();
-                --path[0];
-            }
-            continue;
-        }
-        const int child = level.children[level.next++];
-        path.push_back(child);
-        ++path[0];
-        const int shown = static_cast<int>(open.size());
-        PrintItem(tree, path, shown, tips);
-        if (shown < depth) {
-            open.push_back({ChildItems(tree, path, byGames)});
-        } else {
-            path.pop_back();
-            --path[0];
-        }
-    }
-}
-
-struct ShowArguments {
-    std::string book;
-    int depth = 2;
-    std::string order = "games";
-    bool tips = false;
-};
-
-int RunShow(const ShowArguments& a)
-{
-    MoveTree tree;
-    if (!LoadBook("show", a.book, tree)) return 1;
-    SearchPath path{1, 0};
-    ShowItem(tree, path, a.depth, a.order == "games", a.tips);
+    if (!SaveBook("add", file, tree, a.inPlace, status)) return status;
+    if (!a.quiet) std::fputs(told.c_str(), stdout);
     return 0;
 }
 
@@ -214,6 +157,7 @@ CommandRun SetUpNew(CLI::App& command)
     auto a = std::make_shared<NewArguments>();
     AddArgument(command, "BOOK", a->book, "the book file to write");
     command.add_flag("--force", a->force, "replace a file that is there");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
     return [a] { return RunNew(*a); };
 }
 
@@ -229,6 +173,8 @@ CommandRun SetUpOptions(CLI::App& command)
     auto a = std::make_shared<OptionsArguments>();
     AddArgument(command, "BOOK", a->book, "the book");
     AddArguments(command, "NAME=VALUE", a->assignments, "an option to set");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    AddQuiet(command, a->quiet);
     return [a] { return RunOptions(*a); };
 }
 
@@ -239,25 +185,16 @@ CommandRun SetUpAdd(CLI::App& command)
     AddArguments(command, "SAN", a->moves, "the moves from the start position");
     AddNumber(command, "--weight", "W", a->weight, INT_MIN, INT_MAX,
               "the manual weight of the moves added (10)");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    AddQuiet(command, a->quiet);
     return [a] { return RunAdd(*a); };
 }
 
-CommandRun SetUpShow(CLI::App& command)
-{
-    auto a = std::make_shared<ShowArguments>();
-    AddArgument(command, "BOOK", a->book, "the book");
-    AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX, "levels of moves shown (2)");
-    AddChoice(command, "--order", a->order, {"games", "likeliness"},
-              "the order of the moves of a position (games)");
-    command.add_flag("--tips", a->tips, "each move's tip below it");
-    return [a] { return RunShow(*a); };
-}
-
 const CommandRegistrar newCommand{
-    CommandGroup::Books, "new", "BOOK [--force]", "write an empty book", SetUpNew,
+    CommandGroup::Books, "new", "BOOK [--force] [--in-place]", "write an empty book", SetUpNew,
     std::string("Writes a book holding the start position alone, with the default options.\n"
                 "A file that is there already is replaced only with --force.\n\n") +
-        BookLockHelp};
+        InPlaceHelp + "\n\n" + BookLockHelp};
 const CommandRegistrar infoCommand{
     CommandGroup::Books, "info", "BOOK", "node count, options and root counters of a book",
     SetUpInfo,
@@ -265,25 +202,20 @@ const CommandRegistrar infoCommand{
     "position; and the moves that are not legal in their positions, when the book\n"
     "holds any, and the nodes whose counters stopped at their largest value."};
 const CommandRegistrar optionsCommand{
-    CommandGroup::Books, "options", "BOOK [NAME=VALUE]...", "show or set the book options",
+    CommandGroup::Books, "options", "BOOK [NAME=VALUE]... [--in-place]",
+    "show or set the book options",
     SetUpOptions,
     std::string("Without assignments prints the options. NAME=VALUE sets one (names as\n"
                 "printed); values are checked against the ranges of the Book options dialog,\n"
                 "and the book is saved only when every assignment is accepted.\n\n") +
-        BookLockHelp};
+        InPlaceHelp + "\n\n" + BookLockHelp};
 const CommandRegistrar addCommand{
-    CommandGroup::Books, "add", "BOOK [--weight W] SAN...",
+    CommandGroup::Books, "add", "BOOK [--weight W] [--in-place] SAN...",
     "add a line of moves from the start position", SetUpAdd,
     std::string("Plays the moves from the start position. Each move not yet in the book is\n"
                 "added with the manual weight W, as Add Child Move does; moves already there\n"
-                "keep their weight. Nothing is saved if a move is not legal.\n\n") +
-        BookLockHelp};
-const CommandRegistrar showCommand{
-    CommandGroup::Books, "show", "BOOK [--depth D] [--order games|likeliness] [--tips]",
-    "print the book as the tree view shows it", SetUpShow,
-    "Prints the tree as the tree view shows it expanded D moves deep: one label per\n"
-    "line, two spaces of indent per level, the moves of a position ordered by games\n"
-    "or by likeliness. --tips prints each move's tip below its label, indented four\n"
-    "more spaces."};
+                "keep their weight. Nothing is saved if a move is not legal; the moves are\n"
+                "listed once the book is saved.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
 
 }  // namespace

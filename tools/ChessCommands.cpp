@@ -19,6 +19,8 @@ int RunLegal(const std::vector<std::string>& fields)
     Position position;
     if (!fen.empty() && !position.SetFEN(fen.c_str()))
         return Fail("legal", "FEN not accepted: " + fen);
+    if (const char* side = position.MissingKing())
+        return Fail("legal", "FEN not accepted: " + fen + ": it has no " + side + " king");
 
     int moves[Position::MaxLegalMoves];
     int count = 0;
@@ -47,6 +49,8 @@ int RunPlay(const PlayArguments& a)
     Position position;
     if (!a.fen.empty() && !position.SetFEN(a.fen.c_str()))
         return Fail("play", "FEN not accepted: " + a.fen);
+    if (const char* side = position.MissingKing())
+        return Fail("play", "FEN not accepted: " + a.fen + ": it has no " + side + " king");
     const std::vector<std::string>& moves = a.moves;
     for (std::size_t i = 0; i < moves.size(); ++i) {
         try {

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "book/MoveTree.h"
 #include "core/FileLock.h"
+#include "core/FileSystem.h"
 #include "core/String.h"
 
 namespace {
@@ -106,9 +108,64 @@ CLI::Option* AddChoice(CLI::App& command, const char* name, std::string& value,
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 }
 
+CLI::Option* AddQuiet(CLI::App& command, bool& quiet)
+{
+    return command.add_flag("-q,--quiet", quiet, "no progress and no summary lines");
+}
+
+bool IsStandardStream(const std::string& name) { return name == "-"; }
+
+OutputFile::~OutputFile()
+{
+    if (m_temporary) ::unlink(m_path.c_str());
+}
+
+bool OutputFile::Open(const char* command, const std::string& name)
+{
+    m_path = name;
+    if (!IsStandardStream(name)) return true;
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/quarnbook-XXXXXX";
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        Fail(command, "cannot make a temporary file for standard output in '" +
+                          pattern.substr(0, pattern.rfind('/')) + "': " + std::strerror(errno));
+        return false;
+    }
+    ::close(fd);
+    m_path = pattern;
+    m_temporary = true;
+    return true;
+}
+
+bool OutputFile::Finish(const char* command)
+{
+    if (!m_temporary) return true;
+    std::FILE* in = std::fopen(m_path.c_str(), "rb");
+    if (!in) {
+        Fail(command, "cannot read back '" + m_path + "': " + std::strerror(errno));
+        return false;
+    }
+    char buffer[1 << 16];
+    std::size_t n;
+    bool written = true;
+    while (written && (n = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        written = std::fwrite(buffer, 1, n, stdout) == n;
+    const bool read = !std::ferror(in);
+    std::fclose(in);
+    if (written && std::fflush(stdout) == 0 && read) return true;
+    Fail(command, std::string(read ? "writing standard output failed: "
+                                   : "reading back the temporary output failed: ") +
+                      std::strerror(errno));
+    return false;
+}
+
 int Fail(const char* name, const std::string& message, int status)
 {
-    std::fprintf(stderr, "quarnbook %s: %s\n", name, message.c_str());
+    // The message may hold file names and names from the user's files: a terminal gets them
+    // escaped, as it gets the text of a PGN file.
+    std::fputs(ForStream(stderr, std::string("quarnbook ") + name + ": " + message + "\n").c_str(),
+               stderr);
     return status;
 }
 
@@ -129,7 +186,9 @@ bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
     // directory", "Permission denied", ...).
     struct stat info;
     if (::stat(fileName.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-        Fail(command, "cannot open " + fileName + ": no such book file");
+        const std::string file = NotAFolderPart(fileName.c_str());
+        Fail(command, "cannot open " + fileName + ": " +
+                          (file.empty() ? "no such book file" : "'" + file + "' is not a folder"));
         return false;
     }
     String error;
@@ -197,14 +256,22 @@ const char* const BookLockHelp =
     "While another quarnbook command changes the same book, this one waits for it to\n"
     "finish (and says so on stderr), so that no change is lost.";
 
+const char* const InPlaceHelp =
+    "A save writes a new file beside the book and renames it over the book, so that\n"
+    "a failed or interrupted save keeps the old book. Where no file can be made\n"
+    "beside it (a folder you may not write), the save is refused; --in-place then\n"
+    "writes the book itself, which a failed save leaves damaged.";
+
 bool LockBook(const char* command, const std::string& fileName, FileLock& lock)
 {
     std::string error;
     bool said = false;
     auto waiting = [&] {
         if (!said)
-            std::fprintf(stderr, "quarnbook %s: waiting for '%s': another command is changing it\n",
-                         command, fileName.c_str());
+            std::fputs(ForStream(stderr, std::string("quarnbook ") + command + ": waiting for '" +
+                                             fileName + "': another command is changing it\n")
+                           .c_str(),
+                       stderr);
         said = true;
     };
     if (lock.Lock(fileName.c_str(), waiting, error)) return true;

@@ -85,6 +85,35 @@ CLI::Option* AddNumber(CLI::App& command, const char* name, const char* placehol
 CLI::Option* AddChoice(CLI::App& command, const char* name, std::string& value,
                        const std::vector<std::string>& choices, const char* help);
 
+// -q/--quiet: no progress line and no summary lines ("12 records written").
+CLI::Option* AddQuiet(CLI::App& command, bool& quiet);
+
+// "-" names standard input where a PGN file is read, and standard output where a file is
+// written.
+bool IsStandardStream(const std::string& name);
+
+// An output that may be "-". The model's writers write named files (written beside and
+// renamed over), so standard output gets a temporary file, copied to it once complete.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();  // removes the temporary file
+
+    // Prepares name for a writer; false after reporting why not.
+    [[nodiscard]] bool Open(const char* command, const std::string& name);
+    // The name to give the writer.
+    const std::string& Path() const { return m_path; }
+    // For "-", copies what the writer wrote to standard output; nothing for a file. False
+    // after reporting a failed copy.
+    [[nodiscard]] bool Finish(const char* command);
+
+private:
+    std::string m_path;
+    bool m_temporary = false;
+};
+
 // Prints "quarnbook NAME: message" on stderr and returns 1 (or the given status).
 int Fail(const char* name, const std::string& message, int status = ExitFailed);
 // Parses a whole decimal integer; false when text is not one.
@@ -108,3 +137,5 @@ bool LockBook(const char* command, const std::string& fileName, FileLock& lock);
 // The sentence the help of every command that changes a book ends with (append it to the
 // details: std::string(Details) + BookLockHelp).
 extern const char* const BookLockHelp;
+// The paragraph on how a book is saved, for the commands with --in-place.
+extern const char* const InPlaceHelp;

@@ -35,6 +35,7 @@ bool OutputIsNotBook(const char* command, const std::string& output, const std::
 struct ExportArguments {
     std::string book, output, author, name, version;
     int depth = 0;
+    bool quiet = false;
 };
 
 int RunExport(const ExportArguments& a)
@@ -42,15 +43,22 @@ int RunExport(const ExportArguments& a)
     if (!OutputIsNotBook("export", a.output, a.book)) return 1;
     MoveTree tree;
     if (!LoadBook("export", a.book, tree)) return 1;
+    OutputFile output;
+    if (!output.Open("export", a.output)) return 1;
     int count = 0;
-    if (!tree.Export(a.output.c_str(), a.author.c_str(), a.name.c_str(), a.version.c_str(),
+    if (!tree.Export(output.Path().c_str(), a.author.c_str(), a.name.c_str(), a.version.c_str(),
                      a.depth, &count))
         return Fail("export", "could not write " + a.output);
-    std::printf("%d records written\n", count);
+    if (!output.Finish("export")) return 1;
+    if (a.quiet) return 0;
+    // Beside a book written to standard output, the summary goes to stderr.
+    std::FILE* summary = IsStandardStream(a.output) ? stderr : stdout;
+    std::fprintf(summary, "%d records written\n", count);
     const IllegalMoves illegal = tree.CountIllegalMoves();
     if (illegal.nodes > 0)
-        std::printf("left out: %d moves not legal in their positions, with %d nodes below them\n",
-                    illegal.nodes, illegal.below);
+        std::fprintf(summary,
+                     "left out: %d moves not legal in their positions, with %d nodes below them\n",
+                     illegal.nodes, illegal.below);
     return 0;
 }
 
@@ -64,9 +72,11 @@ int RunFen(const FenArguments& a)
     if (!OutputIsNotBook("fen", a.output, a.book)) return 1;
     MoveTree tree;
     if (!LoadBook("fen", a.book, tree)) return 1;
-    if (!tree.GenerateFEN(a.depth, a.minGames, a.output.c_str()))
+    OutputFile output;
+    if (!output.Open("fen", a.output)) return 1;
+    if (!tree.GenerateFEN(a.depth, a.minGames, output.Path().c_str()))
         return Fail("fen", "could not write " + a.output);
-    return 0;
+    return output.Finish("fen") ? 0 : 1;
 }
 
 struct FindArguments {
@@ -169,7 +179,9 @@ int RunProbe(const ProbeArguments& a)
     if (!ReadQcb(a.qcb.c_str(), book, error))
         return Fail("probe", a.qcb + ": " + error.c_str());
     for (const String& note : book.notes)
-        std::fprintf(stderr, "quarnbook probe: note: %s\n", note.c_str());
+        std::fputs(ForStream(stderr, std::string("quarnbook probe: note: ") + note.c_str() + "\n")
+                       .c_str(),
+                   stderr);
     Position position;
     int list = book.entries.empty() ? -1 : 0;
     for (const std::string& san : a.moves) {
@@ -209,12 +221,13 @@ CommandRun SetUpExport(CLI::App& command)
 {
     auto a = std::make_shared<ExportArguments>();
     AddArgument(command, "BOOK", a->book, "the book");
-    AddArgument(command, "QCB", a->output, "the compressed book to write");
+    AddArgument(command, "QCB", a->output, "the compressed book to write; -: standard output");
     AddValue(command, "--author", "A", a->author, "the author in the header");
     AddValue(command, "--name", "N", a->name, "the book's name in the header");
     AddValue(command, "--version", "V", a->version, "the book's version in the header");
     AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX,
               "keep D + 1 half-moves; 0: the whole tree (0)");
+    AddQuiet(command, a->quiet);
     return [a] { return RunExport(*a); };
 }
 
@@ -222,7 +235,7 @@ CommandRun SetUpFen(CLI::App& command)
 {
     auto a = std::make_shared<FenArguments>();
     AddArgument(command, "BOOK", a->book, "the book");
-    AddArgument(command, "FILE", a->output, "the FEN list to write");
+    AddArgument(command, "FILE", a->output, "the FEN list to write; -: standard output");
     AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX,
               "the half-moves from the start (20)");
     AddNumber(command, "--min-games", "N", a->minGames, 0, INT_MAX,

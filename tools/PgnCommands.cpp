@@ -79,12 +79,18 @@ bool FileExists(const std::string& name)
 }
 
 // Joins the PGN names into the ";"-separated list the scanner reads, after checking that
-// each can be read. A name holding ";" cannot be put into such a list.
+// each can be read; "-" is standard input. A name holding ";" cannot be put into such a list.
 bool BuildFileList(const char* command, const std::vector<std::string>& names, String& list,
                    int& status)
 {
     std::string joined;
-    for (const std::string& n : names) {
+    if (std::count_if(names.begin(), names.end(), IsStandardStream) > 1) {
+        status = Fail(command, "standard input (-) can be read only once", ExitUsage);
+        return false;
+    }
+    for (const std::string& given : names) {
+        // Standard input is read under the name the system gives it.
+        const std::string n = IsStandardStream(given) ? "/dev/stdin" : given;
         if (n.find(';') != std::string::npos) {
             status = Fail(command, "the PGN file name '" + n +
                                        "' contains ';', which separates the names of a file "
@@ -118,7 +124,49 @@ struct ImportOptions {
     std::vector<std::string> playerFiles;
     std::string sides;
     bool onlyEngineGames = false;
+    bool inPlace = false;
+    bool quiet = false;
+    std::string range; // --range START:END, as given
 };
+
+const char* const RangeHelp =
+    "--range START:END reads the one PGN file's games whose first token lies in bytes\n"
+    "START to END (END left out: to the end) of its text as the import reads it (CR\n"
+    "LF counting as one byte; a compressed file decompressed), on one thread: ranges\n"
+    "that meet end to end read every game of the file once, as the whole file reads\n"
+    "it. A range whose end lies inside a game or comment that runs on far past it,\n"
+    "holding lines that look like game starts, cannot be read on its own: the import\n"
+    "then fails, and the range is to be joined with the next one.";
+
+// Reads --range START:END (END may be left out: to the end of the file) for command.
+// Returns 0, or the exit status after reporting.
+int ReadRange(const char* command, const std::string& text, const std::vector<std::string>& pgns,
+              PGNRangeBounds& bounds)
+{
+    const std::size_t colon = text.find(':');
+    auto number = [](const std::string& digits, std::int64_t& value) {
+        if (digits.empty() || digits.size() > 18 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = std::stoll(digits);
+        return true;
+    };
+    std::int64_t start = 0;
+    std::int64_t end = -1;
+    if (colon == std::string::npos || !number(text.substr(0, colon), start) ||
+        (colon + 1 < text.size() && !number(text.substr(colon + 1), end)))
+        return Fail(command, "--range needs START:END, byte offsets (END may be left out), not '" +
+                                 text + "'",
+                    ExitUsage);
+    if (end >= 0 && end <= start)
+        return Fail(command, "--range " + text + ": END must lie after START", ExitUsage);
+    if (pgns.size() != 1)
+        return Fail(command, "--range reads one PGN file, not " + std::to_string(pgns.size()),
+                    ExitUsage);
+    bounds.start = start;
+    bounds.end = end;
+    return 0;
+}
 
 const char* const ImportDetails =
     "Adds the games of the PGN files (plain, or compressed by gzip, bzip2, xz or\n"
@@ -193,7 +241,7 @@ int CompleteImportSettings(ImportOptions& o)
 bool ReportInputProblems(const char* command, const PGNParser& parser)
 {
     for (const InputProblem& p : parser.InputProblems())
-        std::fprintf(stderr, "quarnbook %s: %s\n", command, InputProblemText(p).c_str());
+        Fail(command, InputProblemText(p).c_str());
     return !parser.InputProblems().empty();
 }
 
@@ -227,14 +275,20 @@ public:
         else
             std::fputs(ForStream(stderr, report).c_str(), stderr);
     }
-    // Ends the output; complete tells that the run was not cut short.
-    void Finish(bool complete)
+    // Ends the output; complete tells that the run was not cut short. Returns false after
+    // reporting when the reports did not all reach the file.
+    [[nodiscard]] bool Finish(bool complete)
     {
         if (!m_fileName.empty() && !m_failed && !m_file && complete) Open();
-        if (m_file && std::fclose(m_file) != 0)
-            std::fprintf(stderr, "quarnbook import: writing '%s' failed: %s\n", m_fileName.c_str(),
-                         std::strerror(errno));
+        if (!m_file) return true;
+        const bool failedBefore = std::ferror(m_file) != 0;
+        const bool closed = std::fclose(m_file) == 0;
+        const int error = errno;
         m_file = nullptr;
+        if (closed && !failedBefore) return true;
+        Fail("import", "writing '" + m_fileName + "' failed" +
+                           (closed ? "" : std::string(": ") + std::strerror(error)));
+        return false;
     }
 
 private:
@@ -242,8 +296,8 @@ private:
     {
         m_file = std::fopen(m_fileName.c_str(), "wb");
         if (m_file) return;
-        std::fprintf(stderr, "quarnbook import: cannot write '%s': %s; the reports follow here\n",
-                     m_fileName.c_str(), std::strerror(errno));
+        Fail("import", "cannot write '" + m_fileName + "': " + std::strerror(errno) +
+                           "; the reports follow here");
         m_failed = true;
     }
 
@@ -253,13 +307,16 @@ private:
 };
 
 // An output that is one of the inputs would be destroyed by writing it. Returns false after
-// reporting when output is the same file as the book or one of the PGN files.
+// reporting when output is the same file as the book, one of the PGN files or one of the
+// players files.
 bool OutputIsNoInput(const char* command, const std::string& output, const char* what,
                      const ImportOptions& o, int& status)
 {
     std::vector<std::pair<const std::string*, const char*>> inputs;
     if (&output != &o.book) inputs.emplace_back(&o.book, "the book");
     for (const std::string& pgn : o.pgns) inputs.emplace_back(&pgn, "the PGN file");
+    for (const std::string& players : o.playerFiles)
+        inputs.emplace_back(&players, "the players file");
     for (const auto& [input, role] : inputs) {
         const std::string refusal = SameFileRefusal(what, output, role, *input);
         if (!refusal.empty()) {
@@ -274,6 +331,10 @@ int RunImport(ImportOptions& o)
 {
     const char* cmd = "import";
     if (int status = CompleteImportSettings(o)) return status;
+    if (!o.range.empty()) {
+        if (int status = ReadRange(cmd, o.range, o.pgns, o.settings.range)) return status;
+        o.settings.hasRange = true;
+    }
 
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, o.settings.fileList, status)) return status;
@@ -283,7 +344,7 @@ int RunImport(ImportOptions& o)
     if (const int error = ReplaceableError(o.book.c_str()))
         return Fail(cmd, "cannot write the book '" + o.book + "': " + std::strerror(error) +
                              "; nothing was imported");
-    if (const int error = BesideError(o.book.c_str()))
+    if (const int error = o.inPlace ? 0 : BesideError(o.book.c_str()))
         return Fail(cmd, CannotWriteBeside(o.book.c_str(), error).c_str());
     FileLock lock;
     if (!LockBook(cmd, o.book, lock)) return 1;
@@ -327,7 +388,7 @@ int RunImport(ImportOptions& o)
         return Fail(cmd, "could not start the import thread; the book was not changed");
     }
 
-    const bool showProgress = ::isatty(2) != 0;
+    const bool showProgress = !o.quiet && ::isatty(2) != 0;
     const auto started = std::chrono::steady_clock::now();
     bool finished = false;
     bool interrupted = false;
@@ -366,16 +427,18 @@ int RunImport(ImportOptions& o)
     filter.Stop(); // joins the worker: the tree is ours again
     sigaction(SIGINT, &previous, nullptr);
     if (progressShown) std::fputs("\r\033[K", stderr);
-    reports.Finish(!interrupted);
+    const bool reported = reports.Finish(!interrupted);
 
-    PrintCounters(stdout, filter);
+    if (!o.quiet) PrintCounters(stdout, filter);
     if (interrupted) return Fail(cmd, "interrupted; the book file was not changed", 130);
+    // The reports tell which games did not go in: a book without them is not kept either.
+    if (!reported) return Fail(cmd, "the error reports were lost; the book file was not changed");
     // What was read of an input that could not be read to its end is no import of it.
     if (ReportInputProblems(cmd, filter))
         return Fail(cmd, "the input was not read to its end; the book file was not changed");
 
     String error;
-    if (!filter.tree.Save(o.book.c_str(), error, ReplaceOptions{false, true}))
+    if (!filter.tree.Save(o.book.c_str(), error, ReplaceOptions{o.inPlace, true}))
         return Fail(cmd, std::string("cannot save the book: ") + error.c_str());
     return 0;
 }
@@ -400,13 +463,21 @@ int RunPlayers(const std::vector<std::string>& args)
         std::fputs(ForStream(stdout, n).c_str(), stdout);
         std::fputc('\n', stdout);
     }
-    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the list failed");
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
-int RunLines(const std::vector<std::string>& args)
+struct LinesArguments {
+    std::vector<std::string> pgns;
+    std::string range;
+};
+
+int RunLines(const LinesArguments& a)
 {
     const char* cmd = "lines";
+    const std::vector<std::string>& args = a.pgns;
+    PGNRangeBounds bounds;
+    if (!a.range.empty())
+        if (int status = ReadRange(cmd, a.range, args, bounds)) return status;
     String fileList;
     int status = 0;
     if (!BuildFileList(cmd, args, fileList, status)) return status;
@@ -416,10 +487,12 @@ int RunLines(const std::vector<std::string>& args)
         std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     };
-    lister.OpenFiles(fileList);
+    if (a.range.empty())
+        lister.OpenFiles(fileList);
+    else
+        lister.OpenRange(fileList, bounds);
     lister.Parse();
     const bool incomplete = ReportInputProblems(cmd, lister);
-    if (std::fflush(stdout) != 0) return Fail(cmd, "writing the lines failed");
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
@@ -428,7 +501,7 @@ CommandRun SetUpImport(CLI::App& command)
     auto o = std::make_shared<ImportOptions>();
     ImportSettings& s = o->settings;
     AddArgument(command, "BOOK", o->book, "the book the games go into");
-    AddArguments(command, "PGN", o->pgns, "the game files", true);
+    AddArguments(command, "PGN", o->pgns, "the game files; -: standard input", true);
     AddNumber(command, "--load-depth", "N", s.loadDepth, 0, 1 << 30,
               "add the first N + 1 half-moves; 0: all (40)");
     AddNumber(command, "--min-game-depth", "N", s.minGameDepth, ImportSettings::MinGameDepthLow,
@@ -446,26 +519,33 @@ CommandRun SetUpImport(CLI::App& command)
     AddValue(command, "--errors", "FILE", o->errorsFile, "write the error reports to FILE, not stderr");
     AddNumber(command, "--jobs", "N", s.jobs, 0, 1024,
               "read the games on N threads; 0: one a core (0)");
+    AddValue(command, "--range", "START:END", o->range,
+             "only the games starting in these bytes of the file");
+    command.add_flag("--in-place", o->inPlace, "write the book itself if need be");
+    AddQuiet(command, o->quiet);
     return [o] { return RunImport(*o); };
 }
 
 CommandRun SetUpPlayers(CLI::App& command)
 {
     auto pgns = std::make_shared<std::vector<std::string>>();
-    AddArguments(command, "PGN", *pgns, "the game files", true);
+    AddArguments(command, "PGN", *pgns, "the game files; -: standard input", true);
     return [pgns] { return RunPlayers(*pgns); };
 }
 
 CommandRun SetUpLines(CLI::App& command)
 {
-    auto pgns = std::make_shared<std::vector<std::string>>();
-    AddArguments(command, "PGN", *pgns, "the game files", true);
-    return [pgns] { return RunLines(*pgns); };
+    auto a = std::make_shared<LinesArguments>();
+    AddArguments(command, "PGN", a->pgns, "the game files; -: standard input", true);
+    AddValue(command, "--range", "START:END", a->range,
+             "only the games starting in these bytes of the file");
+    return [a] { return RunLines(*a); };
 }
 
 const CommandRegistrar importCommand{CommandGroup::Import, "import", "BOOK PGN... [options]",
                                      "import PGN games into a book", SetUpImport,
-                                     std::string(ImportDetails) + "\n\n" + BookLockHelp};
+                                     std::string(ImportDetails) + "\n\n" + RangeHelp +
+                                         "\n\n" + InPlaceHelp + "\n\n" + BookLockHelp};
 const CommandRegistrar playersCommand{
     CommandGroup::Import, "players", "PGN...", "list the players of PGN files", SetUpPlayers,
     "Lists every player name of the PGN files once (case is ignored), in the form\n"
@@ -476,6 +556,7 @@ const CommandRegistrar linesCommand{
     "For every game started, one line: its number (from 1), then the result code\n"
     "(0 1-0, 1 1/2-1/2, 2 0-1, 3 other) and the main line as e2e4 e7e5 ..., or ERROR\n"
     "and the first line of its error report, or DROPPED when the input ended inside\n"
-    "its moves."};
+    "its moves. --range START:END lists the games of those bytes alone, as the\n"
+    "import reads them."};
 
 } // namespace

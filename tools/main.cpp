@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -177,6 +177,20 @@ std::string UsageMessage(CLI::App& app, const CLI::App* command, const CLI::Pars
     return prefix + what;
 }
 
+// What a command printed must have reached standard output: a full disk, a closed or broken
+// stream fails the command. Returns status, or 1 after saying so.
+int CheckedOutput(const char* command, int status)
+{
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout)) return status;
+    std::string message = "writing standard output failed";
+    if (!flushed) message += std::string(": ") + std::strerror(error);
+    std::fprintf(stderr, "quarnbook%s%s: %s\n", command ? " " : "", command ? command : "",
+                 message.c_str());
+    return status == ExitDone ? ExitFailed : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -210,19 +224,23 @@ int main(int argc, char** argv)
         std::vector<std::string> reversed(args.rbegin(), args.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return ExitDone;
+        std::fputs(app.help().c_str(), stdout);
+        return CheckedOutput(nullptr, ExitDone);
     } catch (const CLI::CallForVersion& version) {
-        std::cout << version.what() << "\n";
-        return ExitDone;
+        std::printf("%s\n", version.what());
+        return CheckedOutput(nullptr, ExitDone);
     } catch (const CLI::ParseError& error) {
         const auto chosen = app.get_subcommands();
-        std::fprintf(stderr, "%s\n",
-                     UsageMessage(app, chosen.empty() ? nullptr : chosen.front(), error).c_str());
+        // The arguments may hold file names: a terminal gets them escaped.
+        std::fputs(ForStream(stderr, UsageMessage(app, chosen.empty() ? nullptr : chosen.front(),
+                                                  error) +
+                                         "\n")
+                       .c_str(),
+                   stderr);
         return ExitUsage;
     }
     for (const auto& [command, run] : runs)
-        if (command->parsed()) return run();
+        if (command->parsed()) return CheckedOutput(command->get_name().c_str(), run());
     std::fputs(MainHelp().c_str(), stderr);
     return ExitUsage;
 }

@@ -141,6 +141,30 @@ TEST(Position, RefusedFENSaysWhy)
     }
 }
 
+// A FEN the rules cannot play because a king is missing is told before any move raises
+// "Illegal move, king captured" for it.
+TEST(Position, MissingKingIsNamed)
+{
+    struct Case {
+        const char* fen;
+        const char* missing; // nullptr: both kings are there
+    };
+    const Case cases[] = {
+        {Position::StartFEN, nullptr},
+        {"4k3/8/8/8/8/8/4P3/8 w - - 0 1", "white"},
+        {"8/8/8/8/8/8/4P3/4K3 b - - 0 1", "black"},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", "white"},
+        {"4k3/8/8/8/8/8/8/3QK3 b - - 0 1", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        Position p;
+        ASSERT_TRUE(p.SetFEN(c.fen));
+        const char* missing = p.MissingKing();
+        EXPECT_STREQ(missing ? missing : "none", c.missing ? c.missing : "none");
+    }
+}
+
 TEST(Position, NonPieceCharacterInFENLeavesItsKeyEntry)
 {
     Position p;

@@ -58,10 +58,20 @@ if as_user "$qb" add shut/locked.book d4 >/dev/null 2>msg.txt; then fail "a read
 grep -q "Permission denied" msg.txt || fail "no reason for the refusal: $(cat msg.txt)"
 cmp -s shut/locked.book base.book || fail "the read-only book changed"
 chmod 555 shut
-if as_user "$qb" add shut/open.book d4 >/dev/null 2>msg.txt; then fail "a book without room beside it was saved"; fi
+if as_user "$qb" add shut/open.book d4 >out.txt 2>msg.txt; then fail "a book without room beside it was saved"; fi
 grep -qF "quarnbook add: cannot write beside 'shut/open.book' (Permission denied): the book was not changed" msg.txt \
   || fail "no word of the refusal: $(cat msg.txt)"
+[ ! -s out.txt ] || fail "add told of moves it did not save: $(cat out.txt)"
 cmp -s shut/open.book base.book || fail "the refused book changed"
+[ "$(ls shut | tr '\n' ' ')" = "locked.book open.book " ] || fail "files left: $(ls shut)"
+# Asked for, the book is written in place.
+as_user "$qb" add shut/open.book d4 --in-place >out.txt 2>msg.txt || fail "--in-place failed: $(cat msg.txt)"
+grep -q "d2d4.*(added)" out.txt || fail "--in-place did not tell the move: $(cat out.txt)"
+"$qb" show shut/open.book | grep d2d4 >/dev/null || fail "the in-place write lost the move"
+cp base.book shut/open.book
+as_user "$qb" import shut/open.book games.pgn --min-game-depth 0 --in-place >/dev/null 2>msg.txt \
+  || fail "import --in-place failed: $(cat msg.txt)"
+"$qb" info shut/open.book | grep -q "^Statistic: White:1" || fail "import --in-place lost the games"
 [ "$(ls shut | tr '\n' ' ')" = "locked.book open.book " ] || fail "files left: $(ls shut)"
 chmod 755 shut
 
@@ -135,6 +145,11 @@ done
 [ -p pipe.book ] && [ -d folder.book ] || fail "a refused book was replaced"
 if "$qb" show missing.book 2>msg.txt; then fail "a missing book was shown"; fi
 grep -q "missing.book: no such book file" msg.txt || fail "missing book: $(cat msg.txt)"
+# A file named as a folder.
+for name in base.book/ base.book/x.book; do
+  if "$qb" info "$name" 2>msg.txt; then fail "info $name succeeded"; fi
+  grep -qF "cannot open $name: 'base.book' is not a folder" msg.txt || fail "info $name: $(cat msg.txt)"
+done
 
 # --- import finds out before the run that the book cannot be written --------------------------
 for target in no/such/folder.book shut/locked.book; do
@@ -154,17 +169,23 @@ chmod 755 shut
 # --- Outputs that are inputs are refused, whatever name leads to them --------------------------
 cp games.pgn games.before
 cp base.book same.book
+echo "Anna" > players.txt
+cp players.txt players.before
+ln -s players.txt players-link.txt
 ln -s same.book same-link.book
 ln same.book same-hard.book
 for command in "export same.book same.book" "export same.book same-link.book" \
                "fen same.book same-hard.book" "import same.book games.pgn --errors games.pgn" \
-               "import same.book games.pgn --errors same-link.book" "import same.book same-hard.book"; do
+               "import same.book games.pgn --errors same-link.book" "import same.book same-hard.book" \
+               "import same.book games.pgn --players players.txt --errors players.txt" \
+               "import same.book games.pgn --players players.txt --errors players-link.txt"; do
   cp base.book same.book  # in place: the hard link stays
   cp games.before games.pgn
   if "$qb" $command >/dev/null 2>msg.txt; then fail "$command was accepted"; fi
   grep -q "is the same file as" msg.txt || fail "$command: $(cat msg.txt)"
   cmp -s same.book base.book || fail "$command changed the book"
   cmp -s games.pgn games.before || fail "$command changed the PGN file"
+  cmp -s players.txt players.before || fail "$command changed the players file"
 done
 
 # --- Commands that change a book take turns -----------------------------------------------------
@@ -212,6 +233,15 @@ if command -v script >/dev/null; then
   [ "$("$qb" players title.pgn | sed -n 1p)" = "$(printf 'Ab\033]0;X\007c')" ] || fail "players changed the name"
   shown="$(script -qec "'$qb' players title.pgn" /dev/null | sed -n 1p)"
   [ "${shown%$'\r'}" = 'Ab\x1b]0;X\x07c' ] || fail "players showed the terminal: $(printf %s "$shown" | od -c)"
+  # File names in messages, and the names a usage error repeats, are escaped alike.
+  odd="$(printf 'a\033]0;X\007b.book')"
+  for arguments in "info '$odd'" "info b.book '$odd'"; do
+    shown="$(script -qec "'$qb' $arguments" /dev/null | sed -n 1p)" || true  # the command fails
+    case "$shown" in
+      *'a\x1b]0;X\x07b.book'*) ;;
+      *) fail "$arguments showed the terminal: $(printf %s "$shown" | od -c)" ;;
+    esac
+  done
 fi
 
 # --- Ctrl+C during an import: the first stops after the game, the second at once --------------
