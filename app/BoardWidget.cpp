@@ -98,13 +98,6 @@ void BoardWidget::PaintBoard()
     update();
 }
 
-QPoint BoardWidget::SquareCentre(int square) const
-{
-    const Point origin = m_pBoard->SquarePosition(square);
-    const int s = m_pBoard->SquareSize().cx;
-    return {origin.x + s / 2, origin.y + s / 2};
-}
-
 std::size_t BoardWidget::MemoryBytes() const
 {
     std::size_t bytes = sizeof *this + sizeof(GDIChessBoard) + Bytes(m_surface);

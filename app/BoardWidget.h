@@ -43,11 +43,6 @@ public:
     // margins.
     void PaintBoard();
 
-    // What the widget shows, pixel for pixel (0x00BBGGRR).
-    const Bitmap& Surface() const { return m_surface; }
-    // The centre of a square in widget coordinates.
-    QPoint SquareCentre(int square) const;
-    bool Dragging() const { return m_dragging; }
     // Bytes held by the surface and the piece images' caches.
     std::size_t MemoryBytes() const;
 

@@ -3,19 +3,33 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/QtText.h"
+#include "app/QuarnBibDoc.h"
 #include "book/Presentation.h"
 
-namespace {
-QString Qs(const String& text)
-{
-    return QString::fromUtf8(text.c_str());
-}
-} // namespace
-
-BookTreeModel::BookTreeModel(const MoveTree& tree, QObject* parent)
-    : QAbstractItemModel(parent), m_tree(tree)
+BookTreeModel::BookTreeModel(const QuarnBibDoc& doc, QObject* parent)
+    : QAbstractItemModel(parent), m_tree(doc.Tree())
 {
     m_items.push_back({0, -1, 0, -1});
+    // Between the two signals of a replacement the items still stand for the old tree, which
+    // nobody reads then.
+    connect(&doc, &QuarnBibDoc::TreeAboutToBeReplaced, this, [this] { beginResetModel(); });
+    connect(&doc, &QuarnBibDoc::TreeReplaced, this, [this] {
+        m_items.assign(1, Item{0, -1, 0, -1});
+        m_children.clear();
+        endResetModel();
+        emit Rebuilt();
+    });
+    connect(&doc, &QuarnBibDoc::OptionsChanged, this, &BookTreeModel::Rebuild);
+    connect(&doc, &QuarnBibDoc::ChildAdded, this, &BookTreeModel::ChildAdded);
+    connect(&doc, &QuarnBibDoc::NodeChanged, this, &BookTreeModel::LabelsChanged);
+}
+
+void BookTreeModel::SetOrderByGames(bool byGames)
+{
+    if (m_orderByGames == byGames) return;
+    m_orderByGames = byGames;
+    Rebuild();
 }
 
 QModelIndex BookTreeModel::index(int row, int column, const QModelIndex& parent) const
@@ -110,13 +124,13 @@ Qt::ItemFlags BookTreeModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-void BookTreeModel::Reset(const std::function<void()>& change)
+void BookTreeModel::Rebuild()
 {
     beginResetModel();
-    if (change) change();
     m_items.assign(1, Item{0, -1, 0, -1});
     m_children.clear();
     endResetModel();
+    emit Rebuilt();
 }
 
 QModelIndex BookTreeModel::RootIndex() const

@@ -15,21 +15,26 @@
 // The children of an item are the nodes of its node's child list in the view's order: by
 // games or by likeliness (ChildItems). A move added later is sorted into the siblings shown
 // (SortSiblings over the shown order), and the items move with their own children.
+//
+// The model follows the document: a replaced tree or new options reset it (the view finds its
+// place again by what it showed, never by an old item), an added move gets a row under every
+// item that shows its list, and a changed weight has every label asked for again.
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include <QAbstractItemModel>
 
 #include "book/MoveTree.h"
 
+class QuarnBibDoc;
+
 class BookTreeModel : public QAbstractItemModel {
     Q_OBJECT
 
 public:
-    explicit BookTreeModel(const MoveTree& tree, QObject* parent = nullptr);
+    explicit BookTreeModel(const QuarnBibDoc& doc, QObject* parent = nullptr);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -41,14 +46,9 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    // Siblings by games (true, the start) or by likeliness. Takes effect for children fetched
-    // from now on; the view rebuilds after changing it.
+    // Siblings by games (true, the start) or by likeliness. A change resets the model.
     bool OrderByGames() const { return m_orderByGames; }
-    void SetOrderByGames(bool byGames) { m_orderByGames = byGames; }
-
-    // Drops every item but the root item. change, when given, runs between the model's reset
-    // signals: the place to replace the tree the items stand for.
-    void Reset(const std::function<void()>& change = {});
+    void SetOrderByGames(bool byGames);
 
     // Items
     // The one top item, which stands for the root.
@@ -63,15 +63,13 @@ public:
     // True once the item's children have been fetched.
     bool IsFetched(const QModelIndex& index) const;
 
-    // Changes of the tree
-    // child has been appended to the child list of parentNode. Every item that shows that
-    // list (the list is shared by every node of the position) gets a row for it, sorted into
-    // its siblings; an item whose list was empty gets it as its one child. Items whose
-    // children were never fetched will fetch it with the others.
-    void ChildAdded(int parentNode, int child);
-    // Weights or counters changed: every item's label and tip may read differently.
-    void LabelsChanged();
+signals:
+    // The model has been reset and every receiver of modelReset has had it: the place to open
+    // and select items again (inside modelReset, other views would see rows arrive in the
+    // middle of the reset).
+    void Rebuilt();
 
+public:
     // Measuring: items in the table and the bytes the table holds.
     int ItemCount() const { return static_cast<int>(m_items.size()); }
     std::size_t MemoryBytes() const;
@@ -83,6 +81,17 @@ private:
         std::int32_t row;      // place among the parent's children
         std::int32_t children; // index into m_children; -1 until fetched
     };
+
+    // Following the document
+    // Drops every item but the root item, between the model's reset signals.
+    void Rebuild();
+    // child has been appended to the child list of parentNode. Every item that shows that
+    // list (the list is shared by every node of the position) gets a row for it, sorted into
+    // its siblings; an item whose list was empty gets it as its one child. Items whose
+    // children were never fetched will fetch it with the others.
+    void ChildAdded(int parentNode, int child);
+    // Weights or counters changed: every item's label and tip may read differently.
+    void LabelsChanged();
 
     int ItemOf(const QModelIndex& index) const { return static_cast<int>(index.internalId()); }
     QModelIndex IndexOf(int item) const;

@@ -1,16 +1,45 @@
 #include "app/DialogFields.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "app/AppMessages.h"
+#include "app/QtText.h"
 #include "core/IntegerField.h"
 
 namespace {
+// Keeps a read-only field's background at the window's colour of the palette in force.
+class ReadOnlyLook : public QObject {
+public:
+    explicit ReadOnlyLook(QLineEdit* edit) : QObject(edit), m_edit(edit) { Apply(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::ApplicationPaletteChange) Apply();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Apply()
+    {
+        QPalette palette = m_edit->palette();
+        const QPalette application = QApplication::palette(m_edit);
+        for (const QPalette::ColorGroup group :
+             {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setBrush(group, QPalette::Base, application.brush(group, QPalette::Window));
+        m_edit->setPalette(palette);
+    }
+
+    QLineEdit* m_edit;
+};
+
 bool Refuse(QLineEdit* edit, const String& message)
 {
-    ShowMessage(edit->window(), QString::fromUtf8(message.c_str()));
+    ShowMessage(edit->window(), Qs(message));
     edit->setFocus(Qt::OtherFocusReason);
     edit->selectAll();
     return false;
@@ -19,13 +48,13 @@ bool Refuse(QLineEdit* edit, const String& message)
 
 bool ReadIntField(QLineEdit* edit, std::int32_t min, std::int32_t max, std::int32_t& value)
 {
-    const auto refused = ReadIntegerField(edit->text().toUtf8().constData(), min, max, value);
+    const auto refused = ReadIntegerField(FromQs(edit->text()).c_str(), min, max, value);
     return refused ? Refuse(edit, *refused) : true;
 }
 
 bool ReadIntField(QLineEdit* edit, std::int32_t& value)
 {
-    const auto refused = ReadIntegerField(edit->text().toUtf8().constData(), value);
+    const auto refused = ReadIntegerField(FromQs(edit->text()).c_str(), value);
     return refused ? Refuse(edit, *refused) : true;
 }
 
@@ -50,4 +79,11 @@ void AddRow(QGridLayout* grid, int row, const QString& labelText, QWidget* contr
 {
     grid->addWidget(LabelFor(control, labelText, grid->parentWidget()), row, 0);
     grid->addWidget(control, row, 1);
+}
+
+void MarkReadOnly(QLineEdit* edit)
+{
+    edit->setReadOnly(true);
+    auto* look = new ReadOnlyLook(edit);
+    edit->installEventFilter(look);
 }

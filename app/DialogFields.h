@@ -27,5 +27,9 @@ void NameControl(QWidget* control, const QString& labelText);
 // A label for control: its buddy (so Alt+letter reaches the control) and its accessible name.
 QLabel* LabelFor(QWidget* control, const QString& labelText, QWidget* parent);
 
+// Gives a read-only field the look of one: the window's colour behind its text instead of the
+// colour of a field that takes typing, following the palette when it changes.
+void MarkReadOnly(QLineEdit* edit);
+
 // Adds "label | control" as a row of grid, the label naming the control.
 void AddRow(QGridLayout* grid, int row, const QString& labelText, QWidget* control);

@@ -11,19 +11,27 @@
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
+#include "app/QtText.h"
 #include "book/QcbHeader.h"
 
 ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Export as Quarn Compressed Book (qcb) File"));
     m_fileEdit = new QLineEdit(this);
+    m_fileEdit->setObjectName(QStringLiteral("fileName"));
     m_depthEdit = new QLineEdit(this);
+    m_depthEdit->setObjectName(QStringLiteral("depth"));
     m_amountEdit = new QLineEdit(this);
-    m_amountEdit->setReadOnly(true);
+    m_amountEdit->setObjectName(QStringLiteral("moveAmount"));
+    MarkReadOnly(m_amountEdit);
     m_authorEdit = new QLineEdit(this);
+    m_authorEdit->setObjectName(QStringLiteral("author"));
     m_nameEdit = new QLineEdit(this);
+    m_nameEdit->setObjectName(QStringLiteral("bookName"));
     m_versionEdit = new QLineEdit(this);
+    m_versionEdit->setObjectName(QStringLiteral("version"));
     m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setObjectName(QStringLiteral("browse"));
     NameControl(m_browse, QStringLiteral("Choose file"));
     connect(m_browse, &QPushButton::clicked, this, &ExportQuarnBook::Browse);
 
@@ -101,14 +109,13 @@ void ExportQuarnBook::ChooseFile(const QString& fileName)
     m_fileName = QFileInfo(fileName).absoluteFilePath();
     // A new file has no header to offer; only an existing one is read.
     if (QFileInfo(m_fileName).isFile()) {
-        QcbHeader header{m_author.toUtf8().constData(), m_bookName.toUtf8().constData(),
-                         m_version.toUtf8().constData()};
+        QcbHeader header{FromQs(m_author), FromQs(m_bookName), FromQs(m_version)};
         String error;
         // A header that stops early keeps what was read until then; nothing is reported.
-        (void)ReadQcbHeader(m_fileName.toUtf8().constData(), header, error);
-        m_author = QString::fromUtf8(header.author.c_str());
-        m_bookName = QString::fromUtf8(header.name.c_str());
-        m_version = QString::fromUtf8(header.version.c_str());
+        (void)ReadQcbHeader(FileNameOf(m_fileName), header, error);
+        m_author = Qs(header.author);
+        m_bookName = Qs(header.name);
+        m_version = Qs(header.version);
     }
     TextsToControls();
 }

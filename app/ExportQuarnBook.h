@@ -29,14 +29,6 @@ public:
     // far as it can be read.
     void ChooseFile(const QString& fileName);
 
-    QLineEdit* FileEdit() const { return m_fileEdit; }
-    QLineEdit* DepthEdit() const { return m_depthEdit; }
-    QLineEdit* AmountEdit() const { return m_amountEdit; }
-    QLineEdit* AuthorEdit() const { return m_authorEdit; }
-    QLineEdit* NameEdit() const { return m_nameEdit; }
-    QLineEdit* VersionEdit() const { return m_versionEdit; }
-    QPushButton* BrowseButton() const { return m_browse; }
-
 public slots:
     void accept() override;
 

@@ -16,9 +16,13 @@ GenFEN::GenFEN(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Generates FEN File"));
     m_fileEdit = new QLineEdit(this);
+    m_fileEdit->setObjectName(QStringLiteral("fileName"));
     m_depthEdit = new QLineEdit(this);
+    m_depthEdit->setObjectName(QStringLiteral("depth"));
     m_minGamesEdit = new QLineEdit(this);
+    m_minGamesEdit->setObjectName(QStringLiteral("minGames"));
     m_browse = new QPushButton(QStringLiteral("..."), this);
+    m_browse->setObjectName(QStringLiteral("browse"));
     NameControl(m_browse, QStringLiteral("Choose file"));
     connect(m_browse, &QPushButton::clicked, this, &GenFEN::Browse);
 

@@ -20,11 +20,6 @@ public:
     QString m_fileName;
     std::int32_t m_minGames = 0;
 
-    QLineEdit* FileEdit() const { return m_fileEdit; }
-    QLineEdit* DepthEdit() const { return m_depthEdit; }
-    QLineEdit* MinGamesEdit() const { return m_minGamesEdit; }
-    QPushButton* BrowseButton() const { return m_browse; }
-
 public slots:
     void accept() override;
 

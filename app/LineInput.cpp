@@ -10,6 +10,7 @@ LineInput::LineInput(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Enter FEN"));
     m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("text"));
     m_edit->setMinimumWidth(480);
     // The caption is the only label the edit has.
     NameControl(m_edit, windowTitle());

@@ -15,8 +15,6 @@ public:
 
     QString m_text;
 
-    QLineEdit* Edit() const { return m_edit; }
-
 public slots:
     void accept() override;
 

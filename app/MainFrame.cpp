@@ -85,7 +85,6 @@ MainFrame::MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* par
     setWindowIcon(AppIcon());
     m_view = new QuarnBibView(doc, this);
     setCentralWidget(m_view);
-    m_doc.SetView(m_view);
     m_doc.SetWindow(this);
 
     CreateActions();
@@ -113,7 +112,6 @@ MainFrame::MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* par
 
 MainFrame::~MainFrame()
 {
-    m_doc.SetView(nullptr);
     m_doc.SetWindow(nullptr);
 }
 
@@ -362,7 +360,7 @@ void MainFrame::UpdateRecentFiles()
 
 bool MainFrame::OpenFile(const QString& fileName)
 {
-    if (!m_doc.SaveModified()) return false;
+    if (!m_doc.ReadyToCloseBook()) return false;
     if (m_doc.OnOpenDocument(fileName)) return true;
     if (m_recentFiles.Files().contains(QFileInfo(fileName).absoluteFilePath())) {
         m_recentFiles.Remove(fileName);
@@ -373,8 +371,7 @@ bool MainFrame::OpenFile(const QString& fileName)
 
 void MainFrame::closeEvent(QCloseEvent* event)
 {
-    // Imported games taken over first, so that the save question covers them.
-    if (m_doc.KeepImportedGames() && m_doc.SaveModified()) {
+    if (m_doc.ReadyToCloseBook()) {
         // The application is going: a running import ends now, not behind a closed window.
         m_doc.StopImport();
         event->accept();

@@ -24,7 +24,6 @@ public:
     // files are CmdRecentFile + 0..9 while listed.
     QAction* Action(int id) const;
     QuarnBibView* View() const { return m_view; }
-    QToolBar* ToolBar() const { return m_toolBar; }
 
     // Opens a file as Open does and records it in the recent-file list; a file of the list that
     // cannot be opened leaves the list.

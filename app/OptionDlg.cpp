@@ -14,9 +14,13 @@ OptionDlg::OptionDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Options"));
     m_fontEdit = new QLineEdit(this);
+    m_fontEdit->setObjectName(QStringLiteral("pieceFont"));
     m_whiteEdit = new QLineEdit(this);
+    m_whiteEdit->setObjectName(QStringLiteral("whiteLetters"));
     m_blackEdit = new QLineEdit(this);
+    m_blackEdit->setObjectName(QStringLiteral("blackLetters"));
     m_fontButton = new QPushButton(QStringLiteral("..."), this);
+    m_fontButton->setObjectName(QStringLiteral("chooseFont"));
     NameControl(m_fontButton, QStringLiteral("Choose piece font"));
     connect(m_fontButton, &QPushButton::clicked, this, &OptionDlg::ChooseFont);
 

@@ -20,9 +20,6 @@ public:
     QString m_whiteLetters;
     QString m_blackLetters;
 
-    QLineEdit* FontEdit() const { return m_fontEdit; }
-    QPushButton* FontButton() const { return m_fontButton; }
-
 public slots:
     void accept() override;
 

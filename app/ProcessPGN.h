@@ -7,53 +7,56 @@
 // players, and presses Import: the filter (PGNFilter) reads the games on its worker thread
 // into a working copy of the book's tree while the dialog shows the counters, the error
 // reports and how far the run has come. Runs add up in the working tree until OK hands it to
-// the view (the document then holds it) or Cancel throws it away.
+// whoever made the dialog (the document, which then holds it) or Cancel throws it away. The
+// dialog knows nothing of the document or the view.
+//
+// The layout is ProcessPGNForm's; the run and the scan are in ProcessPGNRun.cpp.
 //
 // The worker reaches the dialog only through its notifications, delivered on this thread.
 // Each run has its own number; what arrives from a run that has been cancelled, taken over
 // or followed by another is dropped.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
+#include <QByteArray>
 #include <QDialog>
-#include <QList>
-#include <QUrl>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
+#include <QUrl>
 
+#include "app/ProcessPGNForm.h"
+#include "core/String.h"
 #include "pgn/ImportQueue.h"
 #include "pgn/ImportSettings.h"
 
 class MoveTree;
 class PGNFilter;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QListWidget;
-class QListWidgetItem;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTimer;
-class QuarnBibDoc;
-class QuarnBibView;
 
 class ProcessPGN : public QDialog {
     Q_OBJECT
 
 public:
-    ProcessPGN(QuarnBibDoc& doc, QWidget* parent = nullptr);
+    // Receives the working tree when OK (or the end of the application) takes an import over;
+    // the tree is the receiver's to keep.
+    using TakeOverTree = std::function<void(MoveTree&& tree)>;
+
+    explicit ProcessPGN(TakeOverTree takeOver, QWidget* parent = nullptr);
     // Stops a scan and a run that are still going, waiting for their threads, first.
     ~ProcessPGN() override;
 
-    // The import command: tree is the document's. Unless a run is going, the working tree
-    // becomes a copy of it (games imported and not taken over with OK are discarded) and the
-    // dialog is Ready; while a run is going nothing changes.
+    // The import command: tree is the book's. Unless a run is going, the working tree becomes
+    // a copy of it (games imported and not taken over with OK are discarded) and the dialog is
+    // Ready; while a run is going nothing changes.
     void SetTree(const MoveTree* tree);
-    // The view that takes an import over (RebuildTree) when OK is pressed.
-    void SetReportView(QuarnBibView* view) { m_view = view; }
+    // The book the working tree was copied from has gone: a scan and a run are stopped and the
+    // working tree is thrown away (Hidden); the dialog stays on screen if it was.
+    void Discard();
 
     // Where the import stands; the buttons Import, Stop Import and OK follow it.
     //   Hidden     no working tree (before the import command, after OK and Cancel)
@@ -73,8 +76,8 @@ public:
     // True when the working tree holds games that were imported and not taken over with OK
     // (a run going counts once it has read a game).
     bool HoldsImportedGames() const;
-    // The application is closing and the user wants the imported games: stops a run that is
-    // going and hands the working tree to the document as OK does.
+    // The book is closing and the user wants the imported games: stops a run that is going
+    // and hands the working tree over as OK does.
     void TakeOverImportedGames();
 
     // The dialog's values, exchanged with the controls in this order when the dialog reads
@@ -109,7 +112,7 @@ signals:
     void ScanFinished();
 
 public slots:
-    // OK: with a working tree and no run, hands the tree to the view and hides.
+    // OK: with a working tree and no run, hands the tree over and hides.
     void accept() override;
     // Cancel, Escape and the close box: stops a scan and a run, throws the working tree away
     // and hides.
@@ -125,7 +128,7 @@ private:
     class PlayerScan;
 
     // Controls and fields
-    void BuildControls();
+    void ConnectControls();
     bool ReadFields();
     void ShowFields();
     void ShowCounters();
@@ -141,6 +144,10 @@ private:
     void MoveSelected(QListWidget* from, QListWidget* to);
     void MoveAll(QListWidget* from, QListWidget* to);
     void InsertName(QListWidget* list, const QByteArray& name);
+    // The names of "Use games from players:", in list order, as the filter compares them.
+    std::vector<String> ChosenPlayers() const;
+    // Fills "Found players:" with the names a scan found, sorted as the lists are.
+    void ShowFoundPlayers(std::vector<QByteArray> names);
 
     // The run and the scan
     void Deliver(int run, ImportNotification note);
@@ -152,15 +159,14 @@ private:
     void DropRun();
     void TakeOver();
 
-    QuarnBibDoc& m_doc;
-    const MoveTree* m_tree = nullptr;
+    TakeOverTree m_takeOver;
+    ProcessPGNForm m_form;
     // What the working tree held when it was copied from the book: nodes, and the results
     // counted at its root. A tree that still holds both got no game from an import.
     int m_baseNodes = 0;
     std::int64_t m_baseResults = 0;
-    bool m_heldBeforeRun = false; // the working tree held imported games when the run began
+    bool m_heldBeforeRun = false;      // the working tree held imported games when the run began
     std::int32_t m_addedBeforeRun = 0; // the games the filter had added when the run began
-    QuarnBibView* m_view = nullptr;
 
     std::unique_ptr<PGNFilter> m_filter;
     std::unique_ptr<RunQueue> m_queue;
@@ -177,34 +183,4 @@ private:
     int m_scanNumber = 0;
     QTimer* m_ticker;
     bool m_shown = false;
-
-    QLineEdit* m_fileEdit;
-    QPushButton* m_browse;
-    QLineEdit* m_loadDepthEdit;
-    QLineEdit* m_minDepthEdit;
-    QLineEdit* m_gameLimitEdit;
-    QLineEdit* m_engineEdit;
-    QCheckBox* m_onlyEnginesBox;
-    QPushButton* m_scanButton;
-    QLabel* m_scanLine;
-    QListWidget* m_found;
-    QPushButton* m_add;
-    QPushButton* m_remove;
-    QPushButton* m_addAll;
-    QPushButton* m_removeAll;
-    QListWidget* m_chosen;
-    QRadioButton* m_loadAll;
-    QRadioButton* m_oneSide;
-    QRadioButton* m_bothSides;
-    QPlainTextEdit* m_info;
-    QLineEdit* m_gamesEdit;
-    QLineEdit* m_successfulEdit;
-    QLineEdit* m_skippedEdit;
-    QLineEdit* m_errorsEdit;
-    QProgressBar* m_progress;
-    QLabel* m_paceLine;
-    QPushButton* m_ok;
-    QPushButton* m_cancel;
-    QPushButton* m_import;
-    QPushButton* m_stop;
 };

@@ -1,5 +1,7 @@
 #include "app/QuarnBibDoc.h"
 
+#include <utility>
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -8,16 +10,18 @@
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
 #include "app/ProcessPGN.h"
-#include "app/QuarnBibView.h"
+#include "app/QtText.h"
 #include "app/WeightDialog.h"
+#include "book/HandMoves.h"
+#include "book/Presentation.h"
 
 namespace {
 const char* const BookFilter = "QuarnBib Files (*.book);;All Files (*)";
 const char* const NewFileName = "QuarnBook";
 
-QString Qs(const String& text)
+int ItemNode(const SearchPath& item)
 {
-    return QString::fromUtf8(text.c_str());
+    return item[static_cast<std::size_t>(item[0])];
 }
 } // namespace
 
@@ -28,21 +32,90 @@ QuarnBibDoc::~QuarnBibDoc()
     DestroyImportDialog();
 }
 
-ProcessPGN* QuarnBibDoc::ImportDialog() const
+// Edits
+
+bool QuarnBibDoc::SetWeight(const SearchPath& item, std::int32_t shown)
 {
-    return m_pImportDlg.data();
+    if (item.empty() || item[0] < 1) return false;
+    if (!SetItemWeight(m_tree, item, shown)) return false;
+    SetModifiedFlag();
+    emit NodeChanged(ItemNode(item));
+    return true;
 }
 
-void QuarnBibDoc::DestroyImportDialog()
+bool QuarnBibDoc::CalculateWeight(const SearchPath& item)
 {
-    // The dialog stops a running import (joining the worker) in its destructor.
-    delete m_pImportDlg.data();
-    m_pImportDlg = nullptr;
+    if (item.empty() || item[0] < 1) return false;
+    return SetManualWeight(ItemNode(item), 0);
 }
 
-void QuarnBibDoc::StopImport()
+bool QuarnBibDoc::SetManualWeight(int node, std::int32_t manual)
 {
-    if (m_pImportDlg) m_pImportDlg->StopImport();
+    if (node < 0 || node >= m_tree.NodeCount()) return false;
+    std::int32_t& kept = m_tree.Node(node).manualWeight;
+    if (kept == manual) return false;
+    kept = manual;
+    SetModifiedFlag();
+    emit NodeChanged(node);
+    return true;
+}
+
+int QuarnBibDoc::AddMove(const Position& position, int move, std::int32_t weight, bool* added)
+{
+    bool isNew = false;
+    const int child = AddHandMove(m_tree, position, move, weight, isNew);
+    if (added) *added = isNew;
+    if (child == -1 || !isNew) return child;
+    SetModifiedFlag();
+    // The position's node is there: AddHandMove found it to add below it.
+    emit ChildAdded(m_tree.FindNode(position), child);
+    return child;
+}
+
+bool QuarnBibDoc::SetOptions(const BookOptions& options)
+{
+    const bool changed = !(m_tree.options == options);
+    m_tree.options = options;
+    if (changed) SetModifiedFlag();
+    emit OptionsChanged();
+    return changed;
+}
+
+void QuarnBibDoc::ReplaceTree(MoveTree&& tree)
+{
+    SwapInTree(std::move(tree));
+    SetModifiedFlag();
+}
+
+void QuarnBibDoc::SwapInTree(MoveTree&& tree)
+{
+    emit TreeAboutToBeReplaced();
+    m_tree = std::move(tree);
+    tree = MoveTree();
+    emit TreeReplaced();
+}
+
+// The modified mark and the title
+
+void QuarnBibDoc::SetModifiedFlag(bool modified)
+{
+    if (m_modified == modified) return;
+    m_modified = modified;
+    emit TitleChanged();
+}
+
+QString QuarnBibDoc::Title() const
+{
+    if (m_pathName.isEmpty()) return QStringLiteral("Untitled");
+    return QFileInfo(m_pathName).fileName();
+}
+
+// Closing the book
+
+bool QuarnBibDoc::ReadyToCloseBook()
+{
+    // The games first, so that the save question covers them.
+    return KeepImportedGames() && SaveModified();
 }
 
 bool QuarnBibDoc::KeepImportedGames()
@@ -59,33 +132,6 @@ bool QuarnBibDoc::KeepImportedGames()
     }
 }
 
-void QuarnBibDoc::SetModifiedFlag(bool modified)
-{
-    if (m_modified == modified) return;
-    m_modified = modified;
-    emit TitleChanged();
-}
-
-QString QuarnBibDoc::Title() const
-{
-    if (m_pathName.isEmpty()) return QStringLiteral("Untitled");
-    return QFileInfo(m_pathName).fileName();
-}
-
-void QuarnBibDoc::ReplaceTree(const MoveTree& tree)
-{
-    m_tree.Copy(tree);
-}
-
-void QuarnBibDoc::RefreshViews(const MoveTree* replacement)
-{
-    if (m_view) {
-        m_view->RebuildTree(replacement);
-    } else if (replacement) {
-        ReplaceTree(*replacement);
-    }
-}
-
 bool QuarnBibDoc::SaveModified()
 {
     if (!m_modified) return true;
@@ -99,25 +145,34 @@ bool QuarnBibDoc::SaveModified()
     }
 }
 
+void QuarnBibDoc::RestartImport()
+{
+    if (!m_pImportDlg) return;
+    m_pImportDlg->Discard();
+    if (m_pImportDlg->isVisible()) m_pImportDlg->SetTree(&m_tree);
+}
+
+// The file commands
+
 bool QuarnBibDoc::OnFileNew()
 {
-    if (!SaveModified()) return false;
+    if (!ReadyToCloseBook()) return false;
     return OnNewDocument();
 }
 
 bool QuarnBibDoc::OnNewDocument()
 {
-    const MoveTree fresh;
-    RefreshViews(&fresh);
+    SwapInTree(MoveTree());
     m_pathName.clear();
     m_modified = false;
+    RestartImport();
     emit TitleChanged();
     return true;
 }
 
 bool QuarnBibDoc::OnFileOpen()
 {
-    if (!SaveModified()) return false;
+    if (!ReadyToCloseBook()) return false;
     QFileDialog dialog(m_window, QStringLiteral("Open"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -130,7 +185,7 @@ bool QuarnBibDoc::OnFileOpen()
 
 bool QuarnBibDoc::OpenDocumentFile(const QString& fileName)
 {
-    if (!SaveModified()) return false;
+    if (!ReadyToCloseBook()) return false;
     return OnOpenDocument(fileName);
 }
 
@@ -144,16 +199,16 @@ bool QuarnBibDoc::OnOpenDocument(const QString& fileName)
             QStringLiteral("Failed to open document.\n%1").arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
-    // Loaded beside the open book, which a failed load leaves as it was; the view names its
-    // selected position while the old tree is still there, then the new one replaces it.
+    // Loaded beside the open book, which a failed load leaves as it was.
     MoveTree loaded;
-    if (!loaded.Load(info.absoluteFilePath().toUtf8().constData(), error)) {
+    if (!loaded.Load(FileNameOf(info.absoluteFilePath()), error)) {
         ShowMessage(m_window, QStringLiteral("Unexpected file format.\n%1").arg(Qs(error)));
         return false;
     }
+    SwapInTree(std::move(loaded));
     m_pathName = info.absoluteFilePath();
     m_modified = false;
-    RefreshViews(&loaded);
+    RestartImport();
     emit TitleChanged();
     emit DocumentFileUsed(m_pathName);
     return true;
@@ -183,7 +238,7 @@ bool QuarnBibDoc::OnSaveDocument(const QString& fileName)
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
     String error;
-    if (!m_tree.Save(path.toUtf8().constData(), error)) {
+    if (!m_tree.Save(FileNameOf(path), error)) {
         ShowMessage(m_window, QStringLiteral("Failed to save document.\n%1").arg(Qs(error)));
         return false;
     }
@@ -194,11 +249,31 @@ bool QuarnBibDoc::OnSaveDocument(const QString& fileName)
     return true;
 }
 
+// The book commands
+
+ProcessPGN* QuarnBibDoc::ImportDialog() const
+{
+    return m_pImportDlg.data();
+}
+
+void QuarnBibDoc::DestroyImportDialog()
+{
+    // The dialog stops a running import (joining the worker) in its destructor.
+    delete m_pImportDlg.data();
+    m_pImportDlg = nullptr;
+}
+
+void QuarnBibDoc::StopImport()
+{
+    if (m_pImportDlg) m_pImportDlg->StopImport();
+}
+
 void QuarnBibDoc::OnImportPgn()
 {
     if (!m_pImportDlg) {
-        m_pImportDlg = new ProcessPGN(*this, m_window);
-        m_pImportDlg->SetReportView(m_view);
+        // What OK takes over replaces this book; the dialog knows nothing else of it.
+        m_pImportDlg =
+            new ProcessPGN([this](MoveTree&& tree) { ReplaceTree(std::move(tree)); }, m_window);
     }
     m_pImportDlg->SetTree(&m_tree);
     m_pImportDlg->showNormal();
@@ -214,9 +289,8 @@ void QuarnBibDoc::OnCreateBook()
     dialog.m_depth = 0;
     if (dialog.exec() != QDialog::Accepted) return;
     String error;
-    const auto text = [](const QString& s) { return String(s.toUtf8().constData()); };
-    if (!m_tree.Export(text(dialog.m_fileName), text(dialog.m_author), text(dialog.m_bookName),
-                       text(dialog.m_version), dialog.m_depth, error))
+    if (!m_tree.Export(FileNameOf(dialog.m_fileName), FromQs(dialog.m_author),
+                       FromQs(dialog.m_bookName), FromQs(dialog.m_version), dialog.m_depth, error))
         ShowMessage(m_window, Qs(error));
 }
 
@@ -228,8 +302,8 @@ void QuarnBibDoc::OnGenerateFen()
     dialog.m_fileName.clear();
     if (dialog.exec() != QDialog::Accepted) return;
     String error;
-    if (!m_tree.GenerateFEN(dialog.m_depth, dialog.m_minGames,
-                            String(dialog.m_fileName.toUtf8().constData()), error))
+    if (!m_tree.GenerateFEN(dialog.m_depth, dialog.m_minGames, FileNameOf(dialog.m_fileName),
+                            error))
         ShowMessage(m_window, Qs(error));
 }
 
@@ -238,8 +312,7 @@ void QuarnBibDoc::OnBookOptions()
     WeightDialog dialog(m_window);
     dialog.LoadOptions(m_tree.options);
     if (dialog.exec() != QDialog::Accepted) return;
-    const BookOptions before = m_tree.options;
-    dialog.StoreOptions(m_tree.options);
-    if (!(m_tree.options == before)) SetModifiedFlag();
-    RefreshViews(nullptr);
+    BookOptions options = m_tree.options;
+    dialog.StoreOptions(options);
+    SetOptions(options);
 }

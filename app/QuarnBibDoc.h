@@ -4,15 +4,23 @@
 // options, the file it came from, whether it has changed since, and the commands that work on
 // the whole book (New, Open, Save, Save as, Import PGN, Create Book, Generate FEN's, Book
 // options). New and Open reuse this object.
+//
+// The document is the one owner of the tree. Everybody reads it through Tree(); every change
+// goes through the document's edits, each of which is one step of the user, marks the book
+// modified and is announced by a signal once it is in place. The view, its model, the panel
+// and the board follow those signals and never change the tree themselves; the import dialog
+// hands its working tree over through the callback the document gives it.
+
+#include <cstdint>
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include "book/MoveTree.h"
+#include "chess/Position.h"
 
 class QWidget;
-class QuarnBibView;
 class ProcessPGN;
 
 class QuarnBibDoc : public QObject {
@@ -22,14 +30,38 @@ public:
     explicit QuarnBibDoc(QObject* parent = nullptr);
     ~QuarnBibDoc() override;
 
-    // The book. The view and the import dialog read and change it directly; whoever changes
-    // it calls SetModifiedFlag.
-    MoveTree m_tree;
+    // The book, read only; changed through the edits below.
+    const MoveTree& Tree() const { return m_tree; }
 
-    // Wiring: the view that shows the tree and the window that parents the dialogs.
-    void SetView(QuarnBibView* view) { m_view = view; }
-    QuarnBibView* View() const { return m_view; }
+    // The window that parents the dialogs and message boxes (none before the frame exists).
     void SetWindow(QWidget* window) { m_window = window; }
+
+    // Edits of the book. Each marks the book modified when it changes something and announces
+    // the change once it is made; items are paths from the root (see book/Presentation.h).
+    //
+    // The weight field: the item is to show weight shown, by the model's rule (SetItemWeight:
+    // the difference goes into the node's manualWeight). Returns true when the node changed
+    // (NodeChanged); the number the item shows changes nothing.
+    bool SetWeight(const SearchPath& item, std::int32_t shown);
+    // Calculate Weight: the item's node drops its correction (manualWeight 0). Returns true
+    // when it had one (NodeChanged).
+    bool CalculateWeight(const SearchPath& item);
+    // The node's manualWeight becomes manual (taking a weight step back). Returns true when it
+    // changed (NodeChanged).
+    bool SetManualWeight(int node, std::int32_t manual);
+    // A move made by hand (Add Child Move, a piece dropped on the board): the packed move at
+    // position, added below the node of position with manualWeight weight unless it is there
+    // already (then it keeps its weight). Returns the move's node, or -1 when the book has no
+    // node of position (nothing changes); added tells whether the move is new (ChildAdded).
+    int AddMove(const Position& position, int move, std::int32_t weight, bool* added = nullptr);
+    // Book options: the ten weight settings. Every weight may read differently afterwards, so
+    // OptionsChanged is announced even for the same values (the display is rebuilt as after
+    // any change of the options); the book is marked only when a value changed, which the
+    // result tells.
+    bool SetOptions(const BookOptions& options);
+    // An import taken over: tree replaces the book's tree (TreeAboutToBeReplaced, then
+    // TreeReplaced); tree is left empty.
+    void ReplaceTree(MoveTree&& tree);
 
     // The modified mark: set by every change of the tree or its options, cleared by New, a
     // successful load and a successful save.
@@ -41,16 +73,16 @@ public:
     const QString& PathName() const { return m_pathName; }
     QString Title() const;
 
-    // Tree replacement and redisplay. RefreshViews has the view rebuild its display; with a
-    // replacement the view first makes the document copy it (ReplaceTree).
-    void ReplaceTree(const MoveTree& tree);
-    void RefreshViews(const MoveTree* replacement);
-
+    // Before the book is closed (New, Open, a drop, the end of the application): when the
+    // import dialog holds games not taken over, asks whether they go into this book first;
+    // then, when the book is modified, whether to save it. Returns true when the caller may
+    // go on; false after Cancel or a failed save.
+    bool ReadyToCloseBook();
     // Asks whether to save when the book is modified. Returns true when the caller may go on
     // (saved, discarded, or nothing to save); false after Cancel or a failed save.
     bool SaveModified();
 
-    // The file commands. Each asks SaveModified first where work could be lost.
+    // The file commands. Each asks ReadyToCloseBook first where work could be lost.
     bool OnFileNew();
     bool OnFileOpen();
     // Opens fileName as Open does (the command line, a recent file, a dropped file). Returns
@@ -81,19 +113,38 @@ public:
     void DestroyImportDialog();
     // Stops a running import and waits for it (the application is closing); the dialog stays.
     void StopImport();
-    // Before the application closes: when the import dialog holds games that were not taken
-    // over, asks whether to take them over into the book. Returns false after Cancel.
-    bool KeepImportedGames();
 
 signals:
+    // The whole tree is about to be replaced (New, Open, an import taken over). The old tree
+    // is still in place: what names a place in it (the selected position's FEN) is taken now.
+    void TreeAboutToBeReplaced();
+    // The new tree is in place. Node indexes and paths of the old one mean nothing in it.
+    void TreeReplaced();
+    // The node's correction (or counters) changed: its weight, and with it the likeliness of
+    // its siblings and the inclusion marks of the items above it, may read differently.
+    void NodeChanged(int node);
+    // child was appended to the child list of parentNode, which every node of that position
+    // shares.
+    void ChildAdded(int parentNode, int child);
+    // The book options were set: every weight, likeliness and inclusion mark may differ.
+    void OptionsChanged();
     // The title or the modified mark changed.
     void TitleChanged();
     // A book was opened from or saved to fileName (for the recent-file list).
     void DocumentFileUsed(const QString& fileName);
 
 private:
+    // Puts tree in place of the book's tree, announced; tree is left empty.
+    void SwapInTree(MoveTree&& tree);
+    // After New or Open: games the import dialog still holds were made for the book that has
+    // gone, so they are dropped, and a dialog on screen starts again from the new book.
+    void RestartImport();
+    // When the import dialog holds games not taken over, asks whether they go into the book.
+    // Returns false after Cancel.
+    bool KeepImportedGames();
+
+    MoveTree m_tree;
     QPointer<ProcessPGN> m_pImportDlg;
-    QuarnBibView* m_view = nullptr;
     QWidget* m_window = nullptr;
     QString m_pathName;
     bool m_modified = false;

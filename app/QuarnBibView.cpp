@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
+#include <QStyle>
 #include <QTreeView>
 
 #include "app/AppMessages.h"
@@ -21,26 +22,16 @@
 #include "app/DialogFields.h"
 #include "app/LineInput.h"
 #include "app/OptionDlg.h"
+#include "app/QtText.h"
 #include "app/QuarnBibDoc.h"
 #include "app/SelMoveDlg.h"
 #include "app/SpinButtons.h"
-#include "book/HandMoves.h"
 #include "book/Presentation.h"
 #include "core/TextError.h"
 #include "gdi/GDIChessBoard.h"
 #include "gdi/PieceFonts.h"
 
 namespace {
-QString Qs(const String& text)
-{
-    return QString::fromUtf8(text.c_str());
-}
-
-String FromQs(const QString& text)
-{
-    return String(text.toUtf8().constData());
-}
-
 // The chess fonts go to the board's font lookup and to Qt's (the font dialog lists them).
 void RegisterFontsOnce()
 {
@@ -87,7 +78,7 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_treeCtrl->setMouseTracking(true);
     m_treeCtrl->viewport()->setAttribute(Qt::WA_Hover);
     m_treeCtrl->setAccessibleName(QStringLiteral("Book tree"));
-    m_model = new BookTreeModel(m_doc.m_tree, this);
+    m_model = new BookTreeModel(m_doc, this);
     m_treeCtrl->setModel(m_model);
 
     m_infoGroup = new QGroupBox(QStringLiteral("Move Infos"), this);
@@ -97,18 +88,18 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     for (int i = 0; i < 4; ++i) {
         m_edits[i] = new QLineEdit(this);
         m_edits[i]->setObjectName(QString::fromLatin1(objectNames[i]));
-        m_edits[i]->setReadOnly(true);
         m_labels[i] = LabelFor(m_edits[i], QString::fromLatin1(names[i]), this);
     }
     m_likelinessEdit = new QLineEdit(this);
     m_likelinessEdit->setObjectName(QStringLiteral("likeliness"));
-    m_likelinessEdit->setReadOnly(true);
     m_likelinessLabel = LabelFor(m_likelinessEdit, QStringLiteral("Likelyn."), this);
     m_weightEdit = new QLineEdit(this);
     m_weightEdit->setObjectName(QStringLiteral("weight"));
     m_weightLabel = LabelFor(m_weightEdit, QStringLiteral("Weight"), this);
     m_spin = new SpinButtons(m_weightEdit, 0, 100000, this);
     m_spin->setObjectName(QStringLiteral("weightSpin"));
+    for (QLineEdit* edit : {m_edits[0], m_edits[1], m_edits[2], m_edits[3], m_likelinessEdit})
+        MarkReadOnly(edit);
 
     QItemSelectionModel* selection = m_treeCtrl->selectionModel();
     connect(selection, &QItemSelectionModel::selectionChanged, this,
@@ -129,6 +120,18 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     connect(m_weightEdit, &QLineEdit::textChanged, this, &QuarnBibView::OnWeightEdited);
     connect(m_board, &BoardWidget::MovePlayed, this,
             [this](int move, const Position& position) { AddMoveAndSelect(move, 10, position); });
+
+    // The model resets itself when the document replaces the tree or sets new options, and
+    // when the order changes; the tree view and its selection have dropped their items when
+    // AfterReset runs.
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &QuarnBibView::BeforeReset);
+    connect(m_model, &BookTreeModel::Rebuilt, this, &QuarnBibView::AfterReset);
+    connect(&m_doc, &QuarnBibDoc::NodeChanged, this, &QuarnBibView::OnNodeChanged);
+    // The find paths name nodes of the tree they were found in.
+    connect(&m_doc, &QuarnBibDoc::TreeReplaced, this, [this] {
+        m_manualPath = {-1};
+        m_lostPath = {-1};
+    });
 
     setMinimumSize(640, 480);
     OnSize(width(), height());
@@ -197,30 +200,34 @@ bool QuarnBibView::SelectPath(const SearchPath& path)
     return true;
 }
 
-void QuarnBibView::RebuildTree(const MoveTree* replacement)
+void QuarnBibView::BeforeReset()
 {
     const QModelIndex selected = SelectedIndex();
-    String fen;
-    if (selected.isValid()) {
+    m_hadSelection = selected.isValid();
+    m_selectedFen = String();
+    if (m_hadSelection) {
         Position position;
-        ReplayTo(m_doc.m_tree, m_model->PathOf(selected), position);
-        fen = position.ToFEN();
+        ReplayTo(m_doc.Tree(), m_model->PathOf(selected), position);
+        m_selectedFen = position.ToFEN();
     }
-    m_model->Reset([&] {
-        if (replacement) m_doc.ReplaceTree(*replacement);
-    });
+}
+
+void QuarnBibView::AfterReset()
+{
     bool reselected = false;
-    if (selected.isValid()) {
+    if (m_hadSelection) {
         SearchPath path;
         MoveTree::InitPath(path);
-        if (m_doc.m_tree.FindFEN(path, fen)) reselected = SelectPath(path);
+        if (m_doc.Tree().FindFEN(path, m_selectedFen)) reselected = SelectPath(path);
     }
+    m_hadSelection = false;
+    // The reset dropped the selection without a word: the panel is told here.
     if (!reselected) OnSelChanged(QModelIndex());
 }
 
 void QuarnBibView::OnSelChanged(const QModelIndex& item)
 {
-    const MoveTree& tree = m_doc.m_tree;
+    const MoveTree& tree = m_doc.Tree();
     const SearchPath path = m_model->PathOf(item);
     const MoveNode& node = tree.Node(path.empty() ? 0 : LastNode(path));
     m_strStatistic = Qs(StatisticText(node));
@@ -255,29 +262,40 @@ void QuarnBibView::OnWeightEdited(const QString& text)
     const std::int32_t value = ParseWeight(text);
     if (value == m_weight) return;
     m_weight = value;
-    const QModelIndex item = SelectedIndex();
-    if (!item.isValid()) return;
-    MoveTree& tree = m_doc.m_tree;
-    const SearchPath path = m_model->PathOf(item);
-    if (SetItemWeight(tree, path, m_weight)) m_doc.SetModifiedFlag();
-    m_likeliness = ItemLikeliness(tree, path);
-    // The weight edit keeps what is being typed; the others show the new values.
-    m_likelinessEdit->setText(QString::number(m_likeliness));
+    const SearchPath item = SelectedPath();
+    if (item.empty()) return;
+    m_typingWeight = true;
+    (void)m_doc.SetWeight(item, m_weight); // the number shown changes nothing
+    m_typingWeight = false;
+}
+
+void QuarnBibView::OnNodeChanged()
+{
     RedrawTree();
+    const QModelIndex item = SelectedIndex();
+    if (!m_typingWeight) {
+        OnSelChanged(item);
+        return;
+    }
+    // The weight field keeps what is being typed; the others show the new values.
+    m_likeliness = ItemLikeliness(m_doc.Tree(), m_model->PathOf(item));
+    m_likelinessEdit->setText(QString::number(m_likeliness));
 }
 
 void QuarnBibView::RedrawTree()
 {
-    m_model->LabelsChanged();
     if (m_treeCtrl->isVisible()) m_treeCtrl->viewport()->repaint();
+}
+
+bool QuarnBibView::OrderByGames() const
+{
+    return m_model->OrderByGames();
 }
 
 void QuarnBibView::SetOrder(bool byGames)
 {
-    if (m_orderByGames == byGames) return;
-    m_orderByGames = byGames;
-    m_model->SetOrderByGames(byGames);
-    RebuildTree(nullptr);
+    if (m_model->OrderByGames() == byGames) return;
+    m_model->SetOrderByGames(byGames); // a reset: the selection is found again
     emit OrderChanged(byGames);
 }
 
@@ -296,22 +314,9 @@ void QuarnBibView::AddMoveAndSelect(int move, std::int32_t weight, const Positio
     QModelIndex selected = SelectedIndex();
     if (!selected.isValid()) selected = m_model->RootIndex();
     const QPersistentModelIndex item(selected);
-    MoveTree& tree = m_doc.m_tree;
-    const int node = tree.FindNode(position);
-    if (node == -1) return;
-    m_treeCtrl->expand(item);
-    int child = tree.FindChild(node, move);
-    if (child == -1) {
-        bool added = false;
-        child = AddHandMove(tree, position, move, weight, added);
-        if (child == -1) return;
-        if (added) {
-            m_doc.SetModifiedFlag();
-            // Every item showing this position's list gets the new move, not just this one.
-            m_model->ChildAdded(node, child);
-            RedrawTree();
-        }
-    }
+    // A move new to the book shows at once under every item of its list that has been opened.
+    const int child = m_doc.AddMove(position, move, weight);
+    if (child == -1) return;
     m_treeCtrl->expand(item); // an item that had no children has one now
     const QModelIndex target = m_model->ChildOf(item, child);
     if (target.isValid())
@@ -326,7 +331,7 @@ void QuarnBibView::OnAddChildMove()
         return;
     }
     Position position;
-    ReplayTo(m_doc.m_tree, parent, position);
+    ReplayTo(m_doc.Tree(), parent, position);
     SelMoveDlg dialog(this);
     dialog.m_position = position;
     dialog.m_weight = 10;
@@ -344,23 +349,16 @@ void QuarnBibView::OnCalculateWeight()
 {
     const QModelIndex item = SelectedIndex();
     if (!item.isValid()) return;
-    MoveTree& tree = m_doc.m_tree;
-    const SearchPath path = m_model->PathOf(item);
-    MoveNode& node = tree.Node(LastNode(path));
-    if (node.manualWeight != 0) {
-        node.manualWeight = 0;
-        m_doc.SetModifiedFlag();
-    }
-    m_weight = ItemWeight(tree, path);
-    m_likeliness = ItemLikeliness(tree, path);
-    UpdateControls();
-    RedrawTree();
+    // A node that had a correction is announced and shown again; one without still shows
+    // its weight, not what was typed.
+    if (!m_doc.CalculateWeight(m_model->PathOf(item))) OnSelChanged(item);
 }
 
 void QuarnBibView::FindNextOn(SearchPath& path, FindNext search)
 {
-    const MoveTree& tree = m_doc.m_tree;
-    // A path found in another tree (before New, Open or an import) restarts from the root.
+    const MoveTree& tree = m_doc.Tree();
+    // A path that does not fit the tree (it never should: a new tree resets it) restarts from
+    // the root.
     const bool first = path.empty() || path[0] == -1 || !PathFits(tree, path);
     if (first) MoveTree::InitPath(path);
     if (!(tree.*search)(path)) {
@@ -388,7 +386,7 @@ void QuarnBibView::OnFindFen()
     if (dialog.exec() != QDialog::Accepted) return;
     SearchPath path;
     MoveTree::InitPath(path);
-    if (m_doc.m_tree.FindFEN(path, FromQs(dialog.m_text))) SelectPath(path);
+    if (m_doc.Tree().FindFEN(path, FromQs(dialog.m_text))) SelectPath(path);
 }
 
 void QuarnBibView::OnBoardOptions()

@@ -10,8 +10,13 @@
 // weight, the one field the user edits. The board shows its position and lets the user add a
 // move by dragging a piece.
 //
-// What the document, the frame and the dialogs use is the public interface; the accessors of
-// the controls are there for the tests.
+// The view changes the book only through the document's edits, and follows what the document
+// announces: when the model is reset (the tree replaced, new options, another order) the
+// position selected before is found again by its FEN, taken before the reset, or nothing is
+// selected; an edit of the selected item's node shows in the panel at once.
+//
+// The controls carry object names ("tree", "moves", "fen", "statistic", "results",
+// "likeliness", "weight", "weightSpin", "board", "moveInfos"), by which the tests find them.
 
 #include <cstdint>
 
@@ -38,14 +43,6 @@ public:
     explicit QuarnBibView(QuarnBibDoc& doc, QWidget* parent = nullptr);
     ~QuarnBibView() override;
 
-    QuarnBibDoc& Document() const { return m_doc; }
-
-    // Rebuilds the display from the document's tree. With a replacement the document first
-    // copies it (QuarnBibDoc::ReplaceTree). The position selected before is selected again
-    // when the tree still holds it (found by its FEN); otherwise nothing is selected. Other
-    // branches are collapsed.
-    void RebuildTree(const MoveTree* replacement);
-
     // The selected item as a path from the root (element 0 the count, then the nodes); empty
     // when nothing is selected.
     SearchPath SelectedPath() const;
@@ -53,27 +50,14 @@ public:
     // the path does not fit the tree.
     bool SelectPath(const SearchPath& path);
 
-    // Adds the packed move at position under the node of that position (when it is not there
-    // yet, with manualWeight = weight) and selects its item below the selected item (below
-    // the root item when nothing is selected, whose position the board then shows). Nothing
-    // happens when the tree has no node of position.
+    // Adds the packed move at position through the document (when it is not there yet, with
+    // manualWeight = weight) and selects its item below the selected item (below the root item
+    // when nothing is selected, whose position the board then shows). Nothing happens when
+    // the book has no node of position.
     void AddMoveAndSelect(int move, std::int32_t weight, const Position& position);
 
     // Siblings ordered by games (true, the start) or by likeliness.
-    bool OrderByGames() const { return m_orderByGames; }
-
-    // The controls, for the tests.
-    QTreeView* TreeCtrl() const { return m_treeCtrl; }
-    BookTreeModel* Model() const { return m_model; }
-    BoardWidget* Board() const { return m_board; }
-    QGroupBox* InfoGroup() const { return m_infoGroup; }
-    QLineEdit* MovesEdit() const { return m_edits[0]; }
-    QLineEdit* FenEdit() const { return m_edits[1]; }
-    QLineEdit* StatisticEdit() const { return m_edits[2]; }
-    QLineEdit* ResultsEdit() const { return m_edits[3]; }
-    QLineEdit* LikelinessEdit() const { return m_likelinessEdit; }
-    QLineEdit* WeightEdit() const { return m_weightEdit; }
-    SpinButtons* WeightSpin() const { return m_spin; }
+    bool OrderByGames() const;
 
 public slots:
     // The view's commands.
@@ -100,6 +84,13 @@ private:
     // The panel and the board for the item (none: the root's numbers, no moves, the start).
     void OnSelChanged(const QModelIndex& item);
     void OnWeightEdited(const QString& text);
+    // The document changed a node: the labels are drawn again at once, and the panel shows the
+    // selected item's new numbers (its weight field keeps what the user is typing into it).
+    void OnNodeChanged();
+    // Around a reset of the model: the selected position's FEN is taken before, and found
+    // again after.
+    void BeforeReset();
+    void AfterReset();
     // Writes the panel's values into its edits (the weight only when its number differs).
     void UpdateControls();
     // Every label asked for again and the tree drawn at once.
@@ -125,7 +116,10 @@ private:
     QString m_strMoves, m_strFen, m_strStatistic, m_strResults;
     std::int32_t m_likeliness = 0;
     std::int32_t m_weight = 0;
-    bool m_orderByGames = true;
+    bool m_typingWeight = false; // the document is storing what the weight field holds
     SearchPath m_manualPath{-1};
     SearchPath m_lostPath{-1};
+    // Across a reset of the model: whether an item was selected, and its position's FEN.
+    bool m_hadSelection = false;
+    String m_selectedFen;
 };

@@ -7,6 +7,7 @@
 
 #include "app/AppMessages.h"
 #include "app/DialogFields.h"
+#include "app/QtText.h"
 #include "app/SpinButtons.h"
 #include "core/TextError.h"
 
@@ -15,7 +16,9 @@ SelMoveDlg::SelMoveDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Add Child Move"));
     m_position.SetStart();
     m_moveEdit = new QLineEdit(this);
+    m_moveEdit->setObjectName(QStringLiteral("move"));
     m_weightEdit = new QLineEdit(this);
+    m_weightEdit->setObjectName(QStringLiteral("weight"));
     auto* grid = new QGridLayout;
     AddRow(grid, 0, QStringLiteral("Move"), m_moveEdit);
     AddRow(grid, 1, QStringLiteral("Weight"), m_weightEdit);
@@ -40,9 +43,9 @@ void SelMoveDlg::accept()
     m_move = m_moveEdit->text();
     try {
         const Position copy = m_position;
-        (void)copy.ReadSAN(m_move.toUtf8().constData());
+        (void)copy.ReadSAN(FromQs(m_move));
     } catch (const TextError& e) {
-        ShowMessage(this, QString::fromUtf8(e.text));
+        ShowMessage(this, Decode(e.text));
         m_moveEdit->setFocus(Qt::OtherFocusReason);
         m_moveEdit->selectAll();
         return;

@@ -21,9 +21,6 @@ public:
     Position m_position; // where the move is played; the start position unless set
     std::int32_t m_weight = 10;
 
-    QLineEdit* MoveEdit() const { return m_moveEdit; }
-    QLineEdit* WeightEdit() const { return m_weightEdit; }
-
 public slots:
     void accept() override;
 

@@ -14,6 +14,7 @@ SelectPromote::SelectPromote(QWidget* parent) : QDialog(parent)
     auto* layout = new QHBoxLayout(this);
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(choices[i].text), this);
+        button->setObjectName(QString::fromLatin1(choices[i].text).toLower());
         button->setMinimumSize(56, 52);
         button->setAutoDefault(true);
         const int value = choices[i].value;
@@ -22,7 +23,6 @@ SelectPromote::SelectPromote(QWidget* parent) : QDialog(parent)
             QDialog::accept();
         });
         layout->addWidget(button);
-        m_buttons[i] = button;
+        if (i == 0) button->setDefault(true);
     }
-    m_buttons[0]->setDefault(true);
 }

@@ -18,9 +18,5 @@ public:
 
     std::int32_t m_piece = 0;
 
-    // The buttons in their order: Queen, Rook, Bishop, Knight.
-    QPushButton* Button(int index) const { return m_buttons[index]; }
-
-private:
-    QPushButton* m_buttons[4];
+    // The buttons are named "queen", "rook", "bishop" and "knight".
 };

@@ -45,7 +45,9 @@ WeightDialog::WeightDialog(QWidget* parent) : QDialog(parent)
     }
     for (const Field& f : Fields) {
         auto* edit = new QLineEdit(groups[f.group]);
-        edit->setReadOnly(f.readOnly);
+        // Named as the command line names the option.
+        edit->setObjectName(QString::fromLatin1(FindBookOption(f.field)->name));
+        if (f.readOnly) MarkReadOnly(edit);
         AddRow(grids[f.group], rows[f.group]++, QString::fromLatin1(f.label), edit);
         // Two fields of each name: the group tells them apart.
         edit->setAccessibleName(edit->accessibleName() + QStringLiteral(" (") +
@@ -73,13 +75,6 @@ void WeightDialog::LoadOptions(const BookOptions& options)
 void WeightDialog::StoreOptions(BookOptions& options) const
 {
     options = m_values;
-}
-
-QLineEdit* WeightDialog::Edit(std::int32_t BookOptions::*field) const
-{
-    for (const Row& row : m_rows)
-        if (row.field == field) return row.edit;
-    return nullptr;
 }
 
 void WeightDialog::showEvent(QShowEvent* event)

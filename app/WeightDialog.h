@@ -20,9 +20,6 @@ public:
     void LoadOptions(const BookOptions& options);
     void StoreOptions(BookOptions& options) const;
 
-    // The edit of an option's member, for tests and for the layout.
-    QLineEdit* Edit(std::int32_t BookOptions::*field) const;
-
     // The values as the dialog holds them: loaded, and replaced field by field on OK.
     BookOptions m_values;
 

@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         MainFrame* frame = app.Frame();
         frame->resize(1000, 700);
         // Open the main line two moves deep, as a user would before looking around.
-        const MoveTree& tree = app.Document()->m_tree;
+        const MoveTree& tree = app.Document()->Tree();
         SearchPath path{1, 0};
         for (int level = 0; level < 2; ++level) {
             const std::vector<std::int32_t> children = ChildItems(tree, path, true);

@@ -134,10 +134,12 @@ int Nodes()
 void Prepare(Fixture& f)
 {
     const auto start = std::chrono::steady_clock::now();
-    const Game first = BuildBook(f.doc.m_tree, Nodes());
+    MoveTree book;
+    const Game first = BuildBook(book, Nodes());
     f.buildSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const MoveTree& tree = f.doc.m_tree;
+    f.doc.ReplaceTree(std::move(book));
+    const MoveTree& tree = f.doc.Tree();
     f.deep = {1, 0};
     for (std::size_t i = 0; i < 30 && i < first.moves.size(); ++i) {
         f.deep.push_back(tree.FindChild(f.deep.back(), first.moves[i]));
@@ -168,26 +170,37 @@ void Prepare(Fixture& f)
     }
     f.view.resize(1000, 700);
     f.view.show();
-    f.view.RebuildTree(nullptr);
     QApplication::processEvents();
 }
 
 QTreeView* Tree()
 {
-    return fixture->view.TreeCtrl();
+    return fixture->view.findChild<QTreeView*>(QStringLiteral("tree"));
+}
+
+BookTreeModel* Model()
+{
+    return qobject_cast<BookTreeModel*>(Tree()->model());
+}
+
+// What Book options does after OK: every label may read differently, the display is built
+// again and the selected position found again.
+void RebuildDisplay()
+{
+    fixture->doc.SetOptions(fixture->doc.Tree().options);
 }
 
 // Back to the root item alone, nothing selected.
 void Fresh()
 {
     Tree()->selectionModel()->clear();
-    fixture->view.RebuildTree(nullptr);
+    RebuildDisplay();
     QApplication::processEvents();
 }
 
 QModelIndex IndexOf(const SearchPath& path)
 {
-    BookTreeModel* model = fixture->view.Model();
+    BookTreeModel* model = Model();
     QModelIndex index = model->RootIndex();
     for (std::size_t i = 2; i <= static_cast<std::size_t>(path[0]); ++i)
         index = model->ChildOf(index, path[i]);
@@ -200,11 +213,10 @@ void BM_ExpandRoot(benchmark::State& state)
         state.PauseTiming();
         Fresh();
         state.ResumeTiming();
-        Tree()->expand(fixture->view.Model()->RootIndex());
+        Tree()->expand(Model()->RootIndex());
         QApplication::processEvents(); // layout and paint
     }
-    state.counters["children"] =
-        fixture->view.Model()->rowCount(fixture->view.Model()->RootIndex());
+    state.counters["children"] = Model()->rowCount(Model()->RootIndex());
 }
 
 void BM_ExpandWideItem(benchmark::State& state)
@@ -271,7 +283,7 @@ void BM_LabelAndTipOfVisibleRows(benchmark::State& state)
 void BM_WeightChange(benchmark::State& state)
 {
     SelectDeep();
-    QLineEdit* weight = fixture->view.WeightEdit();
+    auto* weight = fixture->view.findChild<QLineEdit*>(QStringLiteral("weight"));
     int value = 7;
     for (auto _ : state) {
         value = value == 7 ? 8 : 7;
@@ -291,13 +303,13 @@ void BM_RebuildKeepingTheDeepSelection(benchmark::State& state)
 {
     SelectDeep();
     for (auto _ : state) {
-        fixture->view.RebuildTree(nullptr);
+        RebuildDisplay();
         QApplication::processEvents();
     }
     // The same position (by a transposition the book may reach it first on another path).
     Position selected, deep;
-    ReplayTo(fixture->doc.m_tree, fixture->view.SelectedPath(), selected);
-    ReplayTo(fixture->doc.m_tree, fixture->deep, deep);
+    ReplayTo(fixture->doc.Tree(), fixture->view.SelectedPath(), selected);
+    ReplayTo(fixture->doc.Tree(), fixture->deep, deep);
     state.counters["reselected"] =
         !fixture->view.SelectedPath().empty() && selected.SamePosition(deep);
 }
@@ -306,13 +318,16 @@ void BM_Memory(benchmark::State& state)
 {
     SelectDeep();
     Tree()->expand(IndexOf(fixture->wide));
-    for (auto _ : state) benchmark::DoNotOptimize(fixture->view.Model()->MemoryBytes());
-    const MoveTree& tree = fixture->doc.m_tree;
+    for (auto _ : state) benchmark::DoNotOptimize(Model()->MemoryBytes());
+    const MoveTree& tree = fixture->doc.Tree();
     state.counters["nodes"] = tree.NodeCount();
     state.counters["tree_MB"] = static_cast<double>(tree.MemoryBytes()) / 1e6;
-    state.counters["items"] = fixture->view.Model()->ItemCount();
-    state.counters["model_kB"] = static_cast<double>(fixture->view.Model()->MemoryBytes()) / 1e3;
-    state.counters["board_kB"] = static_cast<double>(fixture->view.Board()->MemoryBytes()) / 1e3;
+    state.counters["items"] = Model()->ItemCount();
+    state.counters["model_kB"] = static_cast<double>(Model()->MemoryBytes()) / 1e3;
+    state.counters["board_kB"] =
+        static_cast<double>(
+            fixture->view.findChild<BoardWidget*>(QStringLiteral("board"))->MemoryBytes()) /
+        1e3;
     state.counters["build_s"] = fixture->buildSeconds;
 }
 
@@ -352,7 +367,7 @@ int main(int argc, char** argv)
     Prepare(f);
     std::fprintf(stderr,
                  "book: %d nodes built in %.1f s; deep item %d plies, widest item %d children\n",
-                 f.doc.m_tree.NodeCount(), f.buildSeconds, f.deep[0] - 1, f.wideChildren);
+                 f.doc.Tree().NodeCount(), f.buildSeconds, f.deep[0] - 1, f.wideChildren);
     Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -113,7 +113,7 @@ private slots:
         RecentFileList recent;
         QuarnBibDoc doc;
         MainFrame frame(doc, recent);
-        ProcessPGN import(doc, &frame);
+        ProcessPGN import([](MoveTree&&) {}, &frame);
         WeightDialog weights;
         ExportQuarnBook book;
         GenFEN fen;

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -45,6 +46,15 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> action);
 // presses its button of the given role (OK when none is given).
 QString MessageText(QWidget* box);
 void PressButton(QWidget* box, const QString& text = QStringLiteral("OK"));
+
+// The child of parent with that object name and type. Where there is none, the result is
+// null and a warning fails the test (InstallWarningGuard).
+template <typename T> T* Child(const QObject* parent, const char* name)
+{
+    T* child = parent->findChild<T*>(QString::fromLatin1(name));
+    if (!child) qWarning("no control %s", name);
+    return child;
+}
 
 // A folder of scratch files for one test.
 class Scratch {

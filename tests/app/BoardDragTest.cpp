@@ -2,6 +2,7 @@
 // is added with weight 10 (or just selected when the book has it), shown and outlined; a drop
 // off the board or where the piece may not go changes nothing; a promotion asks for the piece.
 
+#include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -21,10 +22,31 @@ int Square(const char* name)
     return (name[1] - '1') * 8 + (name[0] - 'a');
 }
 
+// The centre of a square in the board's widget.
+QPoint Centre(const BoardWidget* board, int square)
+{
+    const Point origin = board->Board().SquarePosition(square);
+    const int s = board->Board().SquareSize().cx;
+    return {origin.x + s / 2, origin.y + s / 2};
+}
+
+// What the board's widget shows on screen.
+QImage Picture(BoardWidget* board)
+{
+    return board->grab().toImage();
+}
+
+// A pixel of the picture in the board display's colour form (0x00BBGGRR).
+Color PixelOf(const QImage& picture, int x, int y)
+{
+    const QRgb p = picture.pixel(x, y);
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
+
 // Presses on from, moves over two points and releases at the last one.
 void Drag(BoardWidget* board, int from, QPoint over, QPoint to)
 {
-    QTest::mousePress(board, Qt::LeftButton, {}, board->SquareCentre(from));
+    QTest::mousePress(board, Qt::LeftButton, {}, Centre(board, from));
     QTest::mouseMove(board, over);
     QTest::mouseMove(board, to);
     QTest::mouseRelease(board, Qt::LeftButton, {}, to);
@@ -32,29 +54,20 @@ void Drag(BoardWidget* board, int from, QPoint over, QPoint to)
 
 void Drag(BoardWidget* board, const char* from, const char* to)
 {
-    const QPoint a = board->SquareCentre(Square(from)), b = board->SquareCentre(Square(to));
+    const QPoint a = Centre(board, Square(from)), b = Centre(board, Square(to));
     Drag(board, Square(from), (a + b) / 2, b);
-}
-
-bool SamePixels(const Bitmap& a, const Bitmap& b)
-{
-    if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-    for (int y = 0; y < a.Height(); ++y)
-        for (int x = 0; x < a.Width(); ++x)
-            if (a.Pixel(x, y) != b.Pixel(x, y)) return false;
-    return true;
 }
 
 // Whether a square's outline (a 2-pixel pen over its edge) is drawn in the mark colour: the
 // middle of its left and top edges.
-bool Outlined(const BoardWidget* board, const char* square)
+bool Outlined(BoardWidget* board, const char* square)
 {
     const GDIChessBoard& b = board->Board();
     const Point origin = b.SquarePosition(Square(square));
     const int s = b.SquareSize().cx;
-    const Bitmap& pixels = board->Surface();
-    return pixels.Pixel(origin.x, origin.y + s / 2) == b.markColor &&
-           pixels.Pixel(origin.x + s / 2, origin.y) == b.markColor;
+    const QImage pixels = Picture(board);
+    return PixelOf(pixels, origin.x, origin.y + s / 2) == b.markColor &&
+           PixelOf(pixels, origin.x + s / 2, origin.y) == b.markColor;
 }
 } // namespace
 
@@ -70,19 +83,18 @@ private slots:
         Shown s;
         s.Show();
         s.Click({});
-        BoardWidget* board = s.view.Board();
+        BoardWidget* board = s.Board();
         const GDIChessBoard& b = board->Board();
-        const QPoint e2 = board->SquareCentre(Square("e2"));
-        const QPoint e3 = board->SquareCentre(Square("e3"));
+        const QPoint e2 = Centre(board, Square("e2"));
+        const QPoint e3 = Centre(board, Square("e3"));
         QTest::mousePress(board, Qt::LeftButton, {}, e2);
-        QVERIFY(board->Dragging());
         QTest::mouseMove(board, e3 + QPoint(5, 5));
-        // The piece follows the mouse; its square shows empty (e2 is light).
-        QCOMPARE(board->Surface().Pixel(e2.x(), e2.y()), b.lightColor);
-        QVERIFY(board->Surface().Pixel(e3.x() + 5, e3.y() + 5) != b.darkColor);
-        QTest::mouseMove(board, board->SquareCentre(Square("e4")));
-        QTest::mouseRelease(board, Qt::LeftButton, {}, board->SquareCentre(Square("e4")));
-        QVERIFY(!board->Dragging());
+        // The piece follows the mouse; its square shows empty (e2 is light, e3 dark).
+        QImage shown = Picture(board);
+        QCOMPARE(PixelOf(shown, e2.x(), e2.y()), b.lightColor);
+        QVERIFY(PixelOf(shown, e3.x() + 5, e3.y() + 5) != b.darkColor);
+        QTest::mouseMove(board, Centre(board, Square("e4")));
+        QTest::mouseRelease(board, Qt::LeftButton, {}, Centre(board, Square("e4")));
 
         const int e4 = s.Tree().FindChild(0, Position().ReadSAN("e4"));
         QVERIFY(e4 > 0);
@@ -95,10 +107,14 @@ private slots:
         QVERIFY(Outlined(board, "e2"));
         QVERIFY(Outlined(board, "e4"));
         QVERIFY(!Outlined(board, "d2"));
-        QCOMPARE(board->Surface().Pixel(e2.x(), e2.y()), b.lightColor); // moved away
+        shown = Picture(board);
+        QCOMPARE(PixelOf(shown, e2.x(), e2.y()), b.lightColor); // moved away
+        // The drag has ended: the mouse moves nothing any more.
+        QTest::mouseMove(board, e3);
+        QCOMPARE(Picture(board), shown);
 
         // Again from the root: the move is there, keeps its weight and is only selected.
-        s.Tree().Node(e4).manualWeight = 42;
+        s.doc.SetManualWeight(e4, 42);
         s.doc.SetModifiedFlag(false);
         s.Click({});
         Drag(board, "e2", "e4");
@@ -144,10 +160,10 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, san);
         Shown s;
-        const std::vector<int> nodes = Line(s.Tree(), line.toStdString());
+        const std::vector<int> nodes = Line(s.book, line.toStdString());
         s.Show();
         s.Click(nodes);
-        Drag(s.view.Board(), from.toLatin1().constData(), to.toLatin1().constData());
+        Drag(s.Board(), from.toLatin1().constData(), to.toLatin1().constData());
         const Position before = After(line.toStdString());
         const int parent = nodes.empty() ? 0 : nodes.back();
         const int child = s.Tree().FindChild(parent, before.ReadSAN(san.toLatin1().constData()));
@@ -180,17 +196,19 @@ private slots:
         Shown s;
         s.Show();
         s.Click({});
-        BoardWidget* board = s.view.Board();
-        const Bitmap before = board->Surface();
+        BoardWidget* board = s.Board();
+        const QImage before = Picture(board);
         const QPoint target =
-            to.isEmpty() ? offset : board->SquareCentre(Square(to.toLatin1().constData())) + offset;
-        const QPoint start = board->SquareCentre(Square(from.toLatin1().constData()));
+            to.isEmpty() ? offset : Centre(board, Square(to.toLatin1().constData())) + offset;
+        const QPoint start = Centre(board, Square(from.toLatin1().constData()));
         Drag(board, Square(from.toLatin1().constData()), (start + target) / 2, target);
-        QVERIFY(!board->Dragging());
         QCOMPARE(s.Tree().NodeCount(), 1);
         QCOMPARE(s.view.SelectedPath(), ItemPath({}));
         QVERIFY(!s.doc.IsModified());
-        QVERIFY(SamePixels(board->Surface(), before)); // the piece is back on its square
+        QCOMPARE(Picture(board), before); // the piece is back on its square
+        // No drag goes on: a move of the mouse draws nothing.
+        QTest::mouseMove(board, start);
+        QCOMPARE(Picture(board), before);
     }
 
     // 1. a4 b5 2. axb5 a6 3. bxa6 Nc6 4. a7 Rb8: the a-pawn may go to a8.
@@ -209,27 +227,28 @@ private slots:
         QFETCH(int, piece);
         const std::string line = "1. a4 b5 2. axb5 a6 3. bxa6 Nc6 4. a7 Rb8";
         Shown s;
-        const std::vector<int> nodes = Line(s.Tree(), line);
+        const std::vector<int> nodes = Line(s.book, line);
         s.Show();
         s.Click(nodes);
-        BoardWidget* board = s.view.Board();
-        const Bitmap before = board->Surface();
+        BoardWidget* board = s.Board();
+        const QImage before = Picture(board);
         const int count = s.Tree().NodeCount();
         auto done = WhenModal([choice](QWidget* w) {
             auto* dialog = qobject_cast<SelectPromote*>(w);
             QVERIFY(dialog);
             QCOMPARE(dialog->m_piece, 0); // the pawn is White's
+            const char* const buttons[] = {"queen", "rook", "bishop", "knight"};
             if (choice < 0)
                 QTest::keyClick(dialog, Qt::Key_Escape);
             else
-                QTest::mouseClick(dialog->Button(choice), Qt::LeftButton);
+                QTest::mouseClick(Child<QPushButton>(dialog, buttons[choice]), Qt::LeftButton);
         });
         Drag(board, "a7", "a8");
         QVERIFY(*done);
         if (piece == 0) {
             QCOMPARE(s.Tree().NodeCount(), count);
             QCOMPARE(s.view.SelectedPath(), ItemPath(nodes));
-            QVERIFY(SamePixels(board->Surface(), before));
+            QCOMPARE(Picture(board), before);
             return;
         }
         const Position at = After(line);
@@ -248,24 +267,24 @@ private slots:
     void MoveAddedUnderOneTransposedItemAppearsUnderBoth()
     {
         Shown s;
-        const std::vector<int> a = Line(s.Tree(), "1. e4 e5 2. Nf3 Nc6");
-        const std::vector<int> b = Line(s.Tree(), "1. Nf3 Nc6 2. e4 e5");
+        const std::vector<int> a = Line(s.book, "1. e4 e5 2. Nf3 Nc6");
+        const std::vector<int> b = Line(s.book, "1. Nf3 Nc6 2. e4 e5");
         s.Show();
         s.Click(b);
         s.Click(a);
-        const QPersistentModelIndex itemA = s.view.TreeCtrl()->currentIndex();
+        const QPersistentModelIndex itemA = s.TreeCtrl()->currentIndex();
         s.Click(b);
-        const QPersistentModelIndex itemB = s.view.TreeCtrl()->currentIndex();
-        QSignalSpy reset(s.view.Model(), &QAbstractItemModel::modelAboutToBeReset);
+        const QPersistentModelIndex itemB = s.TreeCtrl()->currentIndex();
+        QSignalSpy reset(s.Model(), &QAbstractItemModel::modelAboutToBeReset);
         s.Click(a);
-        Drag(s.view.Board(), "f1", "b5");
+        Drag(s.Board(), "f1", "b5");
         const int bb5 = s.Tree().FindChild(a.back(), After("1. e4 e5 2. Nf3 Nc6").ReadSAN("Bb5"));
         QVERIFY(bb5 > 0);
-        BookTreeModel& model = *s.view.Model();
+        BookTreeModel& model = *s.Model();
         QCOMPARE(model.rowCount(itemB), 1);
         QCOMPARE(model.NodeOf(model.index(0, 0, itemB)), bb5);
         s.Click(b);
-        Drag(s.view.Board(), "f1", "c4");
+        Drag(s.Board(), "f1", "c4");
         const int bc4 = s.Tree().FindChild(b.back(), After("1. e4 e5 2. Nf3 Nc6").ReadSAN("Bc4"));
         QVERIFY(bc4 > 0);
         QCOMPARE(model.rowCount(itemA), 2);

@@ -38,9 +38,14 @@ std::vector<int> ChildNodes(const BookTreeModel& model, const QModelIndex& paren
 // fetching anything (laziness is part of what is tested).
 struct Book {
     Book() { tester.setUseFetchMore(false); }
+    // The book as built so far becomes the document's tree.
+    void Use() { doc.ReplaceTree(MoveTree(book)); }
+    QTreeView* TreeCtrl() const { return Child<QTreeView>(&view, "tree"); }
+
+    MoveTree book; // built by hand before Use
     QuarnBibDoc doc;
     QuarnBibView view{doc};
-    BookTreeModel& model = *view.Model();
+    BookTreeModel& model = *qobject_cast<BookTreeModel*>(TreeCtrl()->model());
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::QtTest};
 };
 
@@ -55,17 +60,12 @@ std::unique_ptr<QAbstractItemModelTester> FetchingTester(BookTreeModel& model)
     return tester;
 }
 
-// Adds the move (SAN) at the position after line, as the view adds a hand-made move, and tells
-// the model; returns the new node.
-int AddAt(MoveTree& tree, BookTreeModel& model, const std::string& line, const char* san,
-          std::int32_t weight = 10)
+// Adds the move (SAN) at the position after line through the document, as the view adds a
+// hand-made move; returns the new node.
+int AddAt(QuarnBibDoc& doc, const std::string& line, const char* san, std::int32_t weight = 10)
 {
     const Position position = After(line);
-    const int parent = tree.FindNode(position);
-    bool added = false;
-    const int child = AddHandMove(tree, position, position.ReadSAN(san), weight, added);
-    if (added) model.ChildAdded(parent, child);
-    return child;
+    return doc.AddMove(position, position.ReadSAN(san), weight);
 }
 } // namespace
 
@@ -85,11 +85,11 @@ private slots:
         QCOMPARE(root.data().toString(), QStringLiteral("Start [G:0]"));
         QVERIFY(!b.model.hasChildren(root));
         QVERIFY(!b.model.canFetchMore(root));
-        b.view.TreeCtrl()->expand(root);
+        b.TreeCtrl()->expand(root);
         QCOMPARE(b.model.rowCount(root), 0);
         // What assistive technology reads for the item is its label.
         b.view.show();
-        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(b.view.TreeCtrl());
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(b.TreeCtrl());
         QVERIFY(tree);
         QStringList items;
         for (int i = 0; i < tree->childCount(); ++i)
@@ -106,10 +106,10 @@ private slots:
     void LabelsAndTipsOfAnImportedBook()
     {
         Book b;
-        Import(b.doc.m_tree, FourGames);
-        b.view.RebuildTree(nullptr);
+        Import(b.book, FourGames);
+        b.Use();
         const auto fetching = FetchingTester(b.model);
-        MoveTree& tree = b.doc.m_tree;
+        MoveTree& tree = b.book;
         struct Case {
             const char* line;
             const char* label;
@@ -142,6 +142,7 @@ private slots:
             if (c.tip) QCOMPARE(item.data(Qt::ToolTipRole).toString(), QString::fromLatin1(c.tip));
         }
         QCOMPARE(tree.NodeCount(), 7); // Line found every move: nothing was added
+        QCOMPARE(b.doc.Tree().NodeCount(), 7);
     }
 
     void SiblingOrder_data()
@@ -171,15 +172,15 @@ private slots:
         QFETCH(bool, byGames);
         QFETCH(std::vector<int>, order);
         Book b;
-        MoveTree& tree = b.doc.m_tree;
+        MoveTree& tree = b.book;
         std::vector<int> links;
         for (const char* move : {"1. e4", "1. d4", "1. c4"}) links.push_back(Line(tree, move)[0]);
         for (std::size_t i = 0; i < links.size(); ++i) {
             tree.Node(links[i]).whiteWins = games[i];
             tree.Node(links[i]).manualWeight = manual[i];
         }
+        b.Use();
         if (!byGames) b.view.OnOrderByLikeliness();
-        b.view.RebuildTree(nullptr);
         const auto fetching = FetchingTester(b.model);
         b.model.fetchMore(b.model.RootIndex());
         std::vector<int> expected;
@@ -191,17 +192,17 @@ private slots:
     void ExpandCollapseExpandInsertsChildrenOnce()
     {
         Book b;
-        MoveTree& tree = b.doc.m_tree;
+        MoveTree& tree = b.book;
         const std::vector<int> e4e5 = Line(tree, "1. e4 e5");
         const int d4 = Line(tree, "1. d4")[0];
-        b.view.RebuildTree(nullptr);
+        b.Use();
         b.view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&b.view));
         const QModelIndex root = b.model.RootIndex();
         QVERIFY(b.model.hasChildren(root));
         QCOMPARE(b.model.rowCount(root), 0); // nothing before the expansion
         QSignalSpy inserted(&b.model, &QAbstractItemModel::rowsInserted);
-        QTreeView* view = b.view.TreeCtrl();
+        QTreeView* view = b.TreeCtrl();
         view->expand(root);
         QCoreApplication::processEvents();
         view->collapse(root);
@@ -220,12 +221,12 @@ private slots:
     void AddedMoveReachesEveryTransposedItem()
     {
         Book b;
-        MoveTree& tree = b.doc.m_tree;
+        MoveTree& tree = b.book;
         const std::string a = "1. e4 e5 2. Nf3 Nc6";
         const std::vector<int> lineA = Line(tree, a);
         const std::vector<int> lineB = Line(tree, "1. Nf3 Nc6 2. e4 e5");
         const std::vector<int> lineC = Line(tree, "1. Nf3 e5 2. e4 Nc6");
-        b.view.RebuildTree(nullptr);
+        b.Use();
         QSignalSpy reset(&b.model, &QAbstractItemModel::modelAboutToBeReset);
         const QPersistentModelIndex itemA = ItemOf(b.model, lineA);
         const QPersistentModelIndex itemB = ItemOf(b.model, lineB);
@@ -234,20 +235,21 @@ private slots:
         QVERIFY(!b.model.hasChildren(itemA) && !b.model.hasChildren(itemB));
 
         // The list was empty: every item of the position gets the move as its one child.
-        const int bb5 = AddAt(tree, b.model, a, "Bb5");
+        const int bb5 = AddAt(b.doc, a, "Bb5");
         for (const QPersistentModelIndex& item : {itemA, itemB, itemC})
             QCOMPARE(ChildNodes(b.model, item), std::vector<int>{bb5});
 
         // A fetched list gets a row; an item not fetched (C is made unfetched again by a new
-        // display of its parent) fetches the whole list later.
-        b.model.Reset();
+        // display of its parent: the options set again rebuild the display) fetches the whole
+        // list later.
+        b.doc.SetOptions(b.doc.Tree().options);
         const QPersistentModelIndex againA = ItemOf(b.model, lineA);
         const QPersistentModelIndex againB = ItemOf(b.model, lineB);
         const QPersistentModelIndex againC = ItemOf(b.model, lineC);
         b.model.fetchMore(againA);
         b.model.fetchMore(againB);
         const int reset0 = static_cast<int>(reset.count());
-        const int bc4 = AddAt(tree, b.model, "1. Nf3 Nc6 2. e4 e5", "Bc4");
+        const int bc4 = AddAt(b.doc, "1. Nf3 Nc6 2. e4 e5", "Bc4");
         QCOMPARE(ChildNodes(b.model, againA), (std::vector<int>{bb5, bc4}));
         QCOMPARE(ChildNodes(b.model, againB), (std::vector<int>{bb5, bc4}));
         QCOMPARE(b.model.rowCount(againC), 0);
@@ -261,29 +263,30 @@ private slots:
     void ResortedItemsKeepTheirChildren()
     {
         Book b;
-        MoveTree& tree = b.doc.m_tree;
+        MoveTree& tree = b.book;
         const std::vector<int> e4e5 = Line(tree, "1. e4 e5");
         const int d4 = Line(tree, "1. d4")[0];
         tree.Node(e4e5[0]).manualWeight = 5;
         tree.Node(d4).manualWeight = 1;
+        b.Use();
         b.view.OnOrderByLikeliness();
         const QPersistentModelIndex e5 = ItemOf(b.model, e4e5);
         const QPersistentModelIndex e4 = e5.parent();
         const QModelIndex root = b.model.RootIndex();
-        b.view.TreeCtrl()->expand(root);
-        b.view.TreeCtrl()->expand(e4);
+        b.TreeCtrl()->expand(root);
+        b.TreeCtrl()->expand(e4);
         QCOMPARE(ChildNodes(b.model, root), (std::vector<int>{e4e5[0], d4}));
         QSignalSpy reset(&b.model, &QAbstractItemModel::modelAboutToBeReset);
         QSignalSpy layout(&b.model, &QAbstractItemModel::layoutChanged);
         // c4 with weight 10 has the best likeliness and goes to the front.
-        const int c4 = AddAt(tree, b.model, "", "c4", 10);
+        const int c4 = AddAt(b.doc, "", "c4", 10);
         QCOMPARE(ChildNodes(b.model, root), (std::vector<int>{c4, e4e5[0], d4}));
         QCOMPARE(layout.count(), 1);
         QCOMPARE(reset.count(), 0);
         // The item and the view's open branch moved with it.
         QCOMPARE(e4.row(), 1);
         QCOMPARE(b.model.NodeOf(e4), e4e5[0]);
-        QVERIFY(b.view.TreeCtrl()->isExpanded(e4));
+        QVERIFY(b.TreeCtrl()->isExpanded(e4));
         QVERIFY(e5.isValid());
         QCOMPARE(b.model.NodeOf(e5), e4e5[1]);
         QCOMPARE(b.model.NodeOf(e5.parent()), e4e5[0]);

@@ -72,13 +72,13 @@ private slots:
         Shown s;
         s.Show();
         s.view.resize(client);
-        QCOMPARE(s.view.TreeCtrl()->geometry(), tree);
-        QCOMPARE(s.view.InfoGroup()->geometry(), group);
-        QCOMPARE(s.view.MovesEdit()->geometry(), firstEdit);
-        QCOMPARE(s.view.WeightEdit()->geometry(), weightEdit);
-        QCOMPARE(s.view.WeightSpin()->geometry(),
+        QCOMPARE(s.TreeCtrl()->geometry(), tree);
+        QCOMPARE(Child<QGroupBox>(&s.view, "moveInfos")->geometry(), group);
+        QCOMPARE(s.Edit("moves")->geometry(), firstEdit);
+        QCOMPARE(s.WeightEdit()->geometry(), weightEdit);
+        QCOMPARE(Child<SpinButtons>(&s.view, "weightSpin")->geometry(),
                  QRect(weightEdit.right() + 1, weightEdit.y(), 15, 20));
-        QCOMPARE(s.view.Board()->geometry(), board);
+        QCOMPARE(s.Board()->geometry(), board);
     }
 
     // FourGames by hand: the root counts the white win and the draw, the engine's two wins;
@@ -88,9 +88,9 @@ private slots:
     void PanelShowsTheSelectedItem()
     {
         Shown s;
-        Import(s.Tree(), FourGames);
+        Import(s.book, FourGames);
         s.Show();
-        const std::vector<int> nf3 = Line(s.Tree(), "1. e4 e5 2. Nf3");
+        const std::vector<int> nf3 = Line(s.book, "1. e4 e5 2. Nf3");
         s.Click(nf3);
         QCOMPARE(s.Panel(),
                  (QStringList{"1. e2e4 e7e5 2. g1f3",
@@ -98,13 +98,13 @@ private slots:
                               "White:1  Draws:0  Black:0",
                               "White: {W:1 D:0 L:0}  Black: {W:0 D:0 L:0}", "100", "3"}));
         QVERIFY(s.BoardPosition().SamePosition(After("1. e4 e5 2. Nf3")));
-        QCOMPARE(s.view.Board()->Board().markedMove, s.Tree().Node(nf3[2]).move);
+        QCOMPARE(s.Board()->Board().markedMove, s.Tree().Node(nf3[2]).move);
         s.Click({});
         QCOMPARE(
             s.Panel(),
             (QStringList{"", QString::fromLatin1(Position::StartFEN), "White:1  Draws:1  Black:0",
                          "White: {W:1 D:0 L:0}  Black: {W:1 D:0 L:0}", "100", "4"}));
-        QCOMPARE(s.view.Board()->Board().markedMove, 0);
+        QCOMPARE(s.Board()->Board().markedMove, 0);
         QVERIFY(!s.doc.IsModified());
     }
 
@@ -112,25 +112,25 @@ private slots:
     void TypedWeightBecomesTheNodesWeight()
     {
         Shown s;
-        const int e4 = Line(s.Tree(), "1. e4")[0];
-        s.Tree().Node(e4).whiteWins = 3;
-        s.Tree().Node(e4).draws = 1;
-        const int d4 = Line(s.Tree(), "1. d4")[0];
-        s.Tree().Node(d4).manualWeight = 5;
+        const int e4 = Line(s.book, "1. e4")[0];
+        s.book.Node(e4).whiteWins = 3;
+        s.book.Node(e4).draws = 1;
+        const int d4 = Line(s.book, "1. d4")[0];
+        s.book.Node(d4).manualWeight = 5;
         s.Show();
         s.Click({e4});
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("10"));
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("10"));
         // Weights 10 and 5: levels 7 and 3, likeliness 70 and 30.
-        QCOMPARE(s.view.LikelinessEdit()->text(), QStringLiteral("70"));
-        QSignalSpy changed(s.view.Model(), &QAbstractItemModel::dataChanged);
+        QCOMPARE(s.Edit("likeliness")->text(), QStringLiteral("70"));
+        QSignalSpy changed(s.Model(), &QAbstractItemModel::dataChanged);
         s.TypeWeight(QStringLiteral("25"));
         QCOMPARE(s.Tree().Node(e4).manualWeight, 15);
         QVERIFY(s.doc.IsModified());
         // Weights 25 and 5: levels 7 and 1, likeliness 87 and 12, shown at once in both
         // labels.
-        QCOMPARE(s.view.LikelinessEdit()->text(), QStringLiteral("87"));
-        const QModelIndex root = s.view.Model()->RootIndex();
-        const QModelIndex d4Item = s.view.Model()->ChildOf(root, d4);
+        QCOMPARE(s.Edit("likeliness")->text(), QStringLiteral("87"));
+        const QModelIndex root = s.Model()->RootIndex();
+        const QModelIndex d4Item = s.Model()->ChildOf(root, d4);
         QVERIFY(d4Item.data().toString().contains(QStringLiteral("[L:12%]")));
         bool d4Told = false;
         for (const QList<QVariant>& signal : changed) {
@@ -142,11 +142,11 @@ private slots:
 
         s.Click({d4});
         s.Click({e4});
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("25"));
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("25"));
         s.view.OnCalculateWeight();
         QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("10"));
-        QCOMPARE(s.view.LikelinessEdit()->text(), QStringLiteral("70"));
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("10"));
+        QCOMPARE(s.Edit("likeliness")->text(), QStringLiteral("70"));
         // Only d4 keeps a correction now.
         s.Click({});
         s.view.OnFindNextManual();
@@ -170,15 +170,15 @@ private slots:
         QFETCH(int, key);
         QFETCH(QString, typed);
         Shown s;
-        const int e4 = Line(s.Tree(), "1. e4")[0];
-        s.Tree().Node(e4).whiteWins = 3;
-        s.Tree().Node(e4).draws = 1;
+        const int e4 = Line(s.book, "1. e4")[0];
+        s.book.Node(e4).whiteWins = 3;
+        s.book.Node(e4).draws = 1;
         s.Show();
         s.Click({e4});
-        QSignalSpy changed(s.view.Model(), &QAbstractItemModel::dataChanged);
-        QTest::keyClick(s.view.WeightEdit(), static_cast<Qt::Key>(key));
-        QTest::keyClicks(s.view.WeightEdit(), typed);
-        QVERIFY(s.view.WeightEdit()->text() != QStringLiteral("10"));
+        QSignalSpy changed(s.Model(), &QAbstractItemModel::dataChanged);
+        QTest::keyClick(s.WeightEdit(), static_cast<Qt::Key>(key));
+        QTest::keyClicks(s.WeightEdit(), typed);
+        QVERIFY(s.WeightEdit()->text() != QStringLiteral("10"));
         QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
         QVERIFY(!s.doc.IsModified());
         QCOMPARE(changed.count(), 0);
@@ -202,39 +202,40 @@ private slots:
         QFETCH(int, manual);
         QFETCH(QString, shownAgain);
         Shown s;
-        const int e4 = Line(s.Tree(), "1. e4")[0];
-        const int d4 = Line(s.Tree(), "1. d4")[0];
-        s.Tree().Node(e4).manualWeight = -5;
+        const int e4 = Line(s.book, "1. e4")[0];
+        const int d4 = Line(s.book, "1. d4")[0];
+        s.book.Node(e4).manualWeight = -5;
         s.Show();
         s.Click({e4});
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("0"));
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("0"));
         s.TypeWeight(typed);
         QCOMPARE(s.Tree().Node(e4).manualWeight, manual);
         s.Click({d4});
         s.Click({e4});
-        QCOMPARE(s.view.WeightEdit()->text(), shownAgain);
+        QCOMPARE(s.WeightEdit()->text(), shownAgain);
     }
 
     void SpinStepsThroughTheWeightRule()
     {
         Shown s;
-        const int e4 = Line(s.Tree(), "1. e4")[0];
-        s.Tree().Node(e4).whiteWins = 3;
-        s.Tree().Node(e4).draws = 1;
+        const int e4 = Line(s.book, "1. e4")[0];
+        s.book.Node(e4).whiteWins = 3;
+        s.book.Node(e4).draws = 1;
         s.Show();
         s.Click({e4});
-        const QList<QToolButton*> buttons = s.view.WeightSpin()->findChildren<QToolButton*>();
+        const QList<QToolButton*> buttons =
+            Child<SpinButtons>(&s.view, "weightSpin")->findChildren<QToolButton*>();
         QCOMPARE(buttons.size(), 2);
         QToolButton* up = buttons[0]->arrowType() == Qt::UpArrow ? buttons[0] : buttons[1];
         QToolButton* down = up == buttons[0] ? buttons[1] : buttons[0];
         QTest::mouseClick(up, Qt::LeftButton);
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("11"));
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("11"));
         QCOMPARE(s.Tree().Node(e4).manualWeight, 1);
         QTest::mouseClick(down, Qt::LeftButton);
         QTest::mouseClick(down, Qt::LeftButton);
         QCOMPARE(s.Tree().Node(e4).manualWeight, -1);
-        QTest::keyClick(s.view.WeightEdit(), Qt::Key_Up);
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("10"));
+        QTest::keyClick(s.WeightEdit(), Qt::Key_Up);
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("10"));
         QCOMPARE(s.Tree().Node(e4).manualWeight, 0);
     }
 
@@ -250,7 +251,7 @@ private slots:
         QCOMPARE(s.Tree().Node(0).manualWeight, 0);
         QVERIFY(!s.doc.IsModified());
         s.view.OnCalculateWeight(); // nothing selected: nothing happens
-        QCOMPARE(s.view.WeightEdit()->text(), QStringLiteral("7"));
+        QCOMPARE(s.WeightEdit()->text(), QStringLiteral("7"));
     }
 
     // The tree keeps no current item apart from the selected one: moving the current item
@@ -258,13 +259,13 @@ private slots:
     void CurrentItemIsTheSelectedItem()
     {
         Shown s;
-        const int e4 = Line(s.Tree(), "1. e4")[0];
+        const int e4 = Line(s.book, "1. e4")[0];
         s.Show();
         s.Click({});
-        s.view.TreeCtrl()->expand(s.view.Model()->RootIndex());
-        QTest::keyClick(s.view.TreeCtrl(), Qt::Key_Down, Qt::ControlModifier);
+        s.TreeCtrl()->expand(s.Model()->RootIndex());
+        QTest::keyClick(s.TreeCtrl(), Qt::Key_Down, Qt::ControlModifier);
         QCOMPARE(s.view.SelectedPath(), ItemPath({e4}));
-        QCOMPARE(s.view.MovesEdit()->text(), QStringLiteral("1. e2e4"));
+        QCOMPARE(s.Edit("moves")->text(), QStringLiteral("1. e2e4"));
     }
 
     // Corrections at 1. e4 e5 and 1. d4 (depth-first order); each find goes on from the last
@@ -272,19 +273,19 @@ private slots:
     void FindNextManualWrapsOnce()
     {
         Shown s;
-        const std::vector<int> e4e5 = Line(s.Tree(), "1. e4 e5");
-        const int d4 = Line(s.Tree(), "1. d4")[0];
+        const std::vector<int> e4e5 = Line(s.book, "1. e4 e5");
+        const int d4 = Line(s.book, "1. d4")[0];
         s.Show();
         s.Click({});
         s.view.OnFindNextManual();
         QCOMPARE(s.view.SelectedPath(), ItemPath({})); // no correction anywhere yet
-        s.Tree().Node(e4e5[1]).manualWeight = 7;
+        s.doc.SetManualWeight(e4e5[1], 7);
         s.view.OnFindNextManual();
         QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
         s.Click({});
         s.view.OnFindNextManual(); // the only one, found again after the wrap
         QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
-        s.Tree().Node(d4).manualWeight = 3;
+        s.doc.SetManualWeight(d4, 3);
         for (const SearchPath& expected : {ItemPath({d4}), ItemPath(e4e5), ItemPath({d4})}) {
             s.Click({});
             s.view.OnFindNextManual();
@@ -297,10 +298,10 @@ private slots:
     void FindNextLostWrapsAndRestartsInANewTree()
     {
         Shown s;
-        const std::vector<int> e4e5 = Line(s.Tree(), "1. e4 e5");
-        const std::vector<int> d4nf6 = Line(s.Tree(), "1. d4 Nf6");
-        s.Tree().Node(e4e5[1]).engineLossesAsBlack = 1;
-        s.Tree().Node(d4nf6[1]).engineLossesAsBlack = 2;
+        const std::vector<int> e4e5 = Line(s.book, "1. e4 e5");
+        const std::vector<int> d4nf6 = Line(s.book, "1. d4 Nf6");
+        s.book.Node(e4e5[1]).engineLossesAsBlack = 1;
+        s.book.Node(d4nf6[1]).engineLossesAsBlack = 2;
         s.Show();
         for (const SearchPath& expected : {ItemPath(e4e5), ItemPath(d4nf6), ItemPath(e4e5)}) {
             s.Click({});
@@ -311,7 +312,7 @@ private slots:
         MoveTree small;
         const std::vector<int> c4e5 = Line(small, "1. c4 e5");
         small.Node(c4e5[1]).engineLossesAsBlack = 1;
-        s.view.RebuildTree(&small);
+        s.doc.ReplaceTree(MoveTree(small));
         s.view.OnFindNextLost();
         QCOMPARE(s.view.SelectedPath(), ItemPath(c4e5));
     }
@@ -319,21 +320,21 @@ private slots:
     void FindFenSelectsThePosition()
     {
         Shown s;
-        const std::vector<int> e4e5 = Line(s.Tree(), "1. e4 e5");
-        Line(s.Tree(), "1. d4");
+        const std::vector<int> e4e5 = Line(s.book, "1. e4 e5");
+        Line(s.book, "1. d4");
         s.Show();
         auto done = WhenModal([](QWidget* w) {
             auto* dialog = qobject_cast<LineInput*>(w);
             QVERIFY(dialog);
-            QCOMPARE(dialog->Edit()->text(), QString());
-            dialog->Edit()->setText(Fen("1. e4 e5"));
+            QCOMPARE(Child<QLineEdit>(dialog, "text")->text(), QString());
+            Child<QLineEdit>(dialog, "text")->setText(Fen("1. e4 e5"));
             PressButton(w);
         });
         s.view.OnFindFen();
         QVERIFY(*done);
         QCOMPARE(s.view.SelectedPath(), ItemPath(e4e5));
         done = WhenModal([](QWidget* w) {
-            qobject_cast<LineInput*>(w)->Edit()->setText(Fen("1. c4"));
+            Child<QLineEdit>(w, "text")->setText(Fen("1. c4"));
             PressButton(w);
         });
         s.view.OnFindFen(); // not in the book: the selection stays
@@ -344,11 +345,11 @@ private slots:
     void OrderSwitchKeepsTheSelection()
     {
         Shown s;
-        Import(s.Tree(), FourGames);
-        const std::vector<int> nf3 = Line(s.Tree(), "1. e4 e5 2. Nf3");
-        const int d4 = Line(s.Tree(), "1. d4")[0];
+        Import(s.book, FourGames);
+        const std::vector<int> nf3 = Line(s.book, "1. e4 e5 2. Nf3");
+        const int d4 = Line(s.book, "1. d4")[0];
         s.Show();
-        s.Click({d4, Line(s.Tree(), "1. d4 d5")[1]});
+        s.Click({d4, Line(s.book, "1. d4 d5")[1]});
         s.Click(nf3);
         QSignalSpy order(&s.view, &QuarnBibView::OrderChanged);
         s.view.OnOrderByLikeliness();
@@ -356,11 +357,11 @@ private slots:
         QCOMPARE(order[0][0].toBool(), false);
         QVERIFY(!s.view.OrderByGames());
         QCOMPARE(s.view.SelectedPath(), ItemPath(nf3));
-        QCOMPARE(s.view.FenEdit()->text(), Fen("1. e4 e5 2. Nf3"));
+        QCOMPARE(s.Edit("fen")->text(), Fen("1. e4 e5 2. Nf3"));
         // The branch that was open and is not on the way to the selection is closed.
-        const QModelIndex d4Item = s.view.Model()->ChildOf(s.view.Model()->RootIndex(), d4);
-        QVERIFY(!s.view.TreeCtrl()->isExpanded(d4Item));
-        QSignalSpy reset(s.view.Model(), &QAbstractItemModel::modelAboutToBeReset);
+        const QModelIndex d4Item = s.Model()->ChildOf(s.Model()->RootIndex(), d4);
+        QVERIFY(!s.TreeCtrl()->isExpanded(d4Item));
+        QSignalSpy reset(s.Model(), &QAbstractItemModel::modelAboutToBeReset);
         s.view.OnOrderByLikeliness(); // the order it has: nothing
         QCOMPARE(reset.count(), 0);
         QCOMPARE(order.count(), 1);
@@ -372,20 +373,20 @@ private slots:
     void RebuildThatLosesThePositionSelectsNothing()
     {
         Shown s;
-        const std::vector<int> c5 = Line(s.Tree(), "1. e4 c5");
+        const std::vector<int> c5 = Line(s.book, "1. e4 c5");
         s.Show();
         s.Click(c5);
         MoveTree other;
         Line(other, "1. e4 e5");
         other.Node(0).whiteWins = 2;
-        s.view.RebuildTree(&other);
-        QCOMPARE(s.doc.m_tree.NodeCount(), 3);
+        s.doc.ReplaceTree(MoveTree(other));
+        QCOMPARE(s.Tree().NodeCount(), 3);
         QVERIFY(s.view.SelectedPath().empty());
         QCOMPARE(s.Panel(), (QStringList{"", QString::fromLatin1(Position::StartFEN),
                                          "White:2  Draws:0  Black:0",
                                          "White: {W:0 D:0 L:0}  Black: {W:0 D:0 L:0}", "0", "0"}));
         QVERIFY(s.BoardPosition().SamePosition(Position()));
-        QCOMPARE(s.view.Board()->Board().markedMove, 0);
+        QCOMPARE(s.Board()->Board().markedMove, 0);
     }
 
     void AddChildMoveNeedsASelection()
@@ -404,7 +405,7 @@ private slots:
     void AddChildMoveAddsTheTypedMove()
     {
         Shown s;
-        const std::vector<int> e4 = Line(s.Tree(), "1. e4");
+        const std::vector<int> e4 = Line(s.book, "1. e4");
         s.Show();
         s.Click(e4);
         // A text the reader refuses keeps the dialog open with the reader's message.
@@ -419,8 +420,8 @@ private slots:
         auto done = WhenModal([&](QWidget* w) {
             auto* dialog = qobject_cast<SelMoveDlg*>(w);
             QVERIFY(dialog);
-            QCOMPARE(dialog->WeightEdit()->text(), QStringLiteral("10"));
-            dialog->MoveEdit()->setText(QStringLiteral("Ke2"));
+            QCOMPARE(Child<QLineEdit>(dialog, "weight")->text(), QStringLiteral("10"));
+            Child<QLineEdit>(dialog, "move")->setText(QStringLiteral("Ke2"));
             auto message = WhenModal([&](QWidget* box) {
                 QCOMPARE(MessageText(box), refusal);
                 PressButton(box);
@@ -428,8 +429,8 @@ private slots:
             PressButton(w);
             QVERIFY(*message);
             stayedOpen = dialog->isVisible();
-            dialog->MoveEdit()->setText(QStringLiteral("Nf6"));
-            dialog->WeightEdit()->setText(QStringLiteral("25"));
+            Child<QLineEdit>(dialog, "move")->setText(QStringLiteral("Nf6"));
+            Child<QLineEdit>(dialog, "weight")->setText(QStringLiteral("25"));
             PressButton(w);
         });
         s.view.OnAddChildMove();
@@ -442,7 +443,7 @@ private slots:
         QVERIFY(s.doc.IsModified());
 
         done = WhenModal([](QWidget* w) {
-            qobject_cast<SelMoveDlg*>(w)->MoveEdit()->setText(QStringLiteral("d5"));
+            Child<QLineEdit>(w, "move")->setText(QStringLiteral("d5"));
             PressButton(w, QStringLiteral("Cancel"));
         });
         s.view.OnAddChildMove();
@@ -454,33 +455,29 @@ private slots:
     {
         Shown s;
         s.Show();
-        const Bitmap before = s.view.Board()->Surface();
+        const QImage before = s.Board()->grab().toImage();
         auto done = WhenModal([](QWidget* w) {
             auto* dialog = qobject_cast<OptionDlg*>(w);
             QVERIFY(dialog);
-            QCOMPARE(dialog->FontEdit()->text(), QStringLiteral("Chess Merida"));
-            dialog->FontEdit()->setText(QStringLiteral("DejaVu Sans"));
+            QCOMPARE(Child<QLineEdit>(dialog, "pieceFont")->text(), QStringLiteral("Chess Merida"));
+            Child<QLineEdit>(dialog, "pieceFont")->setText(QStringLiteral("DejaVu Sans"));
             PressButton(w);
         });
         s.view.OnBoardOptions();
         QVERIFY(*done);
-        QCOMPARE(QString::fromUtf8(s.view.Board()->Board().GetFontName().c_str()),
+        QCOMPARE(QString::fromUtf8(s.Board()->Board().GetFontName().c_str()),
                  QStringLiteral("DejaVu Sans"));
         // The pieces are drawn again, now as the letters of a text font.
-        const Bitmap& after = s.view.Board()->Surface();
-        QCOMPARE(after.Width(), before.Width());
-        bool differs = false;
-        for (int y = 0; y < after.Height() && !differs; ++y)
-            for (int x = 0; x < after.Width() && !differs; ++x)
-                differs = after.Pixel(x, y) != before.Pixel(x, y);
-        QVERIFY(differs);
+        const QImage after = s.Board()->grab().toImage();
+        QCOMPARE(after.size(), before.size());
+        QVERIFY(after != before);
         done = WhenModal([](QWidget* w) {
-            qobject_cast<OptionDlg*>(w)->FontEdit()->setText(QStringLiteral("Other"));
+            Child<QLineEdit>(w, "pieceFont")->setText(QStringLiteral("Other"));
             PressButton(w, QStringLiteral("Cancel"));
         });
         s.view.OnBoardOptions();
         QVERIFY(*done);
-        QCOMPARE(QString::fromUtf8(s.view.Board()->Board().GetFontName().c_str()),
+        QCOMPARE(QString::fromUtf8(s.Board()->Board().GetFontName().c_str()),
                  QStringLiteral("DejaVu Sans"));
     }
 };

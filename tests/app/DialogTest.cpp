@@ -49,6 +49,12 @@ void PressOkExpecting(QDialog& dialog, const QString& message)
     QVERIFY(dialog.isVisible());
 }
 
+// The edit of an option in the book options dialog, named as the command line names it.
+QLineEdit* OptionEdit(QWidget& dialog, std::int32_t BookOptions::*field)
+{
+    return Child<QLineEdit>(&dialog, FindBookOption(field)->name);
+}
+
 QString Text(const String& s)
 {
     return QString::fromUtf8(s.c_str());
@@ -75,9 +81,9 @@ private slots:
             {&BookOptions::relevance, "0"},      {&BookOptions::minRelWeight, "0"},
         };
         for (const auto& [field, text] : shown)
-            QCOMPARE(dialog.Edit(field)->text(), QString::fromLatin1(text));
-        QVERIFY(dialog.Edit(&BookOptions::engineWin)->isReadOnly());
-        QVERIFY(!dialog.Edit(&BookOptions::pgnWin)->isReadOnly());
+            QCOMPARE(OptionEdit(dialog, field)->text(), QString::fromLatin1(text));
+        QVERIFY(OptionEdit(dialog, &BookOptions::engineWin)->isReadOnly());
+        QVERIFY(!OptionEdit(dialog, &BookOptions::pgnWin)->isReadOnly());
     }
 
     void BookOptionsRefuseBadValuesInFieldOrder()
@@ -107,11 +113,11 @@ private slots:
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             // A good value typed in the first field is kept even when a later one is refused.
-            dialog.Edit(&BookOptions::pgnMinGames)->setText(QStringLiteral("2"));
-            dialog.Edit(c.field)->setText(QString::fromLatin1(c.text));
+            OptionEdit(dialog, &BookOptions::pgnMinGames)->setText(QStringLiteral("2"));
+            OptionEdit(dialog, c.field)->setText(QString::fromLatin1(c.text));
             PressOkExpecting(dialog, QString::fromLatin1(c.message));
-            QVERIFY2(dialog.focusWidget() == dialog.Edit(c.field), c.name);
-            QCOMPARE(dialog.Edit(c.field)->selectedText(), QString::fromLatin1(c.text));
+            QVERIFY2(dialog.focusWidget() == OptionEdit(dialog, c.field), c.name);
+            QCOMPARE(OptionEdit(dialog, c.field)->selectedText(), QString::fromLatin1(c.text));
             if (c.field != &BookOptions::pgnMinGames) QCOMPARE(dialog.m_values.pgnMinGames, 2);
             dialog.reject();
         }
@@ -127,10 +133,10 @@ private slots:
         WeightDialog dialog;
         dialog.LoadOptions(options);
         dialog.show();
-        QCOMPARE(dialog.Edit(&BookOptions::engineWin)->text(), QStringLiteral("20000"));
-        QCOMPARE(dialog.Edit(&BookOptions::pgnWin)->text(), QStringLiteral("50"));
+        QCOMPARE(OptionEdit(dialog, &BookOptions::engineWin)->text(), QStringLiteral("20000"));
+        QCOMPARE(OptionEdit(dialog, &BookOptions::pgnWin)->text(), QStringLiteral("50"));
         PressOkExpecting(dialog, QStringLiteral("Please enter an integer between -10 and 10."));
-        dialog.Edit(&BookOptions::pgnWin)->setText(QStringLiteral("10"));
+        OptionEdit(dialog, &BookOptions::pgnWin)->setText(QStringLiteral("10"));
         PressButton(&dialog);
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
         BookOptions stored;
@@ -144,22 +150,24 @@ private slots:
         Scratch scratch;
         Shell shell;
         String error;
-        QVERIFY(AddSanLine(shell.doc.m_tree, {"e4", "e5"}, 10, error));
+        MoveTree book;
+        QVERIFY(AddSanLine(book, {"e4", "e5"}, 10, error));
+        shell.doc.ReplaceTree(std::move(book));
         const QString target = scratch.File(QStringLiteral("out.qcb"));
         auto ran = WhenModal([&](QWidget* w) {
             auto* dialog = qobject_cast<ExportQuarnBook*>(w);
             QVERIFY(dialog);
-            QCOMPARE(dialog->AmountEdit()->text(), QStringLiteral("3"));
-            QVERIFY(dialog->AmountEdit()->isReadOnly());
-            QCOMPARE(dialog->DepthEdit()->text(), QStringLiteral("0"));
-            QCOMPARE(dialog->FileEdit()->text(), QString());
-            dialog->FileEdit()->setText(target);
-            dialog->AuthorEdit()->setText(QStringLiteral("Ann"));
-            dialog->NameEdit()->setText(QStringLiteral("Open games"));
-            dialog->VersionEdit()->setText(QStringLiteral("2.1"));
-            dialog->DepthEdit()->setText(QStringLiteral("x1"));
+            QCOMPARE(Child<QLineEdit>(dialog, "moveAmount")->text(), QStringLiteral("3"));
+            QVERIFY(Child<QLineEdit>(dialog, "moveAmount")->isReadOnly());
+            QCOMPARE(Child<QLineEdit>(dialog, "depth")->text(), QStringLiteral("0"));
+            QCOMPARE(Child<QLineEdit>(dialog, "fileName")->text(), QString());
+            Child<QLineEdit>(dialog, "fileName")->setText(target);
+            Child<QLineEdit>(dialog, "author")->setText(QStringLiteral("Ann"));
+            Child<QLineEdit>(dialog, "bookName")->setText(QStringLiteral("Open games"));
+            Child<QLineEdit>(dialog, "version")->setText(QStringLiteral("2.1"));
+            Child<QLineEdit>(dialog, "depth")->setText(QStringLiteral("x1"));
             PressOkExpecting(*dialog, QStringLiteral("Please enter an integer."));
-            dialog->DepthEdit()->setText(QStringLiteral("1"));
+            Child<QLineEdit>(dialog, "depth")->setText(QStringLiteral("1"));
             PressButton(dialog);
         });
         shell.frame.Action(CmdCreateBook)->trigger();
@@ -175,7 +183,7 @@ private slots:
     {
         Shell shell;
         auto ran = WhenModal([](QWidget* w) {
-            QCOMPARE(qobject_cast<ExportQuarnBook*>(w)->AmountEdit()->text(), QStringLiteral("1"));
+            QCOMPARE(Child<QLineEdit>(w, "moveAmount")->text(), QStringLiteral("1"));
             PressButton(w, QStringLiteral("Cancel"));
         });
         shell.frame.Action(CmdCreateBook)->trigger();
@@ -200,8 +208,8 @@ private slots:
 
         ExportQuarnBook dialog;
         dialog.show();
-        dialog.DepthEdit()->setText(QStringLiteral("12"));
-        dialog.AuthorEdit()->setText(QStringLiteral("typed"));
+        Child<QLineEdit>(&dialog, "depth")->setText(QStringLiteral("12"));
+        Child<QLineEdit>(&dialog, "author")->setText(QStringLiteral("typed"));
         // Through "..." and the file dialog, as the user does.
         auto chosen = WhenModal([&](QWidget* w) {
             auto* files = qobject_cast<QFileDialog*>(w);
@@ -215,20 +223,20 @@ private slots:
             files->selectFile(book);
             QMetaObject::invokeMethod(files, "accept");
         });
-        dialog.BrowseButton()->click();
+        Child<QPushButton>(&dialog, "browse")->click();
         QVERIFY(*chosen);
-        QCOMPARE(dialog.FileEdit()->text(), QFileInfo(book).absoluteFilePath());
-        QCOMPARE(dialog.AuthorEdit()->text(), QStringLiteral("B. Writer"));
-        QCOMPARE(dialog.NameEdit()->text(), QStringLiteral("Queen's games"));
-        QCOMPARE(dialog.VersionEdit()->text(), QStringLiteral("7"));
-        QCOMPARE(dialog.DepthEdit()->text(), QStringLiteral("12"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "fileName")->text(), QFileInfo(book).absoluteFilePath());
+        QCOMPARE(Child<QLineEdit>(&dialog, "author")->text(), QStringLiteral("B. Writer"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "bookName")->text(), QStringLiteral("Queen's games"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "version")->text(), QStringLiteral("7"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "depth")->text(), QStringLiteral("12"));
 
         // A text file gives no header and takes nothing away; nor does a new name.
         dialog.ChooseFile(text);
-        QCOMPARE(dialog.AuthorEdit()->text(), QStringLiteral("B. Writer"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "author")->text(), QStringLiteral("B. Writer"));
         dialog.ChooseFile(scratch.File(QStringLiteral("new.qcb")));
-        QCOMPARE(dialog.NameEdit()->text(), QStringLiteral("Queen's games"));
-        QCOMPARE(dialog.FileEdit()->text(),
+        QCOMPARE(Child<QLineEdit>(&dialog, "bookName")->text(), QStringLiteral("Queen's games"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "fileName")->text(),
                  QFileInfo(scratch.File(QStringLiteral("new.qcb"))).absoluteFilePath());
         PressButton(&dialog);
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
@@ -242,7 +250,7 @@ private slots:
         const QString missing = scratch.File(QStringLiteral("no/such/folder/out"));
         QString seen;
         auto ran = WhenModal([&](QWidget* w) {
-            qobject_cast<ExportQuarnBook*>(w)->FileEdit()->setText(missing);
+            Child<QLineEdit>(w, "fileName")->setText(missing);
             WhenModal([&](QWidget* box) {
                 seen = MessageText(box);
                 PressButton(box);
@@ -257,7 +265,7 @@ private slots:
 
         seen.clear();
         ran = WhenModal([&](QWidget* w) {
-            qobject_cast<GenFEN*>(w)->FileEdit()->setText(missing);
+            Child<QLineEdit>(w, "fileName")->setText(missing);
             WhenModal([&](QWidget* box) {
                 seen = MessageText(box);
                 PressButton(box);
@@ -279,9 +287,9 @@ private slots:
         auto ran = WhenModal([&](QWidget* w) {
             auto* dialog = qobject_cast<GenFEN*>(w);
             QVERIFY(dialog);
-            QCOMPARE(dialog->DepthEdit()->text(), QStringLiteral("20"));
-            QCOMPARE(dialog->MinGamesEdit()->text(), QStringLiteral("100"));
-            QCOMPARE(dialog->FileEdit()->text(), QString());
+            QCOMPARE(Child<QLineEdit>(dialog, "depth")->text(), QStringLiteral("20"));
+            QCOMPARE(Child<QLineEdit>(dialog, "minGames")->text(), QStringLiteral("100"));
+            QCOMPARE(Child<QLineEdit>(dialog, "fileName")->text(), QString());
             struct Case {
                 const char* depth;
                 const char* minGames;
@@ -295,13 +303,13 @@ private slots:
                 {"2x", "0", "Please enter an integer."},
             };
             for (const Case& c : refused) {
-                dialog->DepthEdit()->setText(QString::fromLatin1(c.depth));
-                dialog->MinGamesEdit()->setText(QString::fromLatin1(c.minGames));
+                Child<QLineEdit>(dialog, "depth")->setText(QString::fromLatin1(c.depth));
+                Child<QLineEdit>(dialog, "minGames")->setText(QString::fromLatin1(c.minGames));
                 PressOkExpecting(*dialog, QString::fromLatin1(c.message));
             }
-            dialog->DepthEdit()->setText(QStringLiteral("0"));
-            dialog->MinGamesEdit()->setText(QStringLiteral("0"));
-            dialog->FileEdit()->setText(target);
+            Child<QLineEdit>(dialog, "depth")->setText(QStringLiteral("0"));
+            Child<QLineEdit>(dialog, "minGames")->setText(QStringLiteral("0"));
+            Child<QLineEdit>(dialog, "fileName")->setText(target);
             PressButton(dialog);
         });
         shell.frame.Action(CmdGenerateFen)->trigger();
@@ -319,7 +327,7 @@ private slots:
         GenFEN dialog;
         dialog.m_depth = 20;
         dialog.show();
-        dialog.DepthEdit()->setText(QStringLiteral("33"));
+        Child<QLineEdit>(&dialog, "depth")->setText(QStringLiteral("33"));
         auto chosen = WhenModal([&](QWidget* w) {
             auto* files = qobject_cast<QFileDialog*>(w);
             QCOMPARE(files->defaultSuffix(), QStringLiteral("FEN"));
@@ -328,10 +336,10 @@ private slots:
             files->selectFile(scratch.File(QStringLiteral("list.FEN")));
             QMetaObject::invokeMethod(files, "accept");
         });
-        dialog.BrowseButton()->click();
+        Child<QPushButton>(&dialog, "browse")->click();
         QVERIFY(*chosen);
-        QCOMPARE(dialog.DepthEdit()->text(), QStringLiteral("33"));
-        QCOMPARE(dialog.FileEdit()->text(),
+        QCOMPARE(Child<QLineEdit>(&dialog, "depth")->text(), QStringLiteral("33"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "fileName")->text(),
                  QFileInfo(scratch.File(QStringLiteral("list.FEN"))).absoluteFilePath());
     }
 
@@ -339,11 +347,13 @@ private slots:
     {
         // Piece codes: odd White, even Black; knight 3/4, bishop 5/6, rook 7/8, queen 9/10.
         const int codes[2][4] = {{9, 7, 5, 3}, {10, 8, 6, 4}};
+        const char* const names[4] = {"queen", "rook", "bishop", "knight"};
         for (int colour = 0; colour < 2; ++colour) {
             for (int button = 0; button < 4; ++button) {
                 SelectPromote dialog;
                 dialog.m_piece = colour;
-                auto pressed = WhenModal([&](QWidget*) { dialog.Button(button)->click(); });
+                auto pressed = WhenModal(
+                    [&](QWidget*) { Child<QPushButton>(&dialog, names[button])->click(); });
                 QCOMPARE(dialog.exec(), static_cast<int>(QDialog::Accepted));
                 QVERIFY(*pressed);
                 QCOMPARE(dialog.m_piece, codes[colour][button]);
@@ -380,23 +390,23 @@ private slots:
         SelMoveDlg dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Add Child Move"));
         dialog.show();
-        QCOMPARE(dialog.WeightEdit()->text(), QStringLiteral("10"));
-        dialog.MoveEdit()->setText(QStringLiteral("e5"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "weight")->text(), QStringLiteral("10"));
+        Child<QLineEdit>(&dialog, "move")->setText(QStringLiteral("e5"));
         PressOkExpecting(dialog, readerMessage);
-        QCOMPARE(dialog.focusWidget(), dialog.MoveEdit());
-        QCOMPARE(dialog.MoveEdit()->selectedText(), QStringLiteral("e5"));
+        QCOMPARE(dialog.focusWidget(), Child<QLineEdit>(&dialog, "move"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "move")->selectedText(), QStringLiteral("e5"));
 
-        dialog.MoveEdit()->setText(QStringLiteral("e4"));
-        dialog.WeightEdit()->setText(QStringLiteral("ten"));
+        Child<QLineEdit>(&dialog, "move")->setText(QStringLiteral("e4"));
+        Child<QLineEdit>(&dialog, "weight")->setText(QStringLiteral("ten"));
         PressOkExpecting(dialog, QStringLiteral("Please enter an integer."));
-        QCOMPARE(dialog.focusWidget(), dialog.WeightEdit());
+        QCOMPARE(dialog.focusWidget(), Child<QLineEdit>(&dialog, "weight"));
 
         // The arrow keys step the weight within 0..100000.
-        dialog.WeightEdit()->setText(QStringLiteral("100000"));
-        QTest::keyClick(dialog.WeightEdit(), Qt::Key_Up);
-        QCOMPARE(dialog.WeightEdit()->text(), QStringLiteral("100000"));
-        QTest::keyClick(dialog.WeightEdit(), Qt::Key_Down);
-        QCOMPARE(dialog.WeightEdit()->text(), QStringLiteral("99999"));
+        Child<QLineEdit>(&dialog, "weight")->setText(QStringLiteral("100000"));
+        QTest::keyClick(Child<QLineEdit>(&dialog, "weight"), Qt::Key_Up);
+        QCOMPARE(Child<QLineEdit>(&dialog, "weight")->text(), QStringLiteral("100000"));
+        QTest::keyClick(Child<QLineEdit>(&dialog, "weight"), Qt::Key_Down);
+        QCOMPARE(Child<QLineEdit>(&dialog, "weight")->text(), QStringLiteral("99999"));
         PressButton(&dialog);
         QCOMPARE(dialog.result(), static_cast<int>(QDialog::Accepted));
         QCOMPARE(dialog.m_move, QStringLiteral("e4"));
@@ -408,8 +418,9 @@ private slots:
         LineInput dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Enter FEN"));
         auto typed = WhenModal([&](QWidget*) {
-            QCOMPARE(dialog.Edit()->text(), QString());
-            QTest::keyClicks(dialog.Edit(), QStringLiteral("8/8/8/8/8/8/8/K6k w - - 0 1"));
+            QCOMPARE(Child<QLineEdit>(&dialog, "text")->text(), QString());
+            QTest::keyClicks(Child<QLineEdit>(&dialog, "text"),
+                             QStringLiteral("8/8/8/8/8/8/8/K6k w - - 0 1"));
             PressButton(&dialog);
         });
         QCOMPARE(dialog.exec(), static_cast<int>(QDialog::Accepted));
@@ -422,14 +433,14 @@ private slots:
         OptionDlg dialog;
         dialog.m_fontName = QStringLiteral("Chess Merida");
         dialog.show();
-        QCOMPARE(dialog.FontEdit()->text(), QStringLiteral("Chess Merida"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "pieceFont")->text(), QStringLiteral("Chess Merida"));
         auto cancelled = WhenModal([](QWidget* w) {
             QVERIFY(qobject_cast<QFontDialog*>(w));
             static_cast<QDialog*>(w)->reject();
         });
-        dialog.FontButton()->click();
+        Child<QPushButton>(&dialog, "chooseFont")->click();
         QVERIFY(*cancelled);
-        QCOMPARE(dialog.FontEdit()->text(), QStringLiteral("Chess Merida"));
+        QCOMPARE(Child<QLineEdit>(&dialog, "pieceFont")->text(), QStringLiteral("Chess Merida"));
 
         QString chosenFamily;
         auto chosen = WhenModal([&](QWidget* w) {
@@ -439,9 +450,9 @@ private slots:
             chosenFamily = fonts->currentFont().family();
             QMetaObject::invokeMethod(fonts, "accept");
         });
-        dialog.FontButton()->click();
+        Child<QPushButton>(&dialog, "chooseFont")->click();
         QVERIFY(*chosen);
-        QCOMPARE(dialog.FontEdit()->text(), chosenFamily);
+        QCOMPARE(Child<QLineEdit>(&dialog, "pieceFont")->text(), chosenFamily);
         PressButton(&dialog);
         QCOMPARE(dialog.m_fontName, chosenFamily);
     }

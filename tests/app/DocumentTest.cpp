@@ -1,6 +1,8 @@
 // The document's life: New, Open, Save and Save as with their failures, the modified mark and
 // the save question, recent files, dropped files and the command line.
 
+#include <functional>
+
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -36,6 +38,25 @@ void AddLine(MoveTree& tree, const std::vector<std::string>& sans)
 {
     String error;
     QVERIFY2(AddSanLine(tree, sans, 10, error), error.c_str());
+}
+
+// The moves played from the start as the user adds them, each with weight 10.
+void AddLine(QuarnBibDoc& doc, const std::vector<std::string>& sans)
+{
+    Position position;
+    for (const std::string& san : sans) {
+        const int move = position.ReadSAN(san.c_str());
+        QVERIFY(doc.AddMove(position, move, 10) != -1);
+        position.DoMove(move);
+    }
+}
+
+// The book options with one value changed, as the options dialog sets them.
+void SetOption(QuarnBibDoc& doc, std::int32_t BookOptions::*field, std::int32_t value)
+{
+    BookOptions options = doc.Tree().options;
+    options.*field = value;
+    doc.SetOptions(options);
 }
 
 // Writes a book of the given line; returns its node count.
@@ -105,37 +126,93 @@ private slots:
     {
         Shell shell;
         QCOMPARE(shell.frame.windowTitle(), QStringLiteral("Untitled") + Suffix);
-        AddLine(shell.doc.m_tree, {"e4", "e5"});
-        shell.doc.m_tree.options.pgnWin = 7;
-        shell.doc.SetModifiedFlag();
+        AddLine(shell.doc, {"e4", "e5"});
+        SetOption(shell.doc, &BookOptions::pgnWin, 7);
+        QVERIFY(shell.doc.IsModified()); // the edits mark the book
         QVERIFY(shell.frame.isWindowModified());
 
         auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Cancel"));
         shell.frame.Action(CmdFileNew)->trigger();
         QVERIFY(*asked);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 3); // cancelled: nothing lost
+        QCOMPARE(shell.doc.Tree().NodeCount(), 3); // cancelled: nothing lost
         QVERIFY(shell.doc.IsModified());
 
         asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
         shell.frame.Action(CmdFileNew)->trigger();
         QVERIFY(*asked);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
-        QVERIFY(shell.doc.m_tree.options == BookOptions{});
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
+        QVERIFY(shell.doc.Tree().options == BookOptions{});
         QVERIFY(!shell.doc.IsModified());
         QVERIFY(!shell.frame.isWindowModified());
 
         // Unmodified, New asks nothing (a question here would block the test).
-        AddLine(shell.doc.m_tree, {"d4"});
+        AddLine(shell.doc, {"d4"});
+        shell.doc.SetModifiedFlag(false);
         shell.frame.Action(CmdFileNew)->trigger();
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
+    }
+
+    // Every edit of the book goes through the document, which announces it once it is made
+    // and marks the book; an edit that changes nothing says nothing and marks nothing.
+    void EditsAreAnnouncedOnceAndMarkTheBook()
+    {
+        QuarnBibDoc doc;
+        const Position start;
+        const int e4Move = start.ReadSAN("e4");
+        QStringList heard;
+        const auto hear = [&](const QString& what) { heard << what; };
+        connect(&doc, &QuarnBibDoc::NodeChanged, this,
+                [&](int node) { hear(QStringLiteral("node %1").arg(node)); });
+        connect(&doc, &QuarnBibDoc::ChildAdded, this, [&](int parent, int child) {
+            hear(QStringLiteral("child %1 of %2").arg(child).arg(parent));
+        });
+        connect(&doc, &QuarnBibDoc::OptionsChanged, this, [&] { hear("options"); });
+        connect(&doc, &QuarnBibDoc::TreeAboutToBeReplaced, this,
+                [&] { hear(QStringLiteral("replacing %1").arg(doc.Tree().NodeCount())); });
+        connect(&doc, &QuarnBibDoc::TreeReplaced, this,
+                [&] { hear(QStringLiteral("replaced %1").arg(doc.Tree().NodeCount())); });
+
+        const SearchPath e4Item{2, 0, 1};
+        MoveTree book;
+        book.Node(0).whiteWins = 2;
+        struct Step {
+            const char* name;
+            std::function<bool()> edit; // true when it reports a change
+            QStringList heard;
+            bool marks;
+        };
+        // clang-format off
+        const Step steps[] = {
+            {"a new move",                [&] { return doc.AddMove(start, e4Move, 10) == 1; },         {"child 1 of 0"}, true},
+            {"the same move again",       [&] { bool added = true; return doc.AddMove(start, e4Move, 25, &added) == 1 && !added; }, {}, false},
+            {"a weight given",            [&] { return doc.SetWeight(e4Item, 15); },                   {"node 1"},       true},
+            {"the weight shown again",    [&] { return !doc.SetWeight(e4Item, 15); },                  {},               false},
+            {"Calculate Weight",          [&] { return doc.CalculateWeight(e4Item); },                 {"node 1"},       true},
+            {"Calculate Weight again",    [&] { return !doc.CalculateWeight(e4Item); },                {},               false},
+            {"a manual weight set back",  [&] { return doc.SetManualWeight(1, 5); },                   {"node 1"},       true},
+            {"the same options",          [&] { return !doc.SetOptions(doc.Tree().options); },         {"options"},      false},
+            {"other options",             [&] { BookOptions o; o.relevance = 9; return doc.SetOptions(o); }, {"options"}, true},
+            {"a tree taken over",         [&] { doc.ReplaceTree(std::move(book)); return book.NodeCount() == 1; }, {"replacing 2", "replaced 1"}, true},
+        };
+        // clang-format on
+        for (const Step& step : steps) {
+            heard.clear();
+            doc.SetModifiedFlag(false);
+            QVERIFY2(step.edit(), step.name);
+            QVERIFY2(heard == step.heard,
+                     qPrintable(QLatin1String(step.name) + ": " + heard.join(QLatin1String(", "))));
+            QVERIFY2(doc.IsModified() == step.marks, step.name);
+        }
+        QCOMPARE(doc.Tree().Node(0).whiteWins, 2);
+        QCOMPARE(doc.Tree().options.relevance, 0); // the options come with the tree
     }
 
     void SaveAnswerSavesBeforeGoingOn()
     {
         Scratch scratch;
         Shell shell;
-        AddLine(shell.doc.m_tree, {"e4"});
-        shell.doc.SetModifiedFlag();
+        AddLine(shell.doc, {"e4"});
+        QVERIFY(shell.doc.IsModified()); // the edits mark the book
         const QString target = scratch.File(QStringLiteral("kept.book"));
         auto asked = WhenModal([&](QWidget* box) {
             QCOMPARE(MessageText(box), QStringLiteral("Save changes to Untitled?"));
@@ -144,7 +221,7 @@ private slots:
         });
         shell.frame.Action(CmdFileNew)->trigger();
         QVERIFY(*asked);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
         MoveTree saved;
         String error;
         QVERIFY(saved.Load(target.toUtf8().constData(), error));
@@ -155,9 +232,9 @@ private slots:
     {
         Scratch scratch;
         Shell shell;
-        AddLine(shell.doc.m_tree, {"e4", "c5", "Nf3"});
-        shell.doc.m_tree.options.relevance = 40;
-        shell.doc.SetModifiedFlag();
+        AddLine(shell.doc, {"e4", "c5", "Nf3"});
+        SetOption(shell.doc, &BookOptions::relevance, 40);
+        QVERIFY(shell.doc.IsModified()); // the edits mark the book
         const QString file = scratch.File(QStringLiteral("sicilian.book"));
         // The default suffix is added to a name typed without it.
         auto chosen = ChooseInFileDialog(scratch.File(QStringLiteral("sicilian")));
@@ -171,13 +248,13 @@ private slots:
         chosen = ChooseInFileDialog(file);
         shell.frame.Action(CmdFileOpen)->trigger();
         QVERIFY(*chosen);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 4);
-        QCOMPARE(shell.doc.m_tree.options.relevance, 40);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 4);
+        QCOMPARE(shell.doc.Tree().options.relevance, 40);
         QCOMPARE(shell.frame.windowTitle(), QStringLiteral("sicilian.book") + Suffix);
 
         // Save writes to the same file without asking for a name.
-        AddLine(shell.doc.m_tree, {"d4"});
-        shell.doc.SetModifiedFlag();
+        AddLine(shell.doc, {"d4"});
+        QVERIFY(shell.doc.IsModified()); // the edits mark the book
         shell.frame.Action(CmdFileSave)->trigger();
         QVERIFY(!shell.doc.IsModified());
         MoveTree saved;
@@ -211,7 +288,7 @@ private slots:
             auto reported = ExpectMessage(QString::fromLatin1(c.message));
             QVERIFY(!shell.doc.OpenDocumentFile(file));
             QVERIFY2(*reported, c.name);
-            QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+            QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
             QCOMPARE(shell.frame.windowTitle(), title);
             QCOMPARE(shell.doc.PathName(), QFileInfo(good).absoluteFilePath());
         }
@@ -221,8 +298,8 @@ private slots:
     {
         Scratch scratch;
         Shell shell;
-        AddLine(shell.doc.m_tree, {"e4"});
-        shell.doc.SetModifiedFlag();
+        AddLine(shell.doc, {"e4"});
+        QVERIFY(shell.doc.IsModified()); // the edits mark the book
         // A folder stands where the book should go: the write beside it works, the rename
         // over it cannot.
         const QString target = scratch.File(QStringLiteral("taken.book"));
@@ -282,7 +359,7 @@ private slots:
                 QuarnBibView* view = shell.frame.View();
                 SearchPath path{1, 0};
                 for (std::size_t ply = 0; ply < deep.size(); ++ply) {
-                    path.push_back(shell.doc.m_tree.FirstChild(path.back()));
+                    path.push_back(shell.doc.Tree().FirstChild(path.back()));
                     ++path[0];
                 }
                 QVERIFY2(view->SelectPath(path), qPrintable(name));
@@ -388,7 +465,7 @@ private slots:
         auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
         QApplication::sendEvent(&shell.frame, &drop);
         QVERIFY(*asked);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+        QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
         QCOMPARE(shell.doc.PathName(), QFileInfo(last).absoluteFilePath());
         QCOMPARE(shell.recent.Files().first(), QFileInfo(last).absoluteFilePath());
     }
@@ -422,7 +499,7 @@ private slots:
         QVERIFY(drop.isAccepted());
         // The book among them is opened, and the import starts from it.
         QCOMPARE(shell.doc.PathName(), QFileInfo(book).absoluteFilePath());
-        QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
+        QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
         ProcessPGN* dialog = shell.doc.ImportDialog();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
@@ -462,7 +539,7 @@ private slots:
         });
         shell.frame.Action(CmdBookOptions)->trigger();
         QVERIFY(*changed);
-        QCOMPARE(shell.doc.m_tree.options.relevance, 55);
+        QCOMPARE(shell.doc.Tree().options.relevance, 55);
         QVERIFY(shell.doc.IsModified());
         QVERIFY(shell.frame.isWindowModified());
     }
@@ -476,7 +553,7 @@ private slots:
         {
             QuarnBibApp app;
             QVERIFY(app.InitInstance({book}, false));
-            QCOMPARE(app.Document()->m_tree.NodeCount(), nodes);
+            QCOMPARE(app.Document()->Tree().NodeCount(), nodes);
             QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("line.book") + Suffix);
             QVERIFY(app.Frame()->isVisible());
             QCOMPARE(app.RecentFiles().Files(), QStringList{QFileInfo(book).absoluteFilePath()});
@@ -490,7 +567,7 @@ private slots:
         {
             QuarnBibApp app;
             QVERIFY(app.InitInstance({}, false));
-            QCOMPARE(app.Document()->m_tree.NodeCount(), 1);
+            QCOMPARE(app.Document()->Tree().NodeCount(), 1);
             QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Untitled") + Suffix);
         }
     }

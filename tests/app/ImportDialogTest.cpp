@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -23,13 +22,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
-#include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@
 #include "app/MainFrame.h"
 #include "app/ProcessPGN.h"
 #include "app/QuarnBibDoc.h"
+#include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
 #include "book/HandMoves.h"
 #include "book/MoveNode.h"
@@ -123,17 +125,39 @@ public:
         const int reader = open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK);
         char discard[4096];
         while (reader >= 0 && !m_done.load()) {
-            if (read(reader, discard, sizeof discard) <= 0) QThread::msleep(1);
+            // Waits for text or for the writer's end; a writer that goes without having opened
+            // the pipe is seen by the timeout.
+            pollfd ready{reader, POLLIN, 0};
+            if (poll(&ready, 1, 100) > 0) (void)read(reader, discard, sizeof discard);
         }
         m_writer.join();
         if (reader >= 0) close(reader);
         unlink(QFile::encodeName(m_path).constData());
     }
     QString Path() const { return m_path; }
-    void End() { m_end.store(true); }
-    void Release() { m_held.store(false); }
+    void End()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_end = true;
+        }
+        m_changed.notify_all();
+    }
+    void Release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_held = false;
+        }
+        m_changed.notify_all();
+    }
 
 private:
+    bool Ended()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_end;
+    }
     void Write()
     {
         // The reader's going away makes a write fail (EPIPE) instead of ending the process.
@@ -146,24 +170,34 @@ private:
         const QByteArray game = QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black "
                                            "\"Dufresne\"]\n[Result \"1-0\"]\n\n") +
                                 Evergreen + "\n\n";
-        if (m_held.load()) {
+        bool failed = false;
+        if (Held()) {
             const qsizetype half = game.size() / 2;
-            if (write(fd, game.constData(), static_cast<size_t>(half)) != half) m_end.store(true);
-            while (m_held.load() && !m_end.load()) QThread::msleep(1);
+            failed = write(fd, game.constData(), static_cast<size_t>(half)) != half;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_changed.wait(lock, [this] { return !m_held || m_end; });
+            lock.unlock();
             const qsizetype rest = game.size() - half;
-            if (write(fd, game.constData() + half, static_cast<size_t>(rest)) != rest)
-                m_end.store(true);
+            failed =
+                failed || write(fd, game.constData() + half, static_cast<size_t>(rest)) != rest;
         }
-        for (int i = 1; !m_end.load(); ++i) {
-            if (write(fd, game.constData(), static_cast<size_t>(game.size())) != game.size()) break;
-            if (i % 50 == 0) QThread::msleep(1);
-        }
+        // A full pipe holds the writer until the run reads on; a run that has gone makes the
+        // write fail.
+        while (!failed && !Ended())
+            failed = write(fd, game.constData(), static_cast<size_t>(game.size())) != game.size();
         close(fd);
+    }
+    bool Held()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_held;
     }
 
     QString m_path;
-    std::atomic<bool> m_held;
-    std::atomic<bool> m_end{false};
+    std::mutex m_mutex;
+    std::condition_variable m_changed; // m_held or m_end changed
+    bool m_held;
+    bool m_end = false;
     std::atomic<bool> m_done{false}; // the writer has closed its end
     std::thread m_writer;
 };
@@ -301,9 +335,9 @@ private slots:
         Button(dialog, "ok")->click();
         QVERIFY(!dialog.isVisible());
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Hidden);
-        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, 100);
+        QCOMPARE(shell.doc.Tree().Node(0).whiteWins, 100);
         // The Evergreen's first 41 half-moves, one node each, below the root.
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 42);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 42);
         QVERIFY(shell.doc.IsModified());
     }
 
@@ -443,13 +477,54 @@ private slots:
         QVERIFY(Button(dialog, "scan")->isEnabled());
     }
 
+    // The book the import is taken into is a new tree: the item selected deep in the book
+    // before is found again in it by its position (the Evergreen's 30th ply, now counted by
+    // the imported games), and New, whose tree lacks it, leaves nothing selected.
+    void ReplacedTreesFindTheDeepSelectionByItsPosition()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(3));
+        ProcessPGN& dialog = shell.Import();
+        ImportAndWait(dialog, file);
+        Button(dialog, "ok")->click();
+        QuarnBibView* view = shell.frame.View();
+        SearchPath deep{1, 0};
+        for (int ply = 0; ply < 30; ++ply) {
+            deep.push_back(shell.doc.Tree().FirstChild(deep.back()));
+            ++deep[0];
+        }
+        QVERIFY(view->SelectPath(deep));
+        const QString fen = Child<QLineEdit>(view, "fen")->text();
+
+        // Imported again: more games in a tree that is not the one the item was in.
+        QCOMPARE(&shell.Import(), &dialog);
+        ImportAndWait(dialog, file);
+        Button(dialog, "ok")->click();
+        QCOMPARE(shell.doc.Tree().Node(0).whiteWins, 6);
+        QCOMPARE(view->SelectedPath(), deep);
+        QCOMPARE(Child<QLineEdit>(view, "fen")->text(), fen);
+        QCOMPARE(Child<QLineEdit>(view, "statistic")->text(),
+                 QStringLiteral("White:6  Draws:0  Black:0"));
+
+        auto discarded =
+            WhenModal([](QWidget* box) { PressButton(box, QStringLiteral("Discard")); });
+        shell.frame.Action(CmdFileNew)->trigger();
+        QVERIFY(*discarded);
+        QVERIFY(view->SelectedPath().empty());
+        QCOMPARE(Child<QLineEdit>(view, "fen")->text(), QString::fromLatin1(Position::StartFEN));
+    }
+
     void RunsAddUpAndCancelLeavesTheDocumentAsItWas()
     {
         Scratch scratch;
         Shell shell;
         String error;
-        QVERIFY(AddSanLine(shell.doc.m_tree, {"d4", "d5"}, 10, error));
-        const int nodes = shell.doc.m_tree.NodeCount();
+        MoveTree book;
+        QVERIFY(AddSanLine(book, {"d4", "d5"}, 10, error));
+        shell.doc.ReplaceTree(std::move(book));
+        shell.doc.SetModifiedFlag(false);
+        const int nodes = shell.doc.Tree().NodeCount();
         const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(10));
         ProcessPGN& dialog = shell.Import();
         QCOMPARE(dialog.WorkingTree()->NodeCount(), nodes);
@@ -461,8 +536,8 @@ private slots:
         QVERIFY(!dialog.isVisible());
         QCOMPARE(Buttons(dialog), QStringLiteral("Hidden +-+"));
         QCOMPARE(dialog.WorkingTree(), nullptr);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), nodes);
-        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, 0);
+        QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
+        QCOMPARE(shell.doc.Tree().Node(0).whiteWins, 0);
         QVERIFY(!shell.doc.IsModified());
         // Shown again: the same dialog with its values, and a fresh copy of the document.
         QCOMPARE(&shell.Import(), &dialog);
@@ -483,7 +558,7 @@ private slots:
         QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 0);
         QCOMPARE(dialog.WorkingTree()->NodeCount(), 1);
         Button(dialog, "ok")->click();
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
     }
 
     void StopInTheMiddleThenOkTakesExactlyTheGamesCounted()
@@ -513,7 +588,7 @@ private slots:
         QVERIFY(Control<QProgressBar>(dialog, "progress")->value() <
                 Control<QProgressBar>(dialog, "progress")->maximum());
         Button(dialog, "ok")->click();
-        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, counters[0]);
+        QCOMPARE(shell.doc.Tree().Node(0).whiteWins, counters[0]);
     }
 
     void NotificationsOfAnEndedOrCancelledRunAreDropped()
@@ -585,7 +660,7 @@ private slots:
             QCOMPARE(text.count(QStringLiteral("Filename: ")), 1);
             QVERIFY2(RootWhiteWins(dialog.WorkingTree()) == c.games, c.name);
             Button(dialog, "ok")->click(); // the user takes what was read
-            QVERIFY2(shell.doc.m_tree.Node(0).whiteWins == c.games, c.name);
+            QVERIFY2(shell.doc.Tree().Node(0).whiteWins == c.games, c.name);
         }
     }
 
@@ -758,9 +833,10 @@ private slots:
         ProcessPGN& dialog = shell.Import();
         Edit(dialog, "fileList")->setText(games.Path());
         Button(dialog, "import")->click();
-        // Until the run has read a game there is nothing to ask about.
-        QDeadlineTimer deadline(30000);
-        while (!dialog.HoldsImportedGames() && !deadline.hasExpired()) QThread::msleep(1);
+        // Until the run has read a game there is nothing to ask about; the games keep coming,
+        // and with them the run's notifications.
+        QSignalSpy notified(&dialog, &ProcessPGN::ImportNotified);
+        while (!dialog.HoldsImportedGames()) QVERIFY(notified.wait(RunEnds));
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Importing);
         QString asked;
         auto answered = WhenModal([&](QWidget* box) {
@@ -772,7 +848,7 @@ private slots:
         QCOMPARE(asked, QStringLiteral("The imported games have not been taken over into the "
                                        "book. Take them over?"));
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Stopped);
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
         // The document goes with the dialog and its working tree.
         shell.doc.DestroyImportDialog();
         QCOMPARE(shell.doc.ImportDialog(), nullptr);
@@ -807,7 +883,7 @@ private slots:
         QVERIFY(*cancelled);
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Ready);
         QVERIFY(shell.frame.isVisible());
-        QCOMPARE(shell.doc.m_tree.NodeCount(), 1);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
 
         // A further run does not hide them while it goes, before it has read a game and when
         // it adds none (every game skipped), nor once it has been stopped.
@@ -837,7 +913,7 @@ private slots:
         QVERIFY(!shell.frame.close());
         QVERIFY(*taken);
         QCOMPARE(second, QStringLiteral("Save changes to Untitled?"));
-        QCOMPARE(shell.doc.m_tree.Node(0).whiteWins, 3);
+        QCOMPARE(shell.doc.Tree().Node(0).whiteWins, 3);
         QVERIFY(shell.doc.IsModified());
         QCOMPARE(dialog.ImportState(), ProcessPGN::State::Hidden);
         QVERIFY(!dialog.HoldsImportedGames());

@@ -2,21 +2,21 @@
 // and checked states, status prompts and tool tips, the tool bar and the status bar.
 
 #include <QAction>
+#include <QClipboard>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolBar>
-#include <QClipboard>
-#include <QLineEdit>
 #include <QTreeView>
-#include <QItemSelectionModel>
 #include <QtTest>
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
-#include "app/QuarnBibView.h"
 #include "app/QuarnBibDoc.h"
+#include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -165,7 +165,7 @@ private slots:
                                {CmdEditCut, "Cut", false},     {CmdEditCopy, "Copy", false},
                                {CmdEditPaste, "Paste", false}, {0, "", true},
                                {CmdFilePrint, "Print", false}, {CmdAppAbout, "About", true}};
-        const QList<QAction*> got = shell.frame.ToolBar()->actions();
+        const QList<QAction*> got = Child<QToolBar>(&shell.frame, "ToolBar")->actions();
         QCOMPARE(got.size(), static_cast<qsizetype>(std::size(want)));
         for (std::size_t i = 0; i < std::size(want); ++i) {
             const QAction* a = got[static_cast<qsizetype>(i)];
@@ -210,10 +210,10 @@ private slots:
         QAction* toolbar = shell.frame.Action(CmdViewToolbar);
         QAction* statusbar = shell.frame.Action(CmdViewStatusBar);
         toolbar->trigger();
-        QVERIFY(shell.frame.ToolBar()->isHidden());
+        QVERIFY(Child<QToolBar>(&shell.frame, "ToolBar")->isHidden());
         QVERIFY(!toolbar->isChecked());
         toolbar->trigger();
-        QVERIFY(!shell.frame.ToolBar()->isHidden());
+        QVERIFY(!Child<QToolBar>(&shell.frame, "ToolBar")->isHidden());
         QVERIFY(toolbar->isChecked());
         statusbar->trigger();
         QVERIFY(shell.frame.statusBar()->isHidden());
@@ -241,7 +241,8 @@ private slots:
         // the menu's Add Child Move shortcut did nothing there.
         Shell shell;
         shell.frame.show();
-        for (QLineEdit* edit : {shell.frame.View()->WeightEdit(), shell.frame.View()->FenEdit()}) {
+        for (QLineEdit* edit :
+             {Child<QLineEdit>(&shell.frame, "weight"), Child<QLineEdit>(&shell.frame, "fen")}) {
             // Without a window manager nobody gives the window back its activation after a
             // message box.
             shell.frame.activateWindow();
@@ -249,7 +250,7 @@ private slots:
             edit->setFocus();
             QTRY_VERIFY(edit->hasFocus());
             // The tree selects its current item when it gets the focus; nothing is selected now.
-            shell.frame.View()->TreeCtrl()->selectionModel()->clearSelection();
+            Child<QTreeView>(&shell.frame, "tree")->selectionModel()->clearSelection();
             QString text;
             auto asked = WhenModal([&](QWidget* box) {
                 text = MessageText(box);
@@ -261,7 +262,7 @@ private slots:
             QVERIFY(edit->selectedText().isEmpty());
         }
         // Keys of commands that are disabled stay with the field: Ctrl+C copies the FEN.
-        QLineEdit* fen = shell.frame.View()->FenEdit();
+        QLineEdit* fen = Child<QLineEdit>(&shell.frame, "fen");
         shell.frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         fen->setFocus();

@@ -281,7 +281,7 @@ TEST(PGNFilter, SharedOpeningsSumTheirResults)
     filter.minGameDepth = 0;
     RunOn(filter, "[Result \"1-0\"] 1. e4 e5 2. Nf3 1-0\n[Result \"0-1\"] 1. e4 c5 0-1\n"
                   "[Result \"1/2-1/2\"] 1. e4 e5 1/2-1/2\n"
-                  "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 ! 1-0\n");
+                  "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 } 1-0\n");
     EXPECT_EQ(filter.errors, 1); // its moves are never added
     const MoveTree& t = filter.tree;
     const int e4 = Child(t, 0, "e2e4");
@@ -510,20 +510,26 @@ TEST(PGNFilter, InputThatCannotBeReadIsReportedAndFlagged)
     const std::string good = WriteTemp("good.pgn", ManyGames(2, {}));
     const std::string missing = testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn";
     const std::string folder = testing::TempDir();
+    const std::string nul = WriteTemp("nul.pgn", ManyGames(1, {}) + '\0' + "x");
     struct Case {
         const char* name;
         std::string list;
         int games;
-        std::string report; // the start of the one input report expected; "" for none
+        std::string report; // the one input report expected; "" for none
     };
+    // A report of the input names the file and the reason, and the place in the file when
+    // there is one; nothing of a game. Regression: it carried the tags of the last game read
+    // before it ("Event: \"2\"" here).
     const Case cases[] = {
         {"whole input", good, 2, ""},
         {"a file that cannot be opened ends the input", good + ";" + missing + ";" + good, 2,
-         "Failed to open file: No such file or directory\r\nFilename: \"" + missing + "\""},
+         "Failed to open file: No such file or directory\r\nFilename: \"" + missing +
+             "\"\r\n\r\n"},
         {"a file that cannot be read", folder + ";" + good, 2,
-         "Failed to read file: Is a directory\r\nFilename: \"" + folder + "\""},
-        {"a zero byte ends the input", WriteTemp("nul.pgn", ManyGames(1, {}) + '\0' + "x"), 1,
-         "Input ends at a zero byte; the rest of the input was not read\r\n"},
+         "Failed to read file: Is a directory\r\nFilename: \"" + folder + "\"\r\n\r\n"},
+        {"a zero byte ends the input", nul, 1,
+         "Input ends at a zero byte; the rest of the input was not read\r\nFilename: \"" + nul +
+             "\"\r\nText: \"\"  Line: 5  Pos: 1\r\n\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,7 +544,7 @@ TEST(PGNFilter, InputThatCannotBeReadIsReportedAndFlagged)
             if (n.message == ImportError) reports.push_back(n.report->c_str());
         ASSERT_EQ(reports.size(), c.report.empty() ? 0u : 1u);
         if (!c.report.empty()) {
-            EXPECT_EQ(reports[0].rfind(c.report, 0), 0u) << reports[0];
+            EXPECT_EQ(reports[0], c.report);
         }
         EXPECT_EQ(queue.received.back().message, ImportFinished);
     }
