@@ -129,12 +129,11 @@ private slots:
             QStringList inputs; // the names its inputs must carry, in tree order
         };
         const Window windows[] = {
-            {&frame,
-             {"Book tree", "Moves", "Fen", "Statistic", "Results", "Likelyn.", "Weight"}},
+            {&frame, {"Book tree", "Moves", "Fen", "Statistic", "Results", "Likelyn.", "Weight"}},
             {&import,
-             {"Filename", "Load to depth (HM)", "Min game depth (HM):", "Load games",
-              "Engine name", "Use only engines games", "Found players:",
-              "Use games from players:", "Load all", "One Side", "Both Sides",
+             {"Filename", "Load to depth (HM)", "Min game depth (HM):", "Load games", "Engine name",
+              "Use only engines games", "Found players:", "Use games from players:", "Load all",
+              "One Side", "Both Sides",
               "Information about loaded games (you cannot edit anything in here)", "Games",
               "Successful", "Skipped", "Errors"}},
             {&weights,
@@ -221,8 +220,8 @@ private slots:
             }
             }
             QVERIFY2(to->isChecked(), c.name);
-            for (const char* player : {"scan", "found", "chosen", "add", "remove", "addAll",
-                                       "removeAll"})
+            for (const char* player :
+                 {"scan", "found", "chosen", "add", "remove", "addAll", "removeAll"})
                 QVERIFY2(Child<QWidget>(&dialog, player)->isEnabled() == c.playersOn,
                          qPrintable(QStringLiteral("%1: %2").arg(c.name, player)));
         }

@@ -131,26 +131,13 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
         QTest::addColumn<QString>("san");
-        QTest::newRow("knight") << ""
-                                << "g1"
-                                << "f3"
-                                << "Nf3";
-        QTest::newRow("black reply") << "1. e4"
-                                     << "c7"
-                                     << "c5"
-                                     << "c5";
-        QTest::newRow("capture") << "1. e4 d5"
-                                 << "e4"
-                                 << "d5"
-                                 << "exd5";
-        QTest::newRow("castling: the king two squares") << "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5"
-                                                        << "e1"
-                                                        << "g1"
-                                                        << "O-O";
-        QTest::newRow("en passant") << "1. e4 a6 2. e5 d5"
-                                    << "e5"
-                                    << "d6"
-                                    << "exd6";
+        // clang-format off
+        QTest::newRow("knight")                         << ""                               << "g1" << "f3" << "Nf3";
+        QTest::newRow("black reply")                    << "1. e4"                          << "c7" << "c5" << "c5";
+        QTest::newRow("capture")                        << "1. e4 d5"                       << "e4" << "d5" << "exd5";
+        QTest::newRow("castling: the king two squares") << "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5" << "e1" << "g1" << "O-O";
+        QTest::newRow("en passant")                     << "1. e4 a6 2. e5 d5"              << "e5" << "d6" << "exd6";
+        // clang-format on
     }
 
     void LegalDragsAddTheReadersMove()
@@ -180,12 +167,14 @@ private slots:
         QTest::addColumn<QString>("from");
         QTest::addColumn<QPoint>("offset"); // from the centre of to, or from the board
         QTest::addColumn<QString>("to");
+        // clang-format off
         QTest::newRow("off the board, outside the window's widget") << "e2" << QPoint(-40, 0) << "";
-        QTest::newRow("off the squares, on the labels") << "e2" << QPoint(0, 30) << "e1";
-        QTest::newRow("not a pawn move") << "e2" << QPoint() << "e5";
-        QTest::newRow("a piece of the side not to move") << "e7" << QPoint() << "e5";
-        QTest::newRow("onto a piece of its own") << "a1" << QPoint() << "a2";
-        QTest::newRow("a press on an empty square") << "e4" << QPoint() << "e5";
+        QTest::newRow("off the squares, on the labels")             << "e2" << QPoint(0, 30)  << "e1";
+        QTest::newRow("not a pawn move")                            << "e2" << QPoint()       << "e5";
+        QTest::newRow("a piece of the side not to move")            << "e7" << QPoint()       << "e5";
+        QTest::newRow("onto a piece of its own")                    << "a1" << QPoint()       << "a2";
+        QTest::newRow("a press on an empty square")                 << "e4" << QPoint()       << "e5";
+        // clang-format on
     }
 
     void FailedDropsChangeNothing()

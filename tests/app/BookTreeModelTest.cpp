@@ -151,18 +151,15 @@ private slots:
         QTest::addColumn<std::vector<int>>("manual");
         QTest::addColumn<bool>("byGames");
         QTest::addColumn<std::vector<int>>("order"); // link places, as shown
-        // The exchange that brings 7 to the front moves the first 5 to the back.
-        QTest::newRow("games 5, 5, 7") << std::vector<int>{5, 5, 7} << std::vector<int>{0, 0, 0}
-                                       << true << std::vector<int>{2, 1, 0};
-        QTest::newRow("no games keep link order")
-            << std::vector<int>{0, 0, 0} << std::vector<int>{1, 10, 5} << true
-            << std::vector<int>{0, 1, 2};
-        // Weights 1, 10, 5: levels 0, 7, 3, likeliness 0, 70, 30.
-        QTest::newRow("by likeliness") << std::vector<int>{0, 0, 0} << std::vector<int>{1, 10, 5}
-                                       << false << std::vector<int>{1, 2, 0};
-        QTest::newRow("all likeliness 0 keep link order")
-            << std::vector<int>{3, 9, 1} << std::vector<int>{-100, -100, -100} << false
-            << std::vector<int>{0, 1, 2};
+        using V = std::vector<int>;
+        // "games 5, 5, 7": the exchange that brings 7 to the front moves the first 5 to the
+        // back. "by likeliness": weights 1, 10, 5 give levels 0, 7, 3, likeliness 0, 70, 30.
+        // clang-format off
+        QTest::newRow("games 5, 5, 7")                    << V{5, 5, 7} << V{0, 0, 0}          << true  << V{2, 1, 0};
+        QTest::newRow("no games keep link order")         << V{0, 0, 0} << V{1, 10, 5}         << true  << V{0, 1, 2};
+        QTest::newRow("by likeliness")                    << V{0, 0, 0} << V{1, 10, 5}         << false << V{1, 2, 0};
+        QTest::newRow("all likeliness 0 keep link order") << V{3, 9, 1} << V{-100, -100, -100} << false << V{0, 1, 2};
+        // clang-format on
     }
 
     void SiblingOrder()

@@ -52,15 +52,11 @@ private slots:
         // a = cx / 2, b = min(cx - a, cy - 150), x = a + 8, y = cy - 130. The board placed at
         // b by b settles at 8 * (s + 1) + 60 with s = (b - 60) / 8 + 1: 516 for 500, 460 for
         // 450.
-        QTest::newRow("1000 x 700")
-            << QSize(1000, 700) << QRect(0, 0, 500, 700) << QRect(501, 550, 499, 150)
-            << QRect(563, 570, 437, 20) << QRect(693, 670, 60, 20) << QRect(508, 0, 516, 516);
-        QTest::newRow("height-limited 1200 x 600")
-            << QSize(1200, 600) << QRect(0, 0, 600, 600) << QRect(601, 450, 599, 150)
-            << QRect(663, 470, 537, 20) << QRect(793, 570, 60, 20) << QRect(608, 0, 460, 460);
-        QTest::newRow("narrow edits keep 200")
-            << QSize(640, 480) << QRect(0, 0, 320, 480) << QRect(321, 330, 319, 150)
-            << QRect(383, 350, 257, 20) << QRect(513, 450, 60, 20) << QRect(328, 0, 332, 332);
+        // clang-format off
+        QTest::newRow("1000 x 700")                << QSize(1000, 700) << QRect(0, 0, 500, 700) << QRect(501, 550, 499, 150) << QRect(563, 570, 437, 20) << QRect(693, 670, 60, 20) << QRect(508, 0, 516, 516);
+        QTest::newRow("height-limited 1200 x 600") << QSize(1200, 600) << QRect(0, 0, 600, 600) << QRect(601, 450, 599, 150) << QRect(663, 470, 537, 20) << QRect(793, 570, 60, 20) << QRect(608, 0, 460, 460);
+        QTest::newRow("narrow edits keep 200")     << QSize(640, 480)  << QRect(0, 0, 320, 480) << QRect(321, 330, 319, 150) << QRect(383, 350, 257, 20) << QRect(513, 450, 60, 20) << QRect(328, 0, 332, 332);
+        // clang-format on
     }
 
     void LayoutFollowsTheClientSize()

@@ -73,13 +73,20 @@ private slots:
         WeightDialog dialog;
         dialog.LoadOptions(BookOptions{});
         dialog.show();
+        // clang-format off
         const std::pair<std::int32_t BookOptions::*, const char*> shown[] = {
-            {&BookOptions::pgnMinGames, "1"},    {&BookOptions::pgnWin, "3"},
-            {&BookOptions::pgnDraw, "1"},        {&BookOptions::pgnLoss, "-1"},
-            {&BookOptions::engineMinGames, "5"}, {&BookOptions::engineWin, "1"},
-            {&BookOptions::engineDraw, "0"},     {&BookOptions::engineLoss, "-1"},
-            {&BookOptions::relevance, "0"},      {&BookOptions::minRelWeight, "0"},
+            {&BookOptions::pgnMinGames,    "1"},
+            {&BookOptions::pgnWin,         "3"},
+            {&BookOptions::pgnDraw,        "1"},
+            {&BookOptions::pgnLoss,        "-1"},
+            {&BookOptions::engineMinGames, "5"},
+            {&BookOptions::engineWin,      "1"},
+            {&BookOptions::engineDraw,     "0"},
+            {&BookOptions::engineLoss,     "-1"},
+            {&BookOptions::relevance,      "0"},
+            {&BookOptions::minRelWeight,   "0"},
         };
+        // clang-format on
         for (const auto& [field, text] : shown)
             QCOMPARE(OptionEdit(dialog, field)->text(), QString::fromLatin1(text));
         QVERIFY(OptionEdit(dialog, &BookOptions::engineWin)->isReadOnly());
@@ -94,19 +101,16 @@ private slots:
             const char* text;
             const char* message;
         };
+        // clang-format off
         const Case cases[] = {
-            {"min games 0", &BookOptions::pgnMinGames, "0",
-             "Please enter an integer between 1 and 1000."},
-            {"relevance 101", &BookOptions::relevance, "101",
-             "Please enter an integer between 0 and 100."},
-            {"empty win", &BookOptions::pgnWin, "", "Please enter an integer."},
-            {"loss -11", &BookOptions::pgnLoss, "-11",
-             "Please enter an integer between -10 and 10."},
-            {"engine min games letters", &BookOptions::engineMinGames, "five",
-             "Please enter an integer."},
-            {"min rel weight -1", &BookOptions::minRelWeight, "-1",
-             "Please enter an integer between 0 and 100."},
+            {"min games 0",              &BookOptions::pgnMinGames,    "0",    "Please enter an integer between 1 and 1000."},
+            {"relevance 101",            &BookOptions::relevance,      "101",  "Please enter an integer between 0 and 100."},
+            {"empty win",                &BookOptions::pgnWin,         "",     "Please enter an integer."},
+            {"loss -11",                 &BookOptions::pgnLoss,        "-11",  "Please enter an integer between -10 and 10."},
+            {"engine min games letters", &BookOptions::engineMinGames, "five", "Please enter an integer."},
+            {"min rel weight -1",        &BookOptions::minRelWeight,   "-1",   "Please enter an integer between 0 and 100."},
         };
+        // clang-format on
         for (const Case& c : cases) {
             WeightDialog dialog;
             dialog.LoadOptions(BookOptions{});

@@ -642,14 +642,13 @@ private slots:
             int games;
             QString reason; // the first line of the one report
         };
+        // clang-format off
         const Case cases[] = {
-            {"a compressed file that ends too early", good + ";" + cut, 7,
-             "Damaged compressed file: "},
-            {"a file that cannot be read", good + ";" + folder, 4,
-             "Failed to read file: Is a directory"},
-            {"a file that cannot be opened", good + ";" + missing, 4,
-             "Failed to open file: No such file or directory"},
+            {"a compressed file that ends too early", good + ";" + cut,     7, "Damaged compressed file: "},
+            {"a file that cannot be read",            good + ";" + folder,  4, "Failed to read file: Is a directory"},
+            {"a file that cannot be opened",          good + ";" + missing, 4, "Failed to open file: No such file or directory"},
         };
+        // clang-format on
         for (const Case& c : cases) {
             Shell shell;
             ProcessPGN& dialog = shell.Import();
@@ -680,11 +679,12 @@ private slots:
         };
         // Reading stops at the refused field: the load depth comes before the engine name,
         // the minimum depth after both.
+        // clang-format off
         const Case cases[] = {
-            {"load depth not a number", "4x", "40", "Please enter an integer.", 0, 41},
-            {"minimum depth out of range", "2", "1001",
-             "Please enter an integer between 0 and 1000.", 10, 3},
+            {"load depth not a number",    "4x", "40",   "Please enter an integer.",                    0,  41},
+            {"minimum depth out of range", "2",  "1001", "Please enter an integer between 0 and 1000.", 10, 3},
         };
+        // clang-format on
         for (const Case& c : cases) {
             ProcessPGN& dialog = shell.Import();
             Edit(dialog, "fileList")->setText(file);

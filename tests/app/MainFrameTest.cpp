@@ -160,11 +160,20 @@ private slots:
             const char* tip;
             bool enabled;
         };
-        const Button want[] = {{CmdFileNew, "New", true},      {CmdFileOpen, "Open", true},
-                               {CmdFileSave, "Save", true},    {0, "", true},
-                               {CmdEditCut, "Cut", false},     {CmdEditCopy, "Copy", false},
-                               {CmdEditPaste, "Paste", false}, {0, "", true},
-                               {CmdFilePrint, "Print", false}, {CmdAppAbout, "About", true}};
+        // clang-format off
+        const Button want[] = {
+            {CmdFileNew,   "New",   true},
+            {CmdFileOpen,  "Open",  true},
+            {CmdFileSave,  "Save",  true},
+            {0,            "",      true},
+            {CmdEditCut,   "Cut",   false},
+            {CmdEditCopy,  "Copy",  false},
+            {CmdEditPaste, "Paste", false},
+            {0,            "",      true},
+            {CmdFilePrint, "Print", false},
+            {CmdAppAbout,  "About", true},
+        };
+        // clang-format on
         const QList<QAction*> got = Child<QToolBar>(&shell.frame, "ToolBar")->actions();
         QCOMPARE(got.size(), static_cast<qsizetype>(std::size(want)));
         for (std::size_t i = 0; i < std::size(want); ++i) {

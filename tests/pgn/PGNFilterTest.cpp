@@ -13,6 +13,7 @@
 #include "book/Presentation.h"
 #include "pgn/PGNReader.h"
 #include "tests/book/BookFixtures.h"
+#include "tests/pgn/TestFiles.h"
 
 namespace {
 
@@ -359,13 +360,7 @@ void Import(PGNFilter& filter, RecordingQueue& queue, const std::string& path)
 
 std::string WriteTemp(const std::string& name, const std::string& text)
 {
-    std::string path =
-        testing::TempDir() + "qb_pgnfilter_" + std::to_string(::getpid()) + "_" + name;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    return path;
+    return WriteFile(name, text);
 }
 
 TEST(PGNFilter, NotificationsOfAWorkerRun)
@@ -508,7 +503,7 @@ TEST(PGNFilter, GamesComingBackToTheStartShareTheRootsList)
 TEST(PGNFilter, InputThatCannotBeReadIsReportedAndFlagged)
 {
     const std::string good = WriteTemp("good.pgn", ManyGames(2, {}));
-    const std::string missing = testing::TempDir() + "qb_pgnfilter_does_not_exist.pgn";
+    const std::string missing = TempPath("does_not_exist.pgn");
     const std::string folder = testing::TempDir();
     const std::string nul = WriteTemp("nul.pgn", ManyGames(1, {}) + '\0' + "x");
     struct Case {

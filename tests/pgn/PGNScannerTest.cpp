@@ -216,7 +216,7 @@ std::vector<std::string> TokensWithPlace(PGNScanner& scanner)
     char token[PGNScanner::TokenSize];
     while (scanner.NextToken(token)) {
         std::string name = scanner.FileName().c_str();
-        name = name.substr(name.rfind('_') + 1);
+        name = name.substr(name.find_last_of("/_") + 1);
         out.push_back(std::string(token) + "@" + name + ":" + std::to_string(scanner.line));
     }
     return out;
