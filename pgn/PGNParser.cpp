@@ -116,9 +116,11 @@ void PGNParser::Parse()
     while (!scanner.failed && !stop.load(std::memory_order_acquire)) {
         if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) break;
         if (m_range && (rangeEnded = RangeEnds())) break;
-        if (ReadGame() && !scanner.failed) {
+        const bool ended = ReadGame();
+        const bool cutInGame = scanner.failed; // a zero byte lets reading go on after it
+        if (ended) {
             ReadToken();
-            endedBetweenGames = scanner.failed;
+            endedBetweenGames = scanner.failed && !cutInGame;
         }
     }
     if (m_range && !rangeEnded && scanner.failed && m_range->End() >= 0 &&
