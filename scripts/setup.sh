@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev adwaita-icon-theme
+  python3-distributed  # dist/quarnbook-dask: the build on a Dask cluster
 )
 # Only for the tests, the benchmarks and the fuzzing: the test frameworks, the compressors
 # that make their inputs, the peers they compare with, clang for the fuzzers, the X server
