@@ -62,7 +62,11 @@ private:
 // scan has come; the dialog takes no input meanwhile.
 class ProcessPGN::PlayerScan final : public CThread {
 public:
-    PlayerScan(ProcessPGN* dialog, int number) : m_dialog(dialog), m_number(number) {}
+    PlayerScan(ProcessPGN* dialog, int number) : m_dialog(dialog), m_number(number)
+    {
+        // Stop ends a wait on a pipe too.
+        reader.scanner.cancel = &reader.stop;
+    }
     // The owner's thread: asks the scan to end after its current game and waits for it.
     ~PlayerScan() override { Stop(); }
     void Stop() override
@@ -72,6 +76,8 @@ public:
     }
     void Run() override
     {
+        // Opened here, on the scan's thread: the window's thread never waits on a file.
+        reader.OpenFiles(fileList);
         reader.Parse(); // error reports of a scan are discarded
         ProcessPGN* dialog = m_dialog;
         const int number = m_number;
@@ -80,6 +86,7 @@ public:
     }
 
     PGNReader reader;
+    String fileList; // what the scan reads, opened by Run
     std::int64_t totalBytes = 0;
     QElapsedTimer clock;
 
@@ -146,7 +153,7 @@ void ProcessPGN::OnScan()
     m_form.chosen->clear();
     const String list = FileNameOf(m_fileList);
     m_scan = std::make_unique<PlayerScan>(this, ++m_scanNumber);
-    m_scan->reader.OpenFiles(list);
+    m_scan->fileList = list;
     m_scan->totalBytes = FileListBytes(list);
     m_scan->clock.start();
     QApplication::setOverrideCursor(Qt::BusyCursor);
@@ -156,6 +163,7 @@ void ProcessPGN::OnScan()
     m_ticker->start();
     if (!m_scan->Start(0)) {
         // No thread to be had: the scan runs here, and the window waits for it.
+        m_scan->reader.OpenFiles(list);
         m_scan->reader.Parse();
         EndScan(m_scanNumber);
     }
@@ -259,6 +267,8 @@ void ProcessPGN::OnImport()
     settings.onlyEngineGames = m_onlyEngines;
     settings.players = ChosenPlayers();
     settings.sidesRequired = m_playerFilter;
+    // This thread never waits on a file: the run opens its files itself.
+    settings.openInRun = true;
 
     // The last run's worker has ended (its end was delivered, or Stop waited for it), so
     // nothing posts to the old queue any more.

@@ -17,8 +17,11 @@ void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings)
     filter.loadDepth = settings.loadDepth;
     filter.minGameDepth = settings.minGameDepth;
     filter.SetEngineName(settings.engineName);
-    filter.Prepare(settings.fileList, settings.onlyEngineGames);
-    if (settings.hasRange) filter.OpenRange(settings.fileList, settings.range);
+    if (settings.openInRun)
+        filter.PrepareForRun(settings.fileList, settings.onlyEngineGames);
+    else
+        filter.Prepare(settings.fileList, settings.onlyEngineGames);
+    if (settings.hasRange && !settings.openInRun) filter.OpenRange(settings.fileList, settings.range);
     filter.players = settings.players;
     filter.playerCount = static_cast<std::int32_t>(settings.players.size());
     filter.sidesRequired = settings.sidesRequired;

@@ -38,6 +38,10 @@ struct ImportSettings {
     // one thread.
     bool hasRange = false;
     PGNRangeBounds range;
+    // The files are opened by the run on its worker thread, not when the settings are
+    // applied, and a stop ends a wait on a pipe (PGNFilter::PrepareForRun): a window's thread
+    // must never wait on a file. No range then.
+    bool openInRun = false;
 };
 
 // The threads a run reads games on for the jobs setting: jobs itself, or one for each core

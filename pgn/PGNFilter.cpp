@@ -31,6 +31,10 @@ void PGNFilter::Run()
     // memory, say) ends the run with a report and the usual ImportFinished.
     const char* failure = nullptr;
     try {
+        if (m_openInRun) {
+            m_openInRun = false;
+            OpenFiles(m_filesToOpen);
+        }
         if (jobs > 1 && !ReadsRange()) {
             // With threads to spare, the memory of new nodes is made ready on one of them.
             MoveTree::BlocksAhead ahead(tree);
@@ -77,7 +81,19 @@ void PGNFilter::Prepare(const String& fileList, bool onlyEngines)
 {
     m_parallelBytes.store(-1, std::memory_order_relaxed);
     onlyEngineGames = onlyEngines;
+    m_openInRun = false;
+    scanner.cancel = nullptr;
     OpenFiles(fileList);
+}
+
+void PGNFilter::PrepareForRun(const String& fileList, bool onlyEngines)
+{
+    m_parallelBytes.store(-1, std::memory_order_relaxed);
+    onlyEngineGames = onlyEngines;
+    m_filesToOpen = fileList;
+    m_openInRun = true;
+    // A stop ends a wait on a pipe as well, so that Stop returns at once whatever the input.
+    scanner.cancel = &stop;
 }
 
 GameSelection::GameSelection(std::int32_t minGameDepth, const String& engineName,

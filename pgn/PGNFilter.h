@@ -62,6 +62,11 @@ public:
     void Run() override;
     // Stores the flag and opens the files (";"-separated) for the next run.
     virtual void Prepare(const String& fileList, bool onlyEngines);
+    // Prepare, but the files are opened by the run itself, on the worker thread, so that the
+    // owner's thread never waits on opening one (a window must keep answering); and a stop
+    // ends a wait on a pipe that nobody writes to (the scanner's cancel), so that Stop returns
+    // at once. (Prepare leaves a pipe's wait to the user, who can interrupt the process.)
+    void PrepareForRun(const String& fileList, bool onlyEngines);
 
     void SetEngineName(const String& name) { engineName = name; }
 
@@ -140,4 +145,7 @@ private:
     bool m_selectionMade = false;
     // Bytes of the input that a parallel run has added to the tree; -1 outside such a run.
     std::atomic<std::int64_t> m_parallelBytes{-1};
+    // The files PrepareForRun left for the run to open, while m_openInRun says so.
+    String m_filesToOpen;
+    bool m_openInRun = false;
 };

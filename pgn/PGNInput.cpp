@@ -3,6 +3,8 @@
 #include <bzlib.h>
 #include <fcntl.h>
 #include <lzma.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
@@ -31,6 +33,10 @@ constexpr int RawBlock = 1 << 16;
 class RawFile {
 public:
     explicit RawFile(int fd) : m_fd(fd) {}
+    // A pipe opened without waiting: its reads wait in poll, looking at cancel in between.
+    RawFile(int fd, const std::atomic<bool>* cancel) : m_fd(fd), m_pipe(true), m_cancel(cancel)
+    {
+    }
     RawFile(const RawFile&) = delete;
     RawFile& operator=(const RawFile&) = delete;
     ~RawFile() { ::close(m_fd); }
@@ -73,6 +79,7 @@ public:
 private:
     int ReadFd(char* out, int size)
     {
+        if (m_pipe) return ReadPipe(out, size);
         for (;;) {
             ssize_t n = ::read(m_fd, out, static_cast<std::size_t>(size));
             if (n >= 0) return static_cast<int>(n);
@@ -80,7 +87,29 @@ private:
         }
     }
 
+    // A pipe ends when its writer has gone (poll tells POLLHUP and nothing is left) or when
+    // the reader is cancelled. A pipe no writer has opened yet reports nothing, as a blocking
+    // open would wait for the writer; a read that finds nothing (EAGAIN) waits again.
+    int ReadPipe(char* out, int size)
+    {
+        // How long one wait lasts before cancel is looked at again.
+        constexpr int WaitMilliseconds = 50;
+        for (;;) {
+            if (m_cancel && m_cancel->load(std::memory_order_acquire)) return 0;
+            pollfd ready{m_fd, POLLIN, 0};
+            const int events = ::poll(&ready, 1, WaitMilliseconds);
+            if (events < 0 && errno != EINTR) return -1;
+            if (events <= 0) continue;
+            const ssize_t n = ::read(m_fd, out, static_cast<std::size_t>(size));
+            if (n > 0) return static_cast<int>(n);
+            if (n == 0 && (ready.revents & POLLHUP)) return 0;
+            if (n < 0 && errno != EAGAIN && errno != EINTR) return -1;
+        }
+    }
+
     int m_fd;
+    bool m_pipe = false;
+    const std::atomic<bool>* m_cancel = nullptr;
     unsigned char m_ahead[8] = {};
     int m_aheadCount = 0;
     int m_aheadPos = 0;
@@ -376,17 +405,21 @@ private:
 
 } // namespace
 
-std::unique_ptr<PGNInput> OpenPGNInput(const String& name, String& failure)
+std::unique_ptr<PGNInput> OpenPGNInput(const String& name, String& failure,
+                                       const std::atomic<bool>* cancel)
 {
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    // A blocking open of a pipe waits for its writer, for ever if none comes.
+    struct stat st;
+    const bool pipe = ::stat(name.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | (pipe ? O_NONBLOCK : 0));
     if (fd < 0) {
         failure = String("Failed to open file: ") + std::strerror(errno);
         return nullptr;
     }
 #ifdef POSIX_FADV_SEQUENTIAL
-    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
+    if (!pipe) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); // only a hint
 #endif
-    auto file = std::make_unique<RawFile>(fd);
+    auto file = pipe ? std::make_unique<RawFile>(fd, cancel) : std::make_unique<RawFile>(fd);
     unsigned char head[6];
     const int n = file->ReadAhead(head, 6);
     auto starts = [&](std::initializer_list<unsigned char> magic) {

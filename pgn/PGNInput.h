@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
 
 #include "core/String.h"
@@ -55,7 +56,11 @@ protected:
 // Opens name for reading, choosing the decoder by the file's first bytes: 1F 8B gzip, "BZh"
 // bzip2, FD "7zXZ" 00 xz, 28 B5 2F FD zstd; anything else is plain text. Returns null when
 // the file cannot be opened, with "Failed to open file: <reason>" in failure.
-std::unique_ptr<PGNInput> OpenPGNInput(const String& name, String& failure);
+// A FIFO (a named pipe) is opened without waiting for its writer, and its reads wait for the
+// writer's text only as long as cancel (when given) is not set: once it is, the stream ends
+// where it stands, so that a reader waiting on a pipe nobody writes to can still be stopped.
+std::unique_ptr<PGNInput> OpenPGNInput(const String& name, String& failure,
+                                       const std::atomic<bool>* cancel = nullptr);
 
 // A stream over bytes held by the caller, which must outlive the stream.
 std::unique_ptr<PGNInput> MemoryPGNInput(const char* data, std::size_t size);

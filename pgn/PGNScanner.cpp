@@ -133,7 +133,7 @@ std::unique_ptr<PGNInput> PGNScanner::OpenInput(const String& name, String& fail
     if (ahead) {
         if (std::unique_ptr<PGNInput> opened = ahead->Take(FilesOpened())) return opened;
     }
-    return OpenPGNInput(name, failure);
+    return OpenPGNInput(name, failure, cancel);
 }
 
 bool PGNScanner::OpenNextFile()
@@ -249,6 +249,7 @@ void PGNScanner::HandInputTo(PGNScanner& reader)
     reader.CloseFile();
     reader.m_source = nullptr;
     reader.file = std::move(file);
+    reader.cancel = cancel;
     reader.fileName = fileName;
     reader.fileList = fileList;
     reader.listPos = listPos;

@@ -193,6 +193,9 @@ public:
     std::int64_t line = 1;
     std::int64_t column = 1;
     std::unique_ptr<PGNInput> file;
+    // When given, reads of a pipe stop waiting for its writer once it is set (a run's stop
+    // flag): see OpenPGNInput. Handed on with the input.
+    const std::atomic<bool>* cancel = nullptr;
     // Decoded text; a large block instead of single small reads, tokens are the same either
     // way.
     static constexpr int BufferSize = 1 << 16;

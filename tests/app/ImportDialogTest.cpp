@@ -515,6 +515,36 @@ private slots:
         QCOMPARE(Child<QLineEdit>(view, "fen")->text(), QString::fromLatin1(Position::StartFEN));
     }
 
+    // Regression: a named pipe in the file list froze the window: its thread waited in
+    // open() for a writer when the import (or the player scan) started, or in Stop Import's
+    // wait for a reader that waited there. The files are opened by the run, and a stop ends a
+    // wait on a pipe: the window answers, and Stop Import and Cancel return at once.
+    void APipeNobodyWritesToFreezesNothing()
+    {
+        Scratch scratch;
+        const QString pipe =
+            QFileInfo(scratch.File(QStringLiteral("silent.pgn"))).absoluteFilePath();
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        Shell shell;
+        ProcessPGN& dialog = shell.Import();
+        Edit(dialog, "fileList")->setText(pipe);
+        Button(dialog, "import")->click();
+        QCOMPARE(Buttons(dialog), QStringLiteral("Importing -+-"));
+        Button(dialog, "stopImport")->click();
+        QCOMPARE(Buttons(dialog), QStringLiteral("Stopped +--"));
+        QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
+        QCOMPARE(Counters(dialog), (QList<int>{0, 0, 0, 0}));
+
+        // The scan: Cancel ends it, and the dialog.
+        Child<QRadioButton>(&dialog, "oneSide")->click();
+        Button(dialog, "scan")->click();
+        QVERIFY(dialog.IsScanning());
+        Button(dialog, "cancel")->click();
+        QVERIFY(!dialog.IsScanning());
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(shell.doc.Tree().NodeCount(), 1);
+    }
+
     void RunsAddUpAndCancelLeavesTheDocumentAsItWas()
     {
         Scratch scratch;

@@ -1,6 +1,7 @@
 #include "pgn/PGNFilter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <condition_variable>
@@ -650,4 +651,24 @@ TEST(PGNFilter, CountersStopAtTheirLargestValue)
         EXPECT_STREQ(StatisticText(t.Node(0)).c_str(),
                      "White:2147483647  Draws:2147483647  Black:2147483647");
     }
+}
+
+// A named pipe nobody writes to: the run prepared to open its files itself never makes its
+// owner wait (neither in the preparation nor in Stop), and its input simply ends when the run
+// is stopped. Before, opening the pipe waited for a writer: on the owner's thread in Prepare,
+// or on the worker, where Stop then waited for it for ever.
+TEST(PGNFilter, APipeNobodyWritesToHoldsNeitherOwnerNorStop)
+{
+    const std::string pipe = TempPath("silent.pgn");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    PGNFilter filter;
+    RecordingQueue queue;
+    filter.window = &queue;
+    filter.jobs = 1;
+    filter.PrepareForRun(pipe.c_str(), false);
+    ASSERT_TRUE(filter.Start(0));
+    filter.Stop(); // returns: the worker's wait on the pipe ends with the stop
+    EXPECT_FALSE(filter.HasThread());
+    EXPECT_EQ(filter.games, 0);
+    EXPECT_EQ(filter.errors, 0);
 }
