@@ -38,6 +38,7 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/ProcessPGN.h"
+#include "app/QtText.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
@@ -543,6 +544,114 @@ private slots:
         QVERIFY(!dialog.IsScanning());
         QVERIFY(!dialog.isVisible());
         QCOMPARE(shell.doc.Tree().NodeCount(), 1);
+    }
+
+    // Regression: with book A open and games imported (or being imported), opening book B
+    // (Open, a recent file, a drop) or New and then OK put A's tree and the games in place of
+    // B, whose own lines were lost at the next save. The games belong to A: the window asks
+    // whether they go into A first, as at the end of the application, and the dialog starts
+    // again from the book that is open then.
+    void ImportedGamesStayWithTheBookTheyWereImportedFor()
+    {
+        enum Way { Open, Recent, Drop, New };
+        struct Case {
+            const char* name;
+            Way way;
+            bool running;       // the run still goes when the other book is opened
+            const char* answer; // to "Take them over?"
+            const char* save;   // to the save question of A that Yes brings; "" for none
+        };
+        // clang-format off
+        const Case cases[] = {
+            {"Open, games left behind",          Open,   false, "No",     ""},
+            {"a drop, games taken into A",        Drop,   false, "Yes",    "Save"},
+            {"a recent file, cancelled",          Recent, false, "Cancel", ""},
+            {"New while the run goes, left",      New,    true,  "No",     ""},
+            {"Open while the run goes, taken",    Open,   true,  "Yes",    "Discard"},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            Scratch scratch;
+            const QString a = QFileInfo(scratch.File(QStringLiteral("a.book"))).absoluteFilePath();
+            const QString b = QFileInfo(scratch.File(QStringLiteral("b.book"))).absoluteFilePath();
+            String error;
+            for (const auto& [file, line] : {std::pair{a, std::vector<std::string>{"c4"}},
+                                             std::pair{b, std::vector<std::string>{"h4", "h5"}}}) {
+                MoveTree book;
+                QVERIFY(AddSanLine(book, line, 10, error));
+                QVERIFY(book.Save(FromQs(file), error));
+            }
+            const QString games = Write(scratch, QStringLiteral("games.pgn"), Games(3));
+            Shell shell;
+            QVERIFY(shell.frame.OpenFile(a));
+            ProcessPGN& dialog = shell.Import();
+            std::unique_ptr<EndlessGames> endless;
+            if (c.running) {
+                endless = std::make_unique<EndlessGames>(scratch);
+                Edit(dialog, "fileList")->setText(endless->Path());
+                QSignalSpy notified(&dialog, &ProcessPGN::ImportNotified);
+                Button(dialog, "import")->click();
+                while (!dialog.HoldsImportedGames()) QVERIFY(notified.wait(RunEnds));
+            } else {
+                ImportAndWait(dialog, games);
+            }
+            QString asked, second;
+            auto answered = WhenModal([&](QWidget* box) {
+                asked = MessageText(box);
+                if (*c.save)
+                    WhenModal([&](QWidget* next) {
+                        second = MessageText(next);
+                        PressButton(next, QString::fromLatin1(c.save));
+                    });
+                PressButton(box, QString::fromLatin1(c.answer));
+            });
+            switch (c.way) {
+            case Open:
+                (void)shell.doc.OpenDocumentFile(b);
+                break;
+            case Recent:
+                shell.recent.Add(b);
+                (void)shell.frame.OpenFile(b);
+                break;
+            case Drop: {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(b)});
+                QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QApplication::sendEvent(&shell.frame, &enter);
+                QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                Qt::NoModifier);
+                QApplication::sendEvent(&shell.frame, &drop);
+                break;
+            }
+            case New:
+                shell.frame.Action(CmdFileNew)->trigger();
+                break;
+            }
+            QVERIFY2(*answered, c.name);
+            QCOMPARE(asked, QStringLiteral("The imported games have not been taken over into the "
+                                           "book. Take them over?"));
+            if (*c.save) QCOMPARE(second, QStringLiteral("Save changes to a.book?"));
+            const bool cancelled = QString::fromLatin1(c.answer) == QLatin1String("Cancel");
+            const QString expected = cancelled ? a : c.way == New ? QString() : b;
+            QVERIFY2(shell.doc.PathName() == expected, c.name);
+            if (cancelled) {
+                QVERIFY2(dialog.HoldsImportedGames(), c.name);
+                continue;
+            }
+            // The games are no longer in the dialog; what OK can take over is the new book.
+            QVERIFY2(!dialog.HoldsImportedGames(), c.name);
+            const int nodes = shell.doc.Tree().NodeCount();
+            if (dialog.ImportState() == ProcessPGN::State::Ready) Button(dialog, "ok")->click();
+            QVERIFY2(shell.doc.Tree().NodeCount() == nodes, c.name);
+            QVERIFY2(shell.doc.Tree().Node(0).whiteWins == 0, c.name);
+            // A kept the games only where it was saved with them.
+            MoveTree kept;
+            QVERIFY(kept.Load(FromQs(a), error));
+            QVERIFY2((kept.Node(0).whiteWins > 0) ==
+                         (QLatin1String(c.save) == QLatin1String("Save")),
+                     c.name);
+        }
     }
 
     void RunsAddUpAndCancelLeavesTheDocumentAsItWas()
