@@ -17,6 +17,7 @@
 #include "book/HandMoves.h"
 #include "book/Polyglot.h"
 #include "book/Presentation.h"
+#include "core/FileSystem.h"
 
 namespace {
 const char* const BookFilter = "QuarnBib Files (*.book);;All Files (*)";
@@ -284,13 +285,24 @@ void QuarnBibDoc::OnImportPgn()
     m_pImportDlg->activateWindow();
 }
 
+bool QuarnBibDoc::OutputIsNotTheBook(const QString& output)
+{
+    if (m_pathName.isEmpty()) return true;
+    // The command line's check and words: writing the output would destroy the book.
+    const std::string refusal = SameFileRefusal("the output", FileNameOf(output).c_str(),
+                                                "the book", FileNameOf(m_pathName).c_str());
+    if (refusal.empty()) return true;
+    ShowMessage(m_window, Decode(refusal.c_str()));
+    return false;
+}
+
 void QuarnBibDoc::OnCreateBook()
 {
     ExportQuarnBook dialog(m_window);
     dialog.m_moveAmount = m_tree.NodeCount();
     dialog.m_fileName.clear();
     dialog.m_depth = 0;
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !OutputIsNotTheBook(dialog.m_fileName)) return;
     String error;
     if (!m_tree.Export(FileNameOf(dialog.m_fileName), FromQs(dialog.m_author),
                        FromQs(dialog.m_bookName), FromQs(dialog.m_version), dialog.m_depth, error))
@@ -303,7 +315,7 @@ void QuarnBibDoc::OnGenerateFen()
     dialog.m_depth = 20;
     dialog.m_minGames = 100;
     dialog.m_fileName.clear();
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !OutputIsNotTheBook(dialog.m_fileName)) return;
     String error;
     if (!m_tree.GenerateFEN(dialog.m_depth, dialog.m_minGames, FileNameOf(dialog.m_fileName),
                             error))
@@ -313,7 +325,7 @@ void QuarnBibDoc::OnGenerateFen()
 void QuarnBibDoc::OnCreatePolyglotBook()
 {
     ExportPolyglotBook dialog(m_window);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (dialog.exec() != QDialog::Accepted || !OutputIsNotTheBook(dialog.m_fileName)) return;
     String error;
     if (!ExportPolyglot(m_tree, FileNameOf(dialog.m_fileName), dialog.m_options, error))
         ShowMessage(m_window, Qs(error));

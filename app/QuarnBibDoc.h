@@ -148,6 +148,9 @@ private:
     // After New or Open: games the import dialog still holds were made for the book that has
     // gone, so they are dropped, and a dialog on screen starts again from the new book.
     void RestartImport();
+    // An output (Create Book, Generate FEN's, ...) that is the open book's file would destroy
+    // it: refused with the command line's message. Returns true when output may be written.
+    bool OutputIsNotTheBook(const QString& output);
     // When the import dialog holds games not taken over, asks whether they go into the book.
     // Returns false after Cancel.
     bool KeepImportedGames();

@@ -7,12 +7,15 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "app/CommandIds.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
 #include "app/LineInput.h"
 #include "app/MainFrame.h"
 #include "app/OptionDlg.h"
+#include "app/QtText.h"
 #include "app/QuarnBibDoc.h"
 #include "app/RecentFileList.h"
 #include "app/SelMoveDlg.h"
@@ -181,6 +184,65 @@ private slots:
         QCOMPARE(Text(header.author), QStringLiteral("Ann"));
         QCOMPARE(Text(header.name), QStringLiteral("Open games"));
         QCOMPARE(Text(header.version), QStringLiteral("2.1"));
+    }
+
+    // Regression: Create Book or Generate FEN's with the open book's own file as the output
+    // wrote over the book, which then could not be read again. Such an output (the name, a
+    // link to it, another name of the same file) is refused with the command line's words.
+    void OutputsOntoTheOpenBookAreRefused()
+    {
+        Scratch scratch;
+        const QString bookFile =
+            QFileInfo(scratch.File(QStringLiteral("open.book"))).absoluteFilePath();
+        const QString link = QFileInfo(scratch.File(QStringLiteral("link.qcb"))).absoluteFilePath();
+        const QString hard = QFileInfo(scratch.File(QStringLiteral("hard.fen"))).absoluteFilePath();
+        MoveTree tree;
+        String error;
+        QVERIFY(AddSanLine(tree, {"e4", "e5"}, 10, error));
+        QVERIFY(tree.Save(FromQs(bookFile), error));
+        QVERIFY(QFile::link(bookFile, link));
+        QCOMPARE(
+            ::link(QFile::encodeName(bookFile).constData(), QFile::encodeName(hard).constData()),
+            0);
+        QFile original(bookFile);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+
+        Shell shell;
+        QVERIFY(shell.frame.OpenFile(bookFile));
+        struct Case {
+            int command;
+            QString output;
+        };
+        // clang-format off
+        const Case cases[] = {
+            {CmdCreateBook,         bookFile},
+            {CmdGenerateFen,        link},
+            {CmdCreatePolyglotBook, hard},
+            {CmdCreateBook,         hard},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            QString told;
+            auto ran = WhenModal([&](QWidget* w) {
+                Child<QLineEdit>(w, "fileName")->setText(c.output);
+                WhenModal([&](QWidget* box) {
+                    told = MessageText(box);
+                    PressButton(box);
+                });
+                PressButton(w);
+            });
+            shell.frame.Action(c.command)->trigger();
+            QVERIFY(*ran);
+            QCOMPARE(told, QStringLiteral("the output '%1' is the same file as the book '%2'; "
+                                          "nothing was changed")
+                               .arg(c.output, bookFile));
+            QVERIFY(original.open(QIODevice::ReadOnly));
+            QVERIFY2(original.readAll() == before, qPrintable(c.output));
+            original.close();
+            QVERIFY(!shell.doc.IsModified());
+        }
     }
 
     void CreateBookOnAnEmptyTreeShowsOneMove()
