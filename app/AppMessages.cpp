@@ -30,6 +30,16 @@ QMessageBox::StandardButton AskWithCancel(QWidget* parent, const QString& text,
 }
 } // namespace
 
+bool AskYesNo(QWidget* parent, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    KeepCaptionWhole(&box, box.layout());
+    return box.exec() == QMessageBox::Yes;
+}
+
 QMessageBox::StandardButton AskToTakeOverImport(QWidget* parent)
 {
     return AskWithCancel(parent,

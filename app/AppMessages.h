@@ -15,6 +15,10 @@ void ShowMessage(QWidget* parent, const QString& text);
 // (Cancel for the close box and Escape).
 QMessageBox::StandardButton AskToSave(QWidget* parent, const QString& documentName);
 
+// Asks text with Yes and No, No the default (the answer that changes nothing); returns true
+// for Yes. Escape and the close box answer No.
+bool AskYesNo(QWidget* parent, const QString& text);
+
 // Asks whether the games imported and not taken over go into the book before the application
 // closes, with Yes, No and Cancel; returns the button chosen (Cancel for the close box and
 // Escape).

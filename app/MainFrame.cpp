@@ -103,6 +103,13 @@ MainFrame::MainFrame(QuarnBibDoc& doc, RecentFileList& recentFiles, QWidget* par
     for (QLineEdit* edit : m_view->findChildren<QLineEdit*>()) edit->installEventFilter(this);
 
     connect(&m_doc, &QuarnBibDoc::TitleChanged, this, &MainFrame::UpdateTitle);
+    connect(&m_doc, &QuarnBibDoc::StatusMessage, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
+        statusBar()->repaint(); // the window waits meanwhile
+    });
     connect(&m_doc, &QuarnBibDoc::DocumentFileUsed, this, [this](const QString& fileName) {
         m_recentFiles.Add(fileName);
         UpdateRecentFiles();

@@ -3,9 +3,11 @@
 #include <vector>
 #include <utility>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QTimer>
 
 #include "app/AppMessages.h"
 #include "app/ExportPolyglotBook.h"
@@ -17,7 +19,9 @@
 #include "book/HandMoves.h"
 #include "book/Polyglot.h"
 #include "book/Presentation.h"
+#include "core/FileLock.h"
 #include "core/FileSystem.h"
+#include "core/TextFile.h"
 
 namespace {
 const char* const BookFilter = "QuarnBib Files (*.book);;All Files (*)";
@@ -29,7 +33,53 @@ int ItemNode(const SearchPath& item)
 }
 } // namespace
 
-QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent) {}
+QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent)
+{
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
+        // A save of another program may come as several changes (a new file renamed over the
+        // old one): they are looked at once, when the event loop is back.
+        if (m_changeDue) return;
+        m_changeDue = true;
+        QTimer::singleShot(0, this, &QuarnBibDoc::OnFileChanged);
+    });
+}
+
+void QuarnBibDoc::FileIsTheBook()
+{
+    if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
+    m_stamp = m_pathName.isEmpty() ? FileStamp() : FileStamp::Of(m_pathName);
+    m_declined = FileStamp();
+    if (!m_pathName.isEmpty()) (void)m_watcher.addPath(m_pathName);
+}
+
+void QuarnBibDoc::OnFileChanged()
+{
+    m_changeDue = false;
+    if (m_pathName.isEmpty()) return;
+    // A file renamed over the watched one ends the watch: the name is watched again.
+    if (!m_watcher.files().contains(m_pathName)) (void)m_watcher.addPath(m_pathName);
+    const FileStamp now = FileStamp::Of(m_pathName);
+    // The book's own save, a file that has gone (nothing to load), or a change offered
+    // already: nothing to ask. A modified book is asked about when it is saved.
+    if (now == m_stamp || !now.exists || now == m_declined || m_modified) return;
+    const QString name = Title();
+    if (!AskYesNo(m_window, QStringLiteral("%1 was changed by another program. Load it again?")
+                                .arg(name))) {
+        m_declined = now;
+        return;
+    }
+    (void)OnOpenDocument(m_pathName);
+}
+
+bool QuarnBibDoc::MayOverwrite(const QString& path)
+{
+    if (path != m_pathName || !m_stamp.exists) return true;
+    const FileStamp now = FileStamp::Of(path);
+    if (!now.exists || now == m_stamp) return true;
+    return AskYesNo(m_window, QStringLiteral("%1 was changed by another program since it was "
+                                             "opened. Overwrite it?")
+                                  .arg(QFileInfo(path).fileName()));
+}
 
 QuarnBibDoc::~QuarnBibDoc()
 {
@@ -169,6 +219,7 @@ bool QuarnBibDoc::OnNewDocument()
     SwapInTree(MoveTree());
     m_pathName.clear();
     m_modified = false;
+    FileIsTheBook();
     RestartImport();
     emit TitleChanged();
     return true;
@@ -212,6 +263,7 @@ bool QuarnBibDoc::OnOpenDocument(const QString& fileName)
     SwapInTree(std::move(loaded));
     m_pathName = info.absoluteFilePath();
     m_modified = false;
+    FileIsTheBook();
     RestartImport();
     emit TitleChanged();
     emit DocumentFileUsed(m_pathName);
@@ -241,13 +293,38 @@ bool QuarnBibDoc::OnFileSaveAs()
 bool QuarnBibDoc::OnSaveDocument(const QString& fileName)
 {
     const QString path = QFileInfo(fileName).absoluteFilePath();
+    const String name = FileNameOf(path);
+    // The command line's lock, held for the write: no quarnbook command changes the book
+    // between the look below and the rename of the new file over it.
+    FileLock lock;
+    std::string lockError;
+    bool said = false;
+    const auto waiting = [&] {
+        if (said) return;
+        said = true;
+        emit StatusMessage(
+            QStringLiteral("Waiting for %1: another program is changing it").arg(path));
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    };
+    const bool locked = lock.Lock(name.c_str(), waiting, lockError);
+    if (said) {
+        QApplication::restoreOverrideCursor();
+        emit StatusMessage(QString());
+    }
+    if (!locked) {
+        ShowMessage(m_window, QStringLiteral("Failed to save document.\ncannot lock '%1': %2")
+                                  .arg(path, Decode(lockError.c_str())));
+        return false;
+    }
+    if (!MayOverwrite(path)) return false;
     String error;
-    if (!m_tree.Save(FileNameOf(path), error)) {
+    if (!m_tree.Save(name, error, ReplaceOptions{false, true})) {
         ShowMessage(m_window, QStringLiteral("Failed to save document.\n%1").arg(Qs(error)));
         return false;
     }
     m_pathName = path;
     m_modified = false;
+    FileIsTheBook();
     emit TitleChanged();
     emit DocumentFileUsed(m_pathName);
     return true;

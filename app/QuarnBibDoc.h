@@ -13,10 +13,12 @@
 
 #include <cstdint>
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include "app/FileStamp.h"
 #include "book/MoveTree.h"
 #include "chess/Position.h"
 
@@ -104,8 +106,11 @@ public:
     // open book and is reported in a message box ("Failed to open document." or "Unexpected
     // file format." with the loader's reason). Returns true when the book was replaced.
     bool OnOpenDocument(const QString& fileName);
-    // Writes the book to fileName (beside it first, then renamed over it). A failed save is
-    // reported and keeps the old file. Returns true when the book was written.
+    // Writes the book to fileName (beside it first, then renamed over it), holding the book's
+    // lock as the command line does for its writes (waiting, with StatusMessage, while another
+    // program holds it). When the book's own file was changed by another program since it
+    // was opened or saved here, asks first whether to overwrite it. A failed save is reported
+    // and keeps the old file. Returns true when the book was written.
     bool OnSaveDocument(const QString& fileName);
 
     // The book commands.
@@ -141,6 +146,8 @@ signals:
     void TitleChanged();
     // A book was opened from or saved to fileName (for the recent-file list).
     void DocumentFileUsed(const QString& fileName);
+    // A passing note for the status bar (waiting for the book's lock); empty to clear it.
+    void StatusMessage(const QString& text);
 
 private:
     // Puts tree in place of the book's tree, announced; tree is left empty.
@@ -155,8 +162,23 @@ private:
     // Returns false after Cancel.
     bool KeepImportedGames();
 
+    // The book's file now has the name m_pathName (or none): watched from here on, and its
+    // stamp taken as the file this document holds.
+    void FileIsTheBook();
+    // The watcher saw the book's file change: when it is another file than the one this
+    // document holds and the book is not modified, offers to open it again.
+    void OnFileChanged();
+    // "NAME was changed by another program since it was opened. Overwrite it?"
+    bool MayOverwrite(const QString& path);
+
     MoveTree m_tree;
     QPointer<ProcessPGN> m_pImportDlg;
+    // The book's file as this document knows it (loaded or saved here), and the watcher of
+    // its name; a change the user declined to load is not offered again.
+    FileStamp m_stamp;
+    FileStamp m_declined;
+    QFileSystemWatcher m_watcher;
+    bool m_changeDue = false;
     QWidget* m_window = nullptr;
     QString m_pathName;
     bool m_modified = false;

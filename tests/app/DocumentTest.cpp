@@ -1,7 +1,10 @@
 // The document's life: New, Open, Save and Save as with their failures, the modified mark and
 // the save question, recent files, dropped files and the command line.
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 #include <QAction>
 #include <QFile>
@@ -16,11 +19,13 @@
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
 #include "app/ProcessPGN.h"
+#include "app/QtText.h"
 #include "app/QuarnBibApp.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
 #include "book/HandMoves.h"
+#include "core/FileLock.h"
 #include "core/Version.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -394,6 +399,126 @@ private slots:
                 }
             }
         }
+    }
+
+    // Regression: with the book open in the window, a command line's change of it (an added
+    // line) was silently dropped by the window's next save. Now the save asks first, and a
+    // book open unmodified offers to load the file again.
+    void ChangesByAnotherProgramAreNotOverwrittenUnasked()
+    {
+        Scratch scratch;
+        const QString file =
+            QFileInfo(scratch.File(QStringLiteral("shared.book"))).absoluteFilePath();
+        WriteBook(file, {"e4"});
+        Shell shell;
+        shell.frame.show();
+        QVERIFY(shell.frame.OpenFile(file));
+        // Another program adds a line and saves, as quarnbook add does.
+        const auto changeBehind = [&](const std::vector<std::string>& line) {
+            MoveTree other;
+            String error;
+            QVERIFY(other.Load(FromQs(file), error));
+            AddLine(other, line);
+            QVERIFY(other.Save(FromQs(file), error));
+        };
+        const auto nodesOnDisk = [&] {
+            MoveTree saved;
+            String error;
+            return saved.Load(FromQs(file), error) ? saved.NodeCount() : -1;
+        };
+
+        // Unmodified: the window offers to load the new file; No keeps what it shows, and the
+        // same change is not offered again.
+        QString offered;
+        auto answered = WhenModal([&](QWidget* box) {
+            offered = MessageText(box);
+            PressButton(box, QStringLiteral("No"));
+        });
+        changeBehind({"d4"});
+        QTRY_VERIFY(*answered);
+        QCOMPARE(offered,
+                 QStringLiteral("shared.book was changed by another program. Load it again?"));
+        QCOMPARE(shell.doc.Tree().NodeCount(), 2);
+        // Yes for the next change loads it.
+        answered = WhenModal([](QWidget* box) { PressButton(box, QStringLiteral("Yes")); });
+        changeBehind({"c4"});
+        QTRY_VERIFY(*answered);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 4);
+        QVERIFY(!shell.doc.IsModified());
+
+        // Modified: nothing is offered, and the save asks before it overwrites the change.
+        SetOption(shell.doc, &BookOptions::relevance, 30);
+        changeBehind({"Nf3"});
+        QString asked;
+        answered = WhenModal([&](QWidget* box) {
+            asked = MessageText(box);
+            PressButton(box, QStringLiteral("No"));
+        });
+        QVERIFY(!shell.doc.OnFileSave());
+        QVERIFY(*answered);
+        QCOMPARE(asked, QStringLiteral("shared.book was changed by another program since it "
+                                       "was opened. Overwrite it?"));
+        QCOMPARE(nodesOnDisk(), 5);
+        QVERIFY(shell.doc.IsModified());
+        answered = WhenModal([](QWidget* box) { PressButton(box, QStringLiteral("Yes")); });
+        QVERIFY(shell.doc.OnFileSave());
+        QVERIFY(*answered);
+        QCOMPARE(nodesOnDisk(), 4);
+        // The window's own save is no change of another program: nothing is asked now.
+        QCoreApplication::processEvents();
+        SetOption(shell.doc, &BookOptions::relevance, 40);
+        QVERIFY(shell.doc.OnFileSave());
+    }
+
+    // The window's save takes the book's lock, as the commands of the command line do, and
+    // waits while another holds it, saying so in the status bar.
+    void SaveWaitsForTheLockOfAnotherWriter()
+    {
+        Scratch scratch;
+        const QString file =
+            QFileInfo(scratch.File(QStringLiteral("locked.book"))).absoluteFilePath();
+        WriteBook(file, {"e4"});
+        Shell shell;
+        QVERIFY(shell.frame.OpenFile(file));
+        AddLine(shell.doc, {"e4", "e5"});
+
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool held = false, release = false, released = false;
+        std::thread other([&] {
+            FileLock lock;
+            std::string error;
+            if (!lock.Lock(FromQs(file).c_str(), nullptr, error)) qWarning("%s", error.c_str());
+            std::unique_lock<std::mutex> guard(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait(guard, [&] { return release; });
+            released = true; // before the lock goes with the object
+        });
+        {
+            std::unique_lock<std::mutex> guard(mutex);
+            changed.wait(guard, [&] { return held; });
+        }
+        QStringList notes;
+        connect(&shell.doc, &QuarnBibDoc::StatusMessage, this, [&](const QString& text) {
+            notes << text;
+            if (text.isEmpty()) return;
+            // The save waits for the lock now: the other writer finishes.
+            const std::lock_guard<std::mutex> guard(mutex);
+            release = true;
+            changed.notify_all();
+        });
+        QVERIFY(shell.doc.OnFileSave());
+        other.join();
+        QVERIFY(released);
+        QCOMPARE(
+            notes,
+            (QStringList{QStringLiteral("Waiting for %1: another program is changing it").arg(file),
+                         QString()}));
+        MoveTree saved;
+        String error;
+        QVERIFY(saved.Load(FromQs(file), error));
+        QCOMPARE(saved.NodeCount(), 3);
     }
 
     void RecentFilesListTheTenLatestAndDropMissingOnes()
