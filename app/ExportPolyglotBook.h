@@ -38,6 +38,6 @@ private:
     QPushButton* m_browse;
     QLineEdit* m_depthEdit;
     QLineEdit* m_minGamesEdit;
-    QButtonGroup* m_sides;    // ids: PolyglotSides
-    QButtonGroup* m_weights;  // ids: PolyglotWeights
+    QButtonGroup* m_sides;   // ids: PolyglotSides
+    QButtonGroup* m_weights; // ids: PolyglotWeights
 };

@@ -6,9 +6,14 @@
 
 FileStamp FileStamp::Of(const QString& path)
 {
+    return Of(QFile::encodeName(path));
+}
+
+FileStamp FileStamp::Of(const QByteArray& name)
+{
     FileStamp stamp;
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return stamp;
+    if (::stat(name.constData(), &st) != 0) return stamp;
     stamp.exists = true;
     stamp.device = static_cast<std::uint64_t>(st.st_dev);
     stamp.inode = static_cast<std::uint64_t>(st.st_ino);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include <QByteArray>
 #include <QString>
 
 struct FileStamp {
@@ -18,6 +19,8 @@ struct FileStamp {
 
     // The stamp of the file at path (links followed); exists is false when there is none.
     static FileStamp Of(const QString& path);
+    // The same for a name in the file system's own bytes.
+    static FileStamp Of(const QByteArray& name);
 
     bool operator==(const FileStamp& other) const = default;
 };

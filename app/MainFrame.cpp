@@ -373,6 +373,12 @@ void MainFrame::UpdateRecentFiles()
     }
 }
 
+bool MainFrame::OpenFileNamed(const QByteArray& fileName)
+{
+    if (!m_doc.ReadyToCloseBook()) return false;
+    return m_doc.OnOpenDocumentNamed(fileName);
+}
+
 bool MainFrame::OpenFile(const QString& fileName)
 {
     if (!m_doc.ReadyToCloseBook()) return false;

@@ -28,6 +28,9 @@ public:
     // Opens a file as Open does and records it in the recent-file list; a file of the list that
     // cannot be opened leaves the list.
     bool OpenFile(const QString& fileName);
+    // The same for a name in the file system's bytes (the command line's), which need not be
+    // UTF-8.
+    bool OpenFileNamed(const QByteArray& fileName);
 
 protected:
     // Lets the commands' shortcuts win over the key bindings of the view's text fields.

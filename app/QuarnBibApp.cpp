@@ -1,6 +1,7 @@
 #include "app/QuarnBibApp.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include "app/AppIcons.h"
 #include "app/AppMessages.h"
@@ -45,6 +46,13 @@ QuarnBibApp::~QuarnBibApp()
 
 bool QuarnBibApp::InitInstance(const QStringList& arguments, bool registerDesktop)
 {
+    QList<QByteArray> names;
+    for (const QString& argument : arguments) names << QFile::encodeName(argument);
+    return InitInstance(names, registerDesktop);
+}
+
+bool QuarnBibApp::InitInstance(const QList<QByteArray>& arguments, bool registerDesktop)
+{
     SetNames();
     PrepareIconTheme();
     QApplication::setWindowIcon(AppIcon());
@@ -59,7 +67,7 @@ bool QuarnBibApp::InitInstance(const QStringList& arguments, bool registerDeskto
         return false;
     }
     if (arguments.size() == 1) {
-        if (!m_frame->OpenFile(arguments.first())) return false;
+        if (!m_frame->OpenFileNamed(arguments.first())) return false;
     } else {
         m_doc->OnNewDocument();
     }

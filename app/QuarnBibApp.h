@@ -38,6 +38,9 @@ public:
     // start-up ends: a book named on the command line could not be opened (after its
     // message), or more than one argument was given.
     bool InitInstance(const QStringList& arguments, bool registerDesktop = true);
+    // The same for arguments in the bytes the command line gave them (a book's name need not
+    // be UTF-8).
+    bool InitInstance(const QList<QByteArray>& arguments, bool registerDesktop = true);
 
     MainFrame* Frame() const { return m_frame.get(); }
     QuarnBibDoc* Document() const { return m_doc.get(); }

@@ -1,10 +1,13 @@
 #include "app/QuarnBibDoc.h"
 
-#include <vector>
+#include <cerrno>
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QTimer>
@@ -47,38 +50,40 @@ QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent)
 void QuarnBibDoc::FileIsTheBook()
 {
     if (!m_watcher.files().isEmpty()) m_watcher.removePaths(m_watcher.files());
-    m_stamp = m_pathName.isEmpty() ? FileStamp() : FileStamp::Of(m_pathName);
+    m_stamp = m_fileName.isEmpty() ? FileStamp() : FileStamp::Of(m_fileName);
     m_declined = FileStamp();
-    if (!m_pathName.isEmpty()) (void)m_watcher.addPath(m_pathName);
+    // A name Qt's text cannot hold whole is not watched (its text names another file).
+    if (!m_fileName.isEmpty() && QFile::encodeName(m_pathName) == m_fileName)
+        (void)m_watcher.addPath(m_pathName);
 }
 
 void QuarnBibDoc::OnFileChanged()
 {
     m_changeDue = false;
-    if (m_pathName.isEmpty()) return;
+    if (m_fileName.isEmpty()) return;
     // A file renamed over the watched one ends the watch: the name is watched again.
     if (!m_watcher.files().contains(m_pathName)) (void)m_watcher.addPath(m_pathName);
-    const FileStamp now = FileStamp::Of(m_pathName);
+    const FileStamp now = FileStamp::Of(m_fileName);
     // The book's own save, a file that has gone (nothing to load), or a change offered
     // already: nothing to ask. A modified book is asked about when it is saved.
     if (now == m_stamp || !now.exists || now == m_declined || m_modified) return;
     const QString name = Title();
-    if (!AskYesNo(m_window, QStringLiteral("%1 was changed by another program. Load it again?")
-                                .arg(name))) {
+    if (!AskYesNo(m_window,
+                  QStringLiteral("%1 was changed by another program. Load it again?").arg(name))) {
         m_declined = now;
         return;
     }
-    (void)OnOpenDocument(m_pathName);
+    (void)OnOpenDocumentNamed(m_fileName);
 }
 
-bool QuarnBibDoc::MayOverwrite(const QString& path)
+bool QuarnBibDoc::MayOverwrite(const QByteArray& name)
 {
-    if (path != m_pathName || !m_stamp.exists) return true;
-    const FileStamp now = FileStamp::Of(path);
+    if (name != m_fileName || !m_stamp.exists) return true;
+    const FileStamp now = FileStamp::Of(name);
     if (!now.exists || now == m_stamp) return true;
     return AskYesNo(m_window, QStringLiteral("%1 was changed by another program since it was "
                                              "opened. Overwrite it?")
-                                  .arg(QFileInfo(path).fileName()));
+                                  .arg(Title()));
 }
 
 QuarnBibDoc::~QuarnBibDoc()
@@ -217,6 +222,7 @@ bool QuarnBibDoc::OnFileNew()
 bool QuarnBibDoc::OnNewDocument()
 {
     SwapInTree(MoveTree());
+    m_fileName.clear();
     m_pathName.clear();
     m_modified = false;
     FileIsTheBook();
@@ -246,34 +252,46 @@ bool QuarnBibDoc::OpenDocumentFile(const QString& fileName)
 
 bool QuarnBibDoc::OnOpenDocument(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    String error;
-    if (!info.isFile() || !info.isReadable()) {
-        ShowMessage(
-            m_window,
-            QStringLiteral("Failed to open document.\n%1").arg(QDir::toNativeSeparators(fileName)));
+    return OnOpenDocumentNamed(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
+}
+
+bool QuarnBibDoc::OnOpenDocumentNamed(const QByteArray& fileName)
+{
+    QByteArray name = fileName;
+    if (!name.startsWith('/')) name = QFile::encodeName(QDir::currentPath()) + '/' + name;
+    const QString shown = QDir::toNativeSeparators(QFile::decodeName(name));
+    // Why it cannot be opened, in the system's words (and without waiting on a pipe).
+    TextFile probe;
+    String problem;
+    if (!probe.OpenRegular(String(name.constData()), problem)) {
+        ShowMessage(m_window,
+                    QStringLiteral("Failed to open document.\n%1: %2").arg(shown, Qs(problem)));
         return false;
     }
+    probe.Close();
     // Loaded beside the open book, which a failed load leaves as it was.
     MoveTree loaded;
-    if (!loaded.Load(FileNameOf(info.absoluteFilePath()), error)) {
+    String error;
+    if (!loaded.Load(String(name.constData()), error)) {
         ShowMessage(m_window, QStringLiteral("Unexpected file format.\n%1").arg(Qs(error)));
         return false;
     }
     SwapInTree(std::move(loaded));
-    m_pathName = info.absoluteFilePath();
+    m_fileName = name;
+    m_pathName = QFile::decodeName(name);
     m_modified = false;
     FileIsTheBook();
     RestartImport();
     emit TitleChanged();
-    emit DocumentFileUsed(m_pathName);
+    // The recent list keeps names as text: one that text cannot hold could not open again.
+    if (QFile::encodeName(m_pathName) == m_fileName) emit DocumentFileUsed(m_pathName);
     return true;
 }
 
 bool QuarnBibDoc::OnFileSave()
 {
-    if (m_pathName.isEmpty()) return OnFileSaveAs();
-    return OnSaveDocument(m_pathName);
+    if (m_fileName.isEmpty()) return OnFileSaveAs();
+    return SaveNamed(m_fileName);
 }
 
 bool QuarnBibDoc::OnFileSaveAs()
@@ -292,8 +310,13 @@ bool QuarnBibDoc::OnFileSaveAs()
 
 bool QuarnBibDoc::OnSaveDocument(const QString& fileName)
 {
-    const QString path = QFileInfo(fileName).absoluteFilePath();
-    const String name = FileNameOf(path);
+    return SaveNamed(QFile::encodeName(QFileInfo(fileName).absoluteFilePath()));
+}
+
+bool QuarnBibDoc::SaveNamed(const QByteArray& fileName)
+{
+    const QString path = QFile::decodeName(fileName);
+    const String name(fileName.constData());
     // The command line's lock, held for the write: no quarnbook command changes the book
     // between the look below and the rename of the new file over it.
     FileLock lock;
@@ -316,17 +339,25 @@ bool QuarnBibDoc::OnSaveDocument(const QString& fileName)
                                   .arg(path, Decode(lockError.c_str())));
         return false;
     }
-    if (!MayOverwrite(path)) return false;
+    if (!MayOverwrite(fileName)) return false;
     String error;
+    errno = 0;
     if (!m_tree.Save(name, error, ReplaceOptions{false, true})) {
-        ShowMessage(m_window, QStringLiteral("Failed to save document.\n%1").arg(Qs(error)));
+        // The model's sentence says what became of the old file; the system's reason, which
+        // the command line has on its error stream, is added from errno.
+        const int reason = errno;
+        QString text = QStringLiteral("Failed to save document.\n%1").arg(Qs(error));
+        const QString why = reason != 0 ? Decode(std::strerror(reason)) : QString();
+        if (!why.isEmpty() && !text.contains(why)) text += QStringLiteral("\n(%1)").arg(why);
+        ShowMessage(m_window, text);
         return false;
     }
+    m_fileName = fileName;
     m_pathName = path;
     m_modified = false;
     FileIsTheBook();
     emit TitleChanged();
-    emit DocumentFileUsed(m_pathName);
+    if (QFile::encodeName(m_pathName) == m_fileName) emit DocumentFileUsed(m_pathName);
     return true;
 }
 
@@ -364,10 +395,10 @@ void QuarnBibDoc::OnImportPgn()
 
 bool QuarnBibDoc::OutputIsNotTheBook(const QString& output)
 {
-    if (m_pathName.isEmpty()) return true;
+    if (m_fileName.isEmpty()) return true;
     // The command line's check and words: writing the output would destroy the book.
     const std::string refusal = SameFileRefusal("the output", FileNameOf(output).c_str(),
-                                                "the book", FileNameOf(m_pathName).c_str());
+                                                "the book", m_fileName.constData());
     if (refusal.empty()) return true;
     ShowMessage(m_window, Decode(refusal.c_str()));
     return false;
@@ -417,7 +448,7 @@ void QuarnBibDoc::OnImportPolyglotBook()
         {QStringLiteral("Polyglot Books (*.bin)"), QStringLiteral("All Files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
     QString report;
-    (void)ImportPolyglotBook(dialog.selectedFiles().first(), 0, report);  // told either way
+    (void)ImportPolyglotBook(dialog.selectedFiles().first(), 0, report); // told either way
     ShowMessage(m_window, report);
 }
 
@@ -435,7 +466,8 @@ bool QuarnBibDoc::ImportPolyglotBook(const QString& fileName, int depth, QString
     tree.Copy(m_tree);
     const PolyglotImportCounts counts = ImportPolyglot(tree, sorted, depth);
     report = Qs(PolyglotImportSummary(counts));
-    if (!damage.IsEmpty()) report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
+    if (!damage.IsEmpty())
+        report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
     if (counts.added > 0) ReplaceTree(std::move(tree));
     return true;
 }

@@ -103,9 +103,14 @@ public:
     // New without the question: a fresh tree (root only, default options), no file.
     bool OnNewDocument();
     // Loads fileName through the tree's checked loader. A file that cannot be read keeps the
-    // open book and is reported in a message box ("Failed to open document." or "Unexpected
-    // file format." with the loader's reason). Returns true when the book was replaced.
+    // open book and is reported in a message box: "Failed to open document." with the name
+    // and the reason ("Is a directory", ...) when it cannot be opened, "Unexpected file
+    // format." with the loader's reason when it is no book. Returns true when the book was
+    // replaced.
     bool OnOpenDocument(const QString& fileName);
+    // The same for a name in the file system's own bytes, which need not be UTF-8 (a name
+    // from the command line); Qt's text cannot hold every such name.
+    bool OnOpenDocumentNamed(const QByteArray& fileName);
     // Writes the book to fileName (beside it first, then renamed over it), holding the book's
     // lock as the command line does for its writes (waiting, with StatusMessage, while another
     // program holds it). When the book's own file was changed by another program since it
@@ -169,7 +174,9 @@ private:
     // document holds and the book is not modified, offers to open it again.
     void OnFileChanged();
     // "NAME was changed by another program since it was opened. Overwrite it?"
-    bool MayOverwrite(const QString& path);
+    bool MayOverwrite(const QByteArray& name);
+    // OnSaveDocument for a name in the file system's bytes.
+    bool SaveNamed(const QByteArray& fileName);
 
     MoveTree m_tree;
     QPointer<ProcessPGN> m_pImportDlg;
@@ -180,6 +187,9 @@ private:
     QFileSystemWatcher m_watcher;
     bool m_changeDue = false;
     QWidget* m_window = nullptr;
+    // The book's file: its name in the file system's bytes, and as text for the user (which
+    // may differ from the bytes where they are not UTF-8).
+    QByteArray m_fileName;
     QString m_pathName;
     bool m_modified = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -58,12 +59,14 @@ int main(int argc, char** argv)
     previousHandler = qInstallMessageHandler(FilterMessages);
     QApplication application(argc, argv);
     QuarnBibApp::SetNames();
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    // The arguments as the command line gave them (Qt has taken its own out of argv): a book's
+    // name in the file system's bytes, which need not be UTF-8.
+    QList<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) arguments << QByteArray(argv[i]);
     // --screenshot FILE.png: draws the window once into FILE.png and ends (for the README).
     QString screenshot;
-    if (arguments.size() >= 2 && arguments.first() == QLatin1String("--screenshot")) {
-        screenshot = arguments[1];
+    if (arguments.size() >= 2 && arguments.first() == "--screenshot") {
+        screenshot = QFile::decodeName(arguments[1]);
         arguments.erase(arguments.begin(), arguments.begin() + 2);
     }
     QuarnBibApp app;

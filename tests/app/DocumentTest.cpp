@@ -2,6 +2,7 @@
 // the save question, recent files, dropped files and the command line.
 
 #include <condition_variable>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -279,26 +282,75 @@ private slots:
         QVERIFY(shell.frame.OpenFile(good));
         const QString title = shell.frame.windowTitle();
 
+        // What cannot be opened says why, as the command line does (regression: a folder, a
+        // pipe and a missing file all said only "Failed to open document." and the name).
+        const QString folder =
+            QFileInfo(scratch.File(QStringLiteral("folder.book"))).absoluteFilePath();
+        QVERIFY(QDir().mkpath(folder));
+        const QString pipe =
+            QFileInfo(scratch.File(QStringLiteral("pipe.book"))).absoluteFilePath();
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString missing =
+            QFileInfo(scratch.File(QStringLiteral("missing.book"))).absoluteFilePath();
+        const QString text = scratch.File(QStringLiteral("text.book"));
+        const QString cut = scratch.File(QStringLiteral("cut.book"));
+        WriteBytes(text, "this is no book\n");
+        WriteBytes(cut, Bytes(good).left(Bytes(good).size() / 2));
         struct Case {
-            const char* name;
-            QByteArray bytes; // empty: no file at all
-            const char* message;
+            QString file;
+            QString message; // the whole message, or its start for the loader's reasons
+            bool whole;
         };
+        // clang-format off
         const Case cases[] = {
-            {"missing.book", {}, "Failed to open document."},
-            {"text.book", "this is no book\n", "Unexpected file format.\n"},
-            {"cut.book", Bytes(good).left(Bytes(good).size() / 2), "Unexpected file format.\n"},
+            {missing, "Failed to open document.\n" + missing + ": No such file or directory",          true},
+            {folder,  "Failed to open document.\n" + folder + ": Is a directory",                      true},
+            {pipe,    "Failed to open document.\n" + pipe + ": Is a FIFO (named pipe), not a regular file", true},
+            {text,    "Unexpected file format.\n",                                                      false},
+            {cut,     "Unexpected file format.\n",                                                      false},
         };
+        // clang-format on
         for (const Case& c : cases) {
-            const QString file = scratch.File(QString::fromLatin1(c.name));
-            if (!c.bytes.isEmpty()) WriteBytes(file, c.bytes);
-            auto reported = ExpectMessage(QString::fromLatin1(c.message));
-            QVERIFY(!shell.doc.OpenDocumentFile(file));
-            QVERIFY2(*reported, c.name);
+            QString told;
+            auto reported = ExpectMessage(c.whole ? c.message : c.message, &told);
+            QVERIFY(!shell.doc.OpenDocumentFile(c.file));
+            QVERIFY2(*reported, qPrintable(c.file));
+            if (c.whole) QCOMPARE(told, c.message);
             QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
             QCOMPARE(shell.frame.windowTitle(), title);
             QCOMPARE(shell.doc.PathName(), QFileInfo(good).absoluteFilePath());
         }
+    }
+
+    // Regression: a book whose name is not UTF-8 could not be opened from the command line
+    // (Qt's text of the name named another file), though quarnbook opens it; and its save
+    // went to that other name.
+    void ABookNamedInOtherBytesOpensAndSavesUnderItsName()
+    {
+        Scratch scratch;
+        const QByteArray folder =
+            QFile::encodeName(QFileInfo(scratch.File(QString())).absoluteFilePath());
+        const QByteArray name = folder + "/caf\xe9.book"; // Latin-1, not UTF-8
+        MoveTree tree;
+        AddLine(tree, {"e4", "e5"});
+        String error;
+        QVERIFY(tree.Save(String(name.constData()), error));
+        ClearSettings();
+        QuarnBibApp app;
+        QVERIFY(app.InitInstance(QList<QByteArray>{name}, false));
+        QCOMPARE(app.Document()->Tree().NodeCount(), 3);
+        AddLine(*app.Document(), {"d4"});
+        QVERIFY(app.Document()->OnFileSave());
+        MoveTree saved;
+        QVERIFY(saved.Load(String(name.constData()), error));
+        QCOMPARE(saved.NodeCount(), 4);
+        // Nothing went to another name. (Qt's folders name this file wrongly too: it is
+        // listed and removed by its bytes.)
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.toStdString()))
+            files.push_back(entry.path().filename().string());
+        QCOMPARE(files, std::vector<std::string>{"caf\xe9.book"});
+        std::filesystem::remove(name.toStdString());
     }
 
     void FailedSaveSaysSoAndKeepsTheOldFile()
@@ -311,9 +363,12 @@ private slots:
         // over it cannot.
         const QString target = scratch.File(QStringLiteral("taken.book"));
         QVERIFY(QDir().mkpath(target + QStringLiteral("/inside")));
-        auto reported = ExpectMessage(QStringLiteral("Failed to save document.\n"));
+        QString told;
+        auto reported = ExpectMessage(QStringLiteral("Failed to save document.\n"), &told);
         QVERIFY(!shell.doc.OnSaveDocument(target));
         QVERIFY(*reported);
+        // Why, in the system's words.
+        QVERIFY2(told.contains(QStringLiteral("Is a directory")), qPrintable(told));
         QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
         QVERIFY(shell.doc.IsModified());
         QCOMPARE(shell.doc.PathName(), QString());
@@ -693,7 +748,7 @@ private slots:
         }
         {
             QuarnBibApp app;
-            QVERIFY(app.InitInstance({}, false));
+            QVERIFY(app.InitInstance(QStringList(), false));
             QCOMPARE(app.Document()->Tree().NodeCount(), 1);
             QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Untitled") + Suffix);
         }
