@@ -154,6 +154,9 @@ private:
     void FlushReports();
     void OnTick();
     void ShowPace();
+    // After a run that could not read all of its input: says so in the pace line and in a
+    // message box.
+    void TellIncompleteInput();
     void EndScan(int scan);
     void CancelScan();
     void DropRun();

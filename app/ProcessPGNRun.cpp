@@ -343,6 +343,7 @@ void ProcessPGN::Deliver(int run, ImportNotification note)
         ShowPace();
         SetState(State::Ready);
         if (!m_scan) m_ticker->stop();
+        TellIncompleteInput();
         break;
     default:
         break;
@@ -365,6 +366,22 @@ void ProcessPGN::FlushReports()
     m_pendingReports.clear();
     // Who reads the newest reports keeps seeing them; who scrolled back stays where he is.
     if (atEnd) bar->setValue(bar->maximum());
+}
+
+void ProcessPGN::TellIncompleteInput()
+{
+    if (!m_filter || m_filter->InputProblems().empty()) return;
+    // A run that fell short of its input is no whole import: said where the counters stand,
+    // and once in a box, naming each file and what kept it from being read. The games read
+    // until then stay in the working tree, which OK still takes over.
+    QStringList problems;
+    for (const InputProblem& problem : m_filter->InputProblems())
+        problems << Qs(InputProblemText(problem));
+    m_form.paceLine->setText(m_form.paceLine->text() +
+                             QStringLiteral("\nInput read in part: ") + problems.first());
+    ShowMessage(this, QStringLiteral("Not all of the input could be read:\n%1\nThe games read "
+                                     "before are kept; OK takes them over.")
+                          .arg(problems.join(QLatin1Char('\n'))));
 }
 
 void ProcessPGN::ShowPace()

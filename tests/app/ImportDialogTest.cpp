@@ -791,7 +791,27 @@ private slots:
         for (const Case& c : cases) {
             Shell shell;
             ProcessPGN& dialog = shell.Import();
+            // Regression: such a run ended with only a line among the reports. At its end a
+            // box names the file and the reason, and the line below the counters says so.
+            QString told;
+            auto reported = WhenModal([&](QWidget* box) {
+                told = MessageText(box);
+                PressButton(box);
+            });
             ImportAndWait(dialog, c.list);
+            QVERIFY2(*reported, c.name);
+            const QString problem =
+                QStringLiteral("\"%1\": %2").arg(c.list.section(QLatin1Char(';'), 1), c.reason);
+            QVERIFY2(
+                told.startsWith(QStringLiteral("Not all of the input could be read:\n") + problem),
+                qPrintable(told));
+            QVERIFY2(told.endsWith(
+                         QStringLiteral("The games read before are kept; OK takes them over.")),
+                     qPrintable(told));
+            QVERIFY2(Control<QLabel>(dialog, "pace")
+                         ->text()
+                         .contains(QStringLiteral("Input read in part: ") + problem),
+                     qPrintable(Control<QLabel>(dialog, "pace")->text()));
             QVERIFY2(Counters(dialog) == (QList<int>{c.games, c.games, 0, 0}), c.name);
             const QString text = InfoText(dialog);
             QVERIFY2(text.startsWith(c.reason), qPrintable(QLatin1String(c.name) + ": " + text));
