@@ -217,6 +217,7 @@ public:
 
 private:
     friend class BookLoader;
+    friend class TreeDiff;
 
     // The check hash of a position (see PathLink::check).
     static std::uint32_t CheckHash(const Position& position);
