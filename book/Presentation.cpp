@@ -12,14 +12,6 @@ int Count(const SearchPath& path) { return path.empty() ? 0 : std::max(path[0], 
 
 int ItemNode(const SearchPath& path) { return path[static_cast<std::size_t>(Count(path))]; }
 
-// The path of the parent item (count 0: no parent).
-SearchPath ParentPath(const SearchPath& path)
-{
-    SearchPath parent(path.begin(), path.begin() + Count(path));
-    parent[0] = Count(path) - 1;
-    return parent;
-}
-
 void Append(std::string& s, std::int64_t v) { s += std::to_string(v); }
 
 // Half-moves played once the item's move is made: the root item is the start position. Every
@@ -39,6 +31,9 @@ bool Included(const MoveTree& tree, const SearchPath& path, bool byWhite)
     return true;
 }
 bool WhiteToMoveAfter(const SearchPath& path) { return PliesAfter(path) % 2 == 0; }
+// Whether White made the item's move: White is to move at its parent. Told from the count,
+// so that a deep item costs no copy of its path.
+bool MadeByWhite(const SearchPath& path) { return std::max(Count(path) - 2, 0) % 2 == 0; }
 
 // Engine score with one colour: half a point per draw, a point per win, in percent.
 void AppendScore(std::string& s, std::int32_t wins, std::int32_t draws, std::int64_t games)
@@ -76,7 +71,7 @@ bool ReplayTo(const MoveTree& tree, const SearchPath& path, Position& position)
 std::int32_t ItemWeight(const MoveTree& tree, const SearchPath& path)
 {
     if (Count(path) == 0) return 0;
-    return tree.Weight(ItemNode(path), WhiteToMoveAfter(ParentPath(path)));
+    return tree.Weight(ItemNode(path), MadeByWhite(path));
 }
 
 std::int32_t ManualWeightFor(const MoveTree& tree, const SearchPath& path, std::int32_t shown)
@@ -104,8 +99,7 @@ int ItemLikeliness(const MoveTree& tree, const SearchPath& path)
 {
     if (Count(path) == 0) return 0;
     const int parentNode = Count(path) >= 2 ? path[static_cast<std::size_t>(Count(path) - 1)] : 0;
-    return tree.Likeliness(tree.FirstChild(parentNode), ItemNode(path),
-                           WhiteToMoveAfter(ParentPath(path)));
+    return tree.Likeliness(tree.FirstChild(parentNode), ItemNode(path), MadeByWhite(path));
 }
 
 String ItemLabel(const MoveTree& tree, const SearchPath& path)
@@ -262,13 +256,13 @@ std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& par
                                      bool orderByGames)
 {
     std::vector<std::int32_t> items, keys;
-    SearchPath child(parent.begin(), parent.begin() + Count(parent) + 1);
-    child.push_back(0);
-    child[0] = Count(parent) + 1;
-    for (int n = tree.FirstChild(ItemNode(parent)); n != -1; n = tree.NextSibling(n)) {
+    // The children's likeliness as ItemLikeliness gives it, without a copy of the path for
+    // them: the parent's node and the side that moves there are all it needs.
+    const int first = tree.FirstChild(ItemNode(parent));
+    const bool white = std::max(Count(parent) - 1, 0) % 2 == 0;
+    for (int n = first; n != -1; n = tree.NextSibling(n)) {
         items.push_back(n);
-        child.back() = n;
-        keys.push_back(orderByGames ? tree.Node(n).Games() : ItemLikeliness(tree, child));
+        keys.push_back(orderByGames ? tree.Node(n).Games() : tree.Likeliness(first, n, white));
     }
     SortSiblings(items, std::move(keys));
     return items;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "chess/Move.h"
+
 namespace {
 // A path can outlive the tree it was made for (a book loaded since, an unused path): only a
 // path whose depth and node indices fit this tree is walked.
@@ -50,6 +52,27 @@ bool Step(const MoveTree& tree, SearchPath& path, bool skipSubtree)
     return false;
 }
 
+// The en-passant file of position as it matters: its epFile when the side to move can take
+// en passant there with a legal move, else -1. A FEN may name the square after every double
+// step (as most tools write it), the tree's positions keep it only where an enemy pawn stands
+// beside; neither decides whether two positions are the same.
+int UsableEpFile(const Position& position)
+{
+    const int file = position.epFile;
+    if (file < 0 || file > 7) return -1;
+    const bool white = position.whiteToMove != 0;
+    const int fromRank = white ? 4 : 3;
+    const int toRank = white ? 5 : 2;
+    const int pawn = white ? WhitePawn : BlackPawn;
+    for (const int fromFile : {file - 1, file + 1}) {
+        if (fromFile < 0 || fromFile > 7 || position.PieceAt(fromFile, fromRank) != pawn) continue;
+        // The captured field of an en-passant capture is empty: nothing stands on its square.
+        const int move = position.PackMove(fromFile, fromRank, file, toRank, 0, Empty);
+        if (position.IsLegalMove(move)) return file;
+    }
+    return -1;
+}
+
 // Depth-first search for the owner node of target below (and including) start; position
 // stands at start's parent, differences holds its CountDifferences against target, and the
 // path ends at start. On success the path ends at the found node and position stands there.
@@ -58,6 +81,7 @@ bool Step(const MoveTree& tree, SearchPath& path, bool skipSubtree)
 bool SearchFEN(const MoveTree& tree, int start, const Position& target, Position& position,
                int differences, SearchPath& path)
 {
+    const int targetEpFile = UsableEpFile(target);
     struct Frame {
         int node;
         int oldCastling, oldEpFile;
@@ -77,8 +101,10 @@ bool SearchFEN(const MoveTree& tree, int start, const Position& target, Position
             f.differences += position.DifferenceChange(n.move, target);
             position.DoMove(n.move);
         }
+        // The same position: board, side to move, castling rights and an en-passant capture
+        // that can be made (the move counters of a FEN do not count).
         if (f.differences == 0 && position.whiteToMove == target.whiteToMove &&
-            position.castling == target.castling && position.epFile == target.epFile)
+            position.castling == target.castling && UsableEpFile(position) == targetEpFile)
             return Found;
         if (position.PawnsCanReach(target)) f.nextChild = n.firstChild;
         stack.push_back(f);

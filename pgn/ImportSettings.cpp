@@ -18,6 +18,7 @@ void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings)
     filter.minGameDepth = settings.minGameDepth;
     filter.SetEngineName(settings.engineName);
     filter.Prepare(settings.fileList, settings.onlyEngineGames);
+    if (settings.hasRange) filter.OpenRange(settings.fileList, settings.range);
     filter.players = settings.players;
     filter.playerCount = static_cast<std::int32_t>(settings.players.size());
     filter.sidesRequired = settings.sidesRequired;

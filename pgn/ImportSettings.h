@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "pgn/PGNRange.h"
 
 class PGNFilter;
 class PGNParser;
@@ -33,6 +34,10 @@ struct ImportSettings {
     std::int32_t sidesRequired = 0; // 0 all games, 1 one side listed, 2 both sides listed
     // Threads that read the games (see PGNFilter::jobs); 0: one for each core.
     std::int32_t jobs = 0;
+    // Only the games of one byte range of the one file of the list (see PGNRange.h), read on
+    // one thread.
+    bool hasRange = false;
+    PGNRangeBounds range;
 };
 
 // The threads a run reads games on for the jobs setting: jobs itself, or one for each core

@@ -25,6 +25,11 @@ inline bool IsLetter(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
+// One character of a suffix annotation, which the scanner reads as a token of its own.
+inline bool IsSuffixMark(const char* token)
+{
+    return (token[0] == '!' || token[0] == '?') && token[1] == 0;
+}
 
 // Bumps a counter that only this thread writes (others only read it).
 inline void Bump(std::atomic<std::int32_t>& counter)
@@ -64,7 +69,31 @@ PGNParser::~PGNParser() = default;
 
 void PGNParser::OpenFiles(const String& fileList)
 {
+    m_range.reset();
     scanner.SetFileList(fileList);
+}
+
+void PGNParser::OpenRange(const String& fileName, const PGNRangeBounds& bounds)
+{
+    m_range = std::make_unique<PGNRangeText>(fileName, bounds);
+    (void)m_range->Open(); // a file that cannot be read is among the range's problems
+    scanner.SetTextSource(m_range.get(), fileName, m_range->EntryLine(), 1);
+    m_rangeMissed = false;
+}
+
+bool PGNParser::RangeEnds()
+{
+    if (!m_range || m_range->End() < 0) return false;
+    const std::int64_t at = scanner.failed ? -1 : scanner.TokenOffset();
+    if (at < m_range->End()) return false;
+    // The next range enters at its first game: a reading that meets no game start there
+    // has taken a game or a comment across it.
+    if (at != m_range->End()) {
+        m_rangeMissed = true;
+        m_missedLine = scanner.TokenLine();
+        m_missedColumn = scanner.TokenColumn();
+    }
+    return true;
 }
 
 void PGNParser::BeginRun()
@@ -79,10 +108,21 @@ void PGNParser::BeginRun()
 void PGNParser::Parse()
 {
     BeginRun();
+    m_rangeMissed = false;
     ReadToken();
+    bool rangeEnded = false;
     while (!scanner.failed && !stop.load(std::memory_order_acquire)) {
         if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) break;
+        if (m_range && (rangeEnded = RangeEnds())) break;
         if (ReadGame()) ReadToken();
+    }
+    if (m_range && !rangeEnded && scanner.failed && m_range->End() >= 0 &&
+        !stop.load(std::memory_order_acquire)) {
+        // The input ended (or could not be read on) before the place where the next range
+        // enters: that range's first game was read here inside another one.
+        m_rangeMissed = scanner.LastFailure() == TokenFailure::EndOfInput;
+        m_missedLine = scanner.TokenLine();
+        m_missedColumn = scanner.TokenColumn();
     }
     std::vector<InputProblem> problems;
     const bool cutShort = CollectInputProblems(problems);
@@ -122,6 +162,20 @@ void PGNParser::EndRun(std::vector<InputProblem> problems, bool cutShort)
 
 bool PGNParser::CollectInputProblems(std::vector<InputProblem>& problems)
 {
+    if (m_range) {
+        problems = m_range->Problems();
+        if (m_rangeMissed)
+            problems.push_back({m_range->FileName(),
+                                "The range cannot be read apart from the next one: no game "
+                                "starts where that one begins",
+                                m_missedLine, m_missedColumn});
+        if (stop.load(std::memory_order_acquire) || !scanner.failed) return false;
+        if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return false;
+        const char* message = InputEndMessage(scanner.LastFailure());
+        if (!message) return false;
+        problems.push_back({scanner.fileName, message, scanner.TokenLine(), scanner.TokenColumn()});
+        return true;
+    }
     problems = scanner.FileProblems();
     if (stop.load(std::memory_order_acquire) || !scanner.failed) return false;
     if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return false;
@@ -251,13 +305,29 @@ void PGNParser::ReadMoveText()
             ReadMove(token);
             // The input ended after a move: the game is dropped, neither committed nor skipped.
             if (!ReadToken()) return;
-            while (token[0] == '$') ReadToken();
-            if (token[0] == '(') SkipVariations();
+            // A suffix annotation (!, ?, !!, ??, !?, ?!), glued to the move or standing alone:
+            // the scanner hands each of its characters over as a token of its own.
+            if (IsSuffixMark(token)) {
+                ReadToken();
+                if (IsSuffixMark(token)) ReadToken();
+            }
+            // Glyphs and variations, in any order, until the next move, number or result (or
+            // a stop, which leaves a variation unread).
+            for (;;) {
+                while (token[0] == '$') ReadToken();
+                if (token[0] != '(' || Stopping()) break;
+                SkipVariations();
+            }
             continue;
         }
         if (first == '*') {
             EndGame();
             return;
+        }
+        // A glyph between moves elsewhere (after a move number, say) is passed over as well.
+        if (first == '$') {
+            ReadToken();
+            continue;
         }
         throw TextError("Unknown Text in PGN, scipped ");
     }

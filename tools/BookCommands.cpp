@@ -1,4 +1,4 @@
-// quarnbook new / info / options / add / show: the book document from the command line. The
+// quarnbook new / info / options / add: the book document from the command line. The
 // texts are the model's (book/Presentation.h), so the command line and the application say
 // the same words.
 
@@ -152,72 +152,6 @@ int RunAdd(const AddLineArguments& a)
     return 0;
 }
 
-void PrintItem(const MoveTree& tree, const SearchPath& path, int level, bool tips)
-{
-    const std::string indent(static_cast<std::size_t>(2 * level), ' ');
-    std::printf("%s%s\n", indent.c_str(), ItemLabel(tree, path).c_str());
-    if (!tips) return;
-    const std::string tip = ItemInfoTip(tree, path).c_str();
-    std::size_t start = 0;
-    while (start <= tip.size()) {
-        std::size_t end = tip.find('\n', start);
-        if (end == std::string::npos) end = tip.size();
-        std::printf("%s    %s\n", indent.c_str(), tip.substr(start, end - start).c_str());
-        start = end + 1;
-    }
-}
-
-// Prints the item of path and, depth levels deep, everything below it in display order. The
-// levels being walked are held on an explicit stack: a book can be deeper than the call stack.
-void ShowItem(const MoveTree& tree, SearchPath& path, int depth, bool byGames, bool tips)
-{
-    struct Level {
-        std::vector<int> children;
-        std::size_t next = 0;
-    };
-    std::vector<Level> open;
-    PrintItem(tree, path, 0, tips);
-    if (depth > 0) open.push_back({ChildItems(tree, path, byGames)});
-    while (!open.empty()) {
-        Level& level = open.back();
-        if (level.next == level.children.size()) {
-            open.pop_back();
-            if (!open.empty()) {
-                path.pop_back();
-                --path[0];
-            }
-            continue;
-        }
-        const int child = level.children[level.next++];
-        path.push_back(child);
-        ++path[0];
-        const int shown = static_cast<int>(open.size());
-        PrintItem(tree, path, shown, tips);
-        if (shown < depth) {
-            open.push_back({ChildItems(tree, path, byGames)});
-        } else {
-            path.pop_back();
-            --path[0];
-        }
-    }
-}
-
-struct ShowArguments {
-    std::string book;
-    int depth = 2;
-    std::string order = "games";
-    bool tips = false;
-};
-
-int RunShow(const ShowArguments& a)
-{
-    MoveTree tree;
-    if (!LoadBook("show", a.book, tree)) return 1;
-    SearchPath path{1, 0};
-    ShowItem(tree, path, a.depth, a.order == "games", a.tips);
-    return 0;
-}
-
 CommandRun SetUpNew(CLI::App& command)
 {
     auto a = std::make_shared<NewArguments>();
@@ -256,17 +190,6 @@ CommandRun SetUpAdd(CLI::App& command)
     return [a] { return RunAdd(*a); };
 }
 
-CommandRun SetUpShow(CLI::App& command)
-{
-    auto a = std::make_shared<ShowArguments>();
-    AddArgument(command, "BOOK", a->book, "the book");
-    AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX, "levels of moves shown (2)");
-    AddChoice(command, "--order", a->order, {"games", "likeliness"},
-              "the order of the moves of a position (games)");
-    command.add_flag("--tips", a->tips, "each move's tip below it");
-    return [a] { return RunShow(*a); };
-}
-
 const CommandRegistrar newCommand{
     CommandGroup::Books, "new", "BOOK [--force] [--in-place]", "write an empty book", SetUpNew,
     std::string("Writes a book holding the start position alone, with the default options.\n"
@@ -294,12 +217,5 @@ const CommandRegistrar addCommand{
                 "keep their weight. Nothing is saved if a move is not legal; the moves are\n"
                 "listed once the book is saved.\n\n") +
         InPlaceHelp + "\n\n" + BookLockHelp};
-const CommandRegistrar showCommand{
-    CommandGroup::Books, "show", "BOOK [--depth D] [--order games|likeliness] [--tips]",
-    "print the book as the tree view shows it", SetUpShow,
-    "Prints the tree as the tree view shows it expanded D moves deep: one label per\n"
-    "line, two spaces of indent per level, the moves of a position ordered by games\n"
-    "or by likeliness. --tips prints each move's tip below its label, indented four\n"
-    "more spaces."};
 
 }  // namespace

@@ -107,7 +107,9 @@ TEST(Search, FindFENFindsTheOwnerReachedFirst)
         // transposition node of the 1. Nf3 line before the owner.
         int order;
         const char* fen;
-        int expectedLine;  // 0 the 1. e4 line, 1 the 1. Nf3 line, 2 the root, -1 not found
+        // 0 the 1. e4 line, 1 the 1. Nf3 line, 2 the root, 3 1. e4 Nf6 2. e5 d5, 4 1. d4,
+        // 5 the line to 6. e4 beside a pinned pawn; -1 not found
+        int expectedLine;
     };
     const FenCase cases[] = {
         {"start position is the root", 0, Position::StartFEN, 2},
@@ -125,16 +127,34 @@ TEST(Search, FindFENFindsTheOwnerReachedFirst)
         // A refused text is searched as far as it was read: the empty one leaves the start
         // board with no castling rights, which no node holds.
         {"empty text", 0, "", -1},
+        // Regression: the en-passant file was compared as written, so the FEN most tools
+        // write after a double step (the square named whoever can take) found nothing.
+        {"double step with the square no pawn can use", 0,
+         "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq d3 0 1", 4},
+        {"double step without the square", 0,
+         "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1", 4},
+        {"the move counters do not decide", 0,
+         "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 17 40", 4},
+        // After 6. e4 the pawn on d4 stands beside it but is pinned to its king by Bb2: the
+        // capture cannot be made, with or without the square written.
+        {"a pinned pawn beside the double step, square written", 0,
+         "rnbq1bnr/ppp2ppp/4pk2/P7/3pP3/1P6/1BPP1PPP/RN1QKBNR b KQ e3 0 6", 5},
+        {"a pinned pawn beside the double step, no square", 0,
+         "rnbq1bnr/ppp2ppp/4pk2/P7/3pP3/1P6/1BPP1PPP/RN1QKBNR b KQ - 0 6", 5},
+        {"a square on another file than the double step", 0,
+         "rnbqkb1r/ppp1pppp/5n2/3pP3/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3", -1},
     };
     for (const FenCase& c : cases) {
         SCOPED_TRACE(c.name);
         MoveTree tree;
-        std::vector<std::vector<int>> lines(4);
+        std::vector<std::vector<int>> lines(6);
         if (c.order == 2) AddLine(tree, "1. Nf3");
         if (c.order == 1) lines[1] = AddLine(tree, "1. Nf3 Nc6 2. e4 e5");
         lines[0] = AddLine(tree, "1. e4 e5 2. Nf3 Nc6");
         if (c.order != 1) lines[1] = AddLine(tree, "1. Nf3 Nc6 2. e4 e5");
         lines[3] = AddLine(tree, "1. e4 Nf6 2. e5 d5");
+        lines[4] = AddLine(tree, "1. d4");
+        lines[5] = AddLine(tree, "1. b3 d5 2. Bb2 d4 3. a3 e6 4. a4 Ke7 5. a5 Kf6 6. e4");
         SearchPath path = Root();
         const bool found = tree.FindFEN(path, c.fen);
         EXPECT_EQ(found, c.expectedLine != -1);

@@ -24,8 +24,10 @@
 # Explained error reports, where our reader refuses on purpose what pgn-extract reads:
 #   Game starts from a set-up position   pgn-extract plays the game from its FEN tag; we only
 #                                        read games from the initial position
-#   Unknown Text in PGN, scipped         suffix annotations (e4!) and glyphs after a variation
-#                                        are no part of our move-text grammar
+#   Unknown Text in PGN, scipped         stray text in the move text (a "}" outside any
+#                                        comment), which pgn-extract passes over; a report of
+#                                        it at a suffix annotation or a glyph is unexplained:
+#                                        those are read
 #   closing ']' expected                 a tag value with unescaped quotes inside
 #   No Result Tag found                  what the broken tag pair leaves of its game
 # Any other report (an illegal move, say) on a game pgn-extract reads is unexplained.
@@ -79,6 +81,13 @@ compare() {
     agree=$((read_ours - onlyOurs))
     errors=$(awk '$2 == "ERROR"' "$work/ours.txt" | wc -l)
     explained=$(grep -cE "^[0-9]+ ERROR (Game starts from a set-up position|Unknown Text in PGN, scipped|closing ']' expected|No Result Tag found)" "$work/ours.txt" || true)
+    annotationRefused=0
+    if grep -qE "^[0-9]+ ERROR Unknown Text in PGN, scipped" "$work/ours.txt"; then
+        "$qb" import "$work/t.book" "$work/in.pgn" --min-game-depth 0 --jobs 1 \
+            --errors "$work/unknown.txt" > /dev/null 2>&1 || true
+        rm -f "$work/t.book"
+        grep -qE '^Text: "([!?]|[$][0-9]*)"' "$work/unknown.txt" && annotationRefused=1
+    fi
     dropped=$(awk '$2 == "DROPPED"' "$work/ours.txt" | wc -l)
     messages=$(awk '$2 == "ERROR" { $1 = ""; $2 = ""; sub(/^  /, ""); n[$0]++ }
                     END { for (m in n) printf "%d x %s; ", n[m], m }' "$work/ours.txt")
@@ -88,6 +97,10 @@ compare() {
         cp "$work/diff.txt" "$details/$tag.diff"
         grep -E '^[0-9]+ (ERROR|DROPPED)' "$work/ours.txt" > "$details/$tag.errors" || true
         cp "$work/pe.err" "$details/$tag.pgn-extract.log"
+    fi
+    if [ "$annotationRefused" -eq 1 ]; then
+        echo "  ^ an annotation was refused as unknown text"
+        unexplained=1
     fi
     result=$((onlyOurs - movesOnlyOurs))
     if [ $((onlyOurs - result)) -gt 0 ] || [ "$onlyPe" -gt $((explained + dropped + result)) ]; then

@@ -281,7 +281,7 @@ TEST(PGNFilter, SharedOpeningsSumTheirResults)
     filter.minGameDepth = 0;
     RunOn(filter, "[Result \"1-0\"] 1. e4 e5 2. Nf3 1-0\n[Result \"0-1\"] 1. e4 c5 0-1\n"
                   "[Result \"1/2-1/2\"] 1. e4 e5 1/2-1/2\n"
-                  "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 ! 1-0\n");
+                  "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 } 1-0\n");
     EXPECT_EQ(filter.errors, 1); // its moves are never added
     const MoveTree& t = filter.tree;
     const int e4 = Child(t, 0, "e2e4");

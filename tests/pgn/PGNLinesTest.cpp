@@ -20,7 +20,7 @@ std::vector<std::string> LinesOf(const std::string& text)
 TEST(PGNLines, OneLinePerStartedGame)
 {
     const std::string text = "[Result \"1-0\"]\n1. e4 e5 2. Nf3 1-0\n"
-                             "[Result \"*\"]\n1. d4 ! *\n"
+                             "[Result \"*\"]\n1. d4 } *\n"
                              "[Result \"0-1\"]\n1. e4 e5 2. Ke3 0-1\n"
                              "[Result \"1/2-1/2\"]\n1. c4 e5 2. g3 O-O-O 1/2-1/2\n"
                              "[Result \"*\"]\n*\n"

@@ -74,6 +74,7 @@ show b.book --depth=2x|quarnbook show: --depth needs a whole number of 0 or more
 show b.book --depth ''|quarnbook show: --depth needs a whole number of 0 or more, not ''
 show b.book --order size|quarnbook show: --order takes games or likeliness, not 'size'
 show b.book --tips --frob|quarnbook show: unknown option '--frob' (quarnbook show --help lists them)
+show b.book e4 --fen '8/8/8/8/8/8/8/K6k w - - 0 1'|quarnbook show: give either moves or --fen, not both
 import b.book|quarnbook import: PGN is missing (quarnbook import --help shows the usage)
 import b.book g.pgn --load-depth -1|quarnbook import: --load-depth needs a whole number from 0 to 1073741824, not '-1'
 import b.book g.pgn --min-game-depth 1001|quarnbook import: --min-game-depth needs a whole number from 0 to 1000, not '1001'
@@ -90,7 +91,7 @@ export b.book p.qcb --depth -1|quarnbook export: --depth needs a whole number of
 fen b.book p.fen --min-games many|quarnbook fen: --min-games needs a whole number of 0 or more, not 'many'
 find b.book|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
 find b.book --lost --manual|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
-probe|quarnbook probe: QCB is missing (quarnbook probe --help shows the usage)
+probe|quarnbook probe: FILE is missing (quarnbook probe --help shows the usage)
 board --size 10x10|quarnbook board: -o is missing (quarnbook board --help shows the usage)
 board -o p.png --place 1,2,3|quarnbook board: --place wants L,T,R,B, each from -16384 to 16384, not 1,2,3
 board -o p.png extra|quarnbook board: unexpected argument 'extra' (quarnbook board --help shows the usage)
@@ -111,6 +112,8 @@ show b.book --depth 1|show b.book --depth=1
 show --depth 1 b.book|show b.book --depth=1
 show b.book --depth 5 --depth 1|show b.book --depth=1
 show b.book --order likeliness --tips|show --tips --order=likeliness b.book
+show b.book 1.e4 e5 --san|show b.book e4 1...e5 --san=true
+show b.book e4 e5|show b.book --fen 'rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2'
 play --fen '8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1' Ka4|play --fen='8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1' Ka4
 legal 8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1|legal '8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1'
 lines -- -dash.pgn|lines g.pgn
@@ -148,6 +151,9 @@ done <<'CASES'
 1|find b.book --fen '8/8/8/8/8/8/8/K6k w - - 0 1'
 1|info missing.book
 1|show folder
+1|show b.book Nf3
+1|show b.book e4 Ke7
+1|show b.book --fen '8/8/8/8/8/8/8/K6k w - - 0 1'
 1|play e4 Ke7
 1|legal garbage
 1|export b.book b.book

@@ -235,7 +235,7 @@ if command -v script >/dev/null; then
   [ "${shown%$'\r'}" = 'Ab\x1b]0;X\x07c' ] || fail "players showed the terminal: $(printf %s "$shown" | od -c)"
   # File names in messages, and the names a usage error repeats, are escaped alike.
   odd="$(printf 'a\033]0;X\007b.book')"
-  for arguments in "info '$odd'" "show b.book '$odd'"; do
+  for arguments in "info '$odd'" "info b.book '$odd'"; do
     shown="$(script -qec "'$qb' $arguments" /dev/null | sed -n 1p)" || true  # the command fails
     case "$shown" in
       *'a\x1b]0;X\x07b.book'*) ;;
