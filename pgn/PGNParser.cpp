@@ -69,7 +69,12 @@ PGNParser::~PGNParser() = default;
 
 void PGNParser::OpenFiles(const String& fileList)
 {
-    scanner.SetFileList(fileList);
+    OpenFiles(SplitFileList(fileList));
+}
+
+void PGNParser::OpenFiles(const std::vector<String>& files)
+{
+    scanner.SetFiles(files);
 }
 
 void PGNParser::BeginRun()
@@ -77,6 +82,8 @@ void PGNParser::BeginRun()
     games.store(0, std::memory_order_relaxed);
     errors.store(0, std::memory_order_relaxed);
     skipped.store(0, std::memory_order_relaxed);
+    filtered.store(0, std::memory_order_relaxed);
+    undated.store(0, std::memory_order_relaxed);
     m_problems.clear();
     m_incomplete.store(false, std::memory_order_release);
 }

@@ -161,7 +161,7 @@ struct SettingsCase {
     const char* engine;
     bool onlyEngines;
     std::vector<String> players;
-    std::int32_t sides;
+    Sides sides;
 
     ImportSettings Settings() const
     {
@@ -172,7 +172,7 @@ struct SettingsCase {
         settings.engineName = engine;
         settings.onlyEngineGames = onlyEngines;
         settings.players = players;
-        settings.sidesRequired = sides;
+        settings.sides = sides;
         return settings;
     }
 };
@@ -180,13 +180,14 @@ struct SettingsCase {
 inline const std::vector<SettingsCase>& SettingsCases()
 {
     static const std::vector<SettingsCase> cases = {
-        {"defaults", 40, 40, 0, "Quarn", false, {}, 0},
-        {"whole games, short ones kept", 0, 0, 0, "Quarn", false, {}, 0},
-        {"a few plies, only engine games", 3, 0, 0, "Quarn", true, {}, 0},
-        {"players on both sides", 10, 5, 0, "Quarn", false, {"Anna", "Bob, B", "Dora"}, 2},
-        {"one listed side, every game the engine's", 0, 0, 0, "", false, {"Carl, C"}, 1},
-        {"game limit", 0, 0, 37, "Quarn", false, {}, 0},
-        {"game limit of one", 5, 0, 1, "Quarn", false, {}, 0},
+        {"defaults", 40, 40, 0, "Quarn", false, {}, Sides::All},
+        {"whole games, short ones kept", 0, 0, 0, "Quarn", false, {}, Sides::All},
+        {"a few plies, only engine games", 3, 0, 0, "Quarn", true, {}, Sides::All},
+        {"players on both sides", 10, 5, 0, "Quarn", false, {"Anna", "Bob, B", "Dora"},
+         Sides::Both},
+        {"one listed side, every game the engine's", 0, 0, 0, "", false, {"Carl, C"}, Sides::One},
+        {"game limit", 0, 0, 37, "Quarn", false, {}, Sides::All},
+        {"game limit of one", 5, 0, 1, "Quarn", false, {}, Sides::All},
     };
     return cases;
 }

@@ -50,7 +50,7 @@ std::string ReadAll(const std::string& path)
 void Import(ImportSettings settings, const std::string& files, MoveTree& tree)
 {
     PGNFilter filter;
-    settings.fileList = files.c_str();
+    settings.files = SplitFileList(files.c_str());
     settings.jobs = 1;
     ApplyImportSettings(filter, settings);
     filter.Run();
