@@ -81,6 +81,9 @@ TEST(ImportMerge, BooksOfConsecutivePartsMergeIntoTheBookOfTheWhole)
     for (const SettingsCase& c : SettingsCases()) {
         // A game limit counts the games of the whole list, not of each part.
         if (c.gameLimit != 0) continue;
+        // Duplicates are told apart within one run: a game of one part repeated in another
+        // is taken by both.
+        if (c.Settings().noDuplicates) continue;
         MoveTree expected;
         Import(c.Settings(), whole, expected);
         const std::string expectedBytes = BytesOf(expected);

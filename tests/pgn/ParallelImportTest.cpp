@@ -85,7 +85,8 @@ struct RunResult {
 void PrintTo(const RunResult& r, std::ostream* os)
 {
     *os << "games " << r.counts.games << " errors " << r.counts.errors << " skipped "
-        << r.counts.skipped << ", book of " << r.book.size() << " bytes, " << r.notes.size()
+        << r.counts.skipped << " filtered " << r.counts.filtered << " undated "
+        << r.counts.undated << ", book of " << r.book.size() << " bytes, " << r.notes.size()
         << " notifications, problems:";
     for (const std::string& p : r.problems) *os << " [" << p << "]";
     *os << (r.incomplete ? " incomplete" : "") << ", tags " << r.tags;
@@ -243,6 +244,16 @@ TEST(ParallelImport, GeneratedGamesMakeABookWithErrorsAndProblemsToCompare)
     EXPECT_GE(std::count_if(alone.notes.begin(), alone.notes.end(),
                             [](const std::string& n) { return n.rfind("progress", 0) == 0; }),
               5);
+    // Each of the further filters leaves out some of the games and takes others.
+    for (const SettingsCase& c : SettingsCases()) {
+        if (!c.more) continue;
+        SCOPED_TRACE(c.name);
+        ImportSettings filtered = c.Settings();
+        filtered.files = settings.files;
+        const ImportCounts counts = Import(filtered, {1, 0, true}).counts;
+        EXPECT_GT(counts.filtered, 0);
+        EXPECT_GT(counts.successful - counts.skipped - counts.filtered, 0);
+    }
 }
 
 // Input that cannot be read to its end, with and without a game limit that ends the run first:
