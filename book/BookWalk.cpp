@@ -14,7 +14,7 @@ public:
 
     // The lists being walked are held on an explicit stack: a book can be deeper than the
     // call stack allows.
-    void Run(int depth, IBookWalker& walker)
+    void Run(int first, bool white, int depth, IBookWalker& walker)
     {
         struct Frame {
             int node;  // the next node of the list to walk, -1 when the list is done
@@ -22,8 +22,7 @@ public:
             std::int32_t max;
             int depth;
         };
-        const int first = m_tree.FirstChild(0);
-        std::vector<Frame> stack{{Next(first, true), true, Max(first, true), depth}};
+        std::vector<Frame> stack{{Next(first, white), white, Max(first, white), depth}};
         while (!stack.empty()) {
             Frame& top = stack.back();
             if (top.node == -1) {
@@ -74,5 +73,11 @@ private:
 
 void WalkBook(const MoveTree& tree, WalkedMoves which, int depth, IBookWalker& walker)
 {
-    Walk(tree, which).Run(depth == 0 ? 2147483647 : depth, walker);
+    WalkList(tree, which, tree.FirstChild(0), true, depth == 0 ? 2147483647 : depth, walker);
+}
+
+void WalkList(const MoveTree& tree, WalkedMoves which, int first, bool white, int depth,
+              IBookWalker& walker)
+{
+    Walk(tree, which).Run(first, white, depth, walker);
 }

@@ -40,3 +40,10 @@ public:
 };
 
 void WalkBook(const MoveTree& tree, WalkedMoves which, int depth, IBookWalker& walker);
+
+// The same walk from one list on: the list starting at node first, whose moves the side white
+// plays, with depth the number of reply levels still allowed below it (0: the list's own moves
+// only). WalkBook is WalkList of the root's first child for White. Walks of separate lists
+// that no walk below the other reaches may run at the same time.
+void WalkList(const MoveTree& tree, WalkedMoves which, int first, bool white, int depth,
+              IBookWalker& walker);

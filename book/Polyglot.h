@@ -132,3 +132,15 @@ struct PolyglotImportCounts {
 // sorted by key (stably, when the file was not).
 PolyglotImportCounts ImportPolyglot(MoveTree& tree, const std::vector<PolyglotEntry>& sorted,
                                     int depth);
+
+// Reads fileName and imports it with ImportPolyglot. A file cut short gives its whole
+// entries; one whose keys are out of order is read in key order. damage receives what was
+// wrong with the file (PolyglotDamage; empty when nothing was). Returns false with error
+// set, and the tree unchanged, when the file cannot be read.
+[[nodiscard]] bool ImportPolyglotFile(MoveTree& tree, const String& fileName, int depth,
+                                      PolyglotImportCounts& counts, String& damage, String& error);
+
+// What an import did, in words: "12 moves added, 3 already in the book" and, when entries
+// were left out, "; left out: 2 entries whose moves are not legal in their positions, 5
+// entries of positions not reached from the start".
+String PolyglotImportSummary(const PolyglotImportCounts& counts);

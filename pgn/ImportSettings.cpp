@@ -15,6 +15,9 @@ void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings)
     filter.settings = settings;
     filter.gameLimit = settings.gameLimit;
     filter.Prepare(settings.files, settings.onlyEngineGames);
+    // A range is of the one file of the list.
+    if (settings.hasRange && !settings.files.empty())
+        filter.OpenRange(settings.files.front(), settings.range);
     filter.jobs = JobsFor(settings.jobs);
     filter.stop.store(false, std::memory_order_release);
 }

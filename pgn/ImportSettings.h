@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "pgn/PGNRange.h"
 
 class PGNFilter;
 class PGNParser;
@@ -109,6 +110,10 @@ struct ImportSettings {
 
     // Threads that read the games (see PGNFilter::jobs); 0: one for each core.
     std::int32_t jobs = 0;
+    // Only the games of one byte range of the one file of the list (see PGNRange.h), read on
+    // one thread.
+    bool hasRange = false;
+    PGNRangeBounds range;
 
     // True when any of the further filters is set.
     bool FiltersMore() const;

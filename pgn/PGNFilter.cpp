@@ -42,15 +42,16 @@ void PGNFilter::Run()
     // memory, say) ends the run with a report and the usual ImportFinished.
     const char* failure = nullptr;
     try {
-        if (jobs > 1) {
+        if (jobs > 1 && !ReadsRange()) {
             // With threads to spare, the memory of new nodes is made ready on one of them.
             MoveTree::BlocksAhead ahead(tree);
             ParallelImport(*this).Run();
         } else {
-            // Game after game on this thread; compressed files are decoded on one of their
-            // own meanwhile.
+            // Game after game on this thread (a range of a file, too); compressed files are
+            // decoded on one of their own meanwhile.
             std::unique_ptr<DecodeAhead> decoding;
-            if (decoders >= 0) decoding = DecodeAhead::ForScanner(scanner, DecodeLimits());
+            if (decoders >= 0 && !ReadsRange())
+                decoding = DecodeAhead::ForScanner(scanner, DecodeLimits());
             Parse();
         }
     } catch (const std::bad_alloc&) {

@@ -74,7 +74,31 @@ void PGNParser::OpenFiles(const String& fileList)
 
 void PGNParser::OpenFiles(const std::vector<String>& files)
 {
+    m_range.reset();
     scanner.SetFiles(files);
+}
+
+void PGNParser::OpenRange(const String& fileName, const PGNRangeBounds& bounds)
+{
+    m_range = std::make_unique<PGNRangeText>(fileName, bounds);
+    (void)m_range->Open(); // a file that cannot be read is among the range's problems
+    scanner.SetTextSource(m_range.get(), fileName, m_range->EntryLine(), 1);
+    m_rangeMissed = false;
+}
+
+bool PGNParser::RangeEnds()
+{
+    if (!m_range || m_range->End() < 0) return false;
+    const std::int64_t at = scanner.failed ? -1 : scanner.TokenOffset();
+    if (at < m_range->End()) return false;
+    // The next range enters at its first game: a reading that meets no game start there
+    // has taken a game or a comment across it.
+    if (at != m_range->End()) {
+        m_rangeMissed = true;
+        m_missedLine = scanner.TokenLine();
+        m_missedColumn = scanner.TokenColumn();
+    }
+    return true;
 }
 
 void PGNParser::BeginRun()
@@ -91,10 +115,30 @@ void PGNParser::BeginRun()
 void PGNParser::Parse()
 {
     BeginRun();
+    m_rangeMissed = false;
     ReadToken();
+    bool rangeEnded = false;
+    // The input ended where the first token of a game was to be read: between games.
+    bool endedBetweenGames = scanner.failed;
     while (!scanner.failed && !stop.load(std::memory_order_acquire)) {
         if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) break;
-        if (ReadGame()) ReadToken();
+        if (m_range && (rangeEnded = RangeEnds())) break;
+        const bool ended = ReadGame();
+        const bool cutInGame = scanner.failed; // a zero byte lets reading go on after it
+        if (ended) {
+            ReadToken();
+            endedBetweenGames = scanner.failed && !cutInGame;
+        }
+    }
+    if (m_range && !rangeEnded && scanner.failed && m_range->End() >= 0 &&
+        !stop.load(std::memory_order_acquire) &&
+        !(m_range->EndsWithText() && endedBetweenGames)) {
+        // The input ended (or could not be read on) before the place where the next range
+        // enters, or inside a game where the next file begins: the next one's first game was
+        // read here inside another one.
+        m_rangeMissed = scanner.LastFailure() == TokenFailure::EndOfInput;
+        m_missedLine = scanner.TokenLine();
+        m_missedColumn = scanner.TokenColumn();
     }
     std::vector<InputProblem> problems;
     const bool cutShort = CollectInputProblems(problems);
@@ -134,6 +178,20 @@ void PGNParser::EndRun(std::vector<InputProblem> problems, bool cutShort)
 
 bool PGNParser::CollectInputProblems(std::vector<InputProblem>& problems)
 {
+    if (m_range) {
+        problems = m_range->Problems();
+        if (m_rangeMissed)
+            problems.push_back({m_range->FileName(),
+                                "The range cannot be read apart from the next one: no game "
+                                "starts where that one begins",
+                                m_missedLine, m_missedColumn});
+        if (stop.load(std::memory_order_acquire) || !scanner.failed) return false;
+        if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return false;
+        const char* message = InputEndMessage(scanner.LastFailure());
+        if (!message) return false;
+        problems.push_back({scanner.fileName, message, scanner.TokenLine(), scanner.TokenColumn()});
+        return true;
+    }
     problems = scanner.FileProblems();
     if (stop.load(std::memory_order_acquire) || !scanner.failed) return false;
     if (gameLimit != 0 && games.load(std::memory_order_relaxed) >= gameLimit) return false;

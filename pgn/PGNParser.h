@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "book/NodeKey.h"
 #include "chess/Position.h"
 #include "core/String.h"
 #include "pgn/GrowingArray.h"
+#include "pgn/PGNRange.h"
 #include "pgn/PGNScanner.h"
 
 // Reads games from its scanner: the tag section of each game, then the main line of its move
@@ -49,6 +51,12 @@ public:
     // in a list of names.
     virtual void OpenFiles(const String& fileList);
     virtual void OpenFiles(const std::vector<String>& files);
+    // Reads the games of one byte range of one file instead (see PGNRange.h): the next run
+    // takes exactly the games whose first token lies in the range when the whole file is
+    // read. A range that cannot be read apart from the next one is an input problem of the
+    // run. OpenFiles reads whole files again.
+    void OpenRange(const String& fileName, const PGNRangeBounds& bounds);
+    bool ReadsRange() const { return m_range != nullptr; }
     // Reads all games; returns when the input is exhausted, gameLimit games were started or
     // stop is set.
     virtual void Parse();
@@ -88,7 +96,10 @@ public:
     }
     // Bytes of the input taken so far in this run (compressed bytes for compressed files),
     // for a progress display; may be read from another thread at any time.
-    virtual std::int64_t BytesRead() const { return scanner.BytesRead(); }
+    virtual std::int64_t BytesRead() const
+    {
+        return m_range ? m_range->BytesRead() : scanner.BytesRead();
+    }
     // Called at the end of the run, before EndParse, with the report of each input problem,
     // laid out as an error report. Not counted in errors: it belongs to no game. Does nothing
     // here.
@@ -143,6 +154,14 @@ protected:
 private:
     // The current game has a FEN tag that sets up another position than the initial one.
     bool m_setUp = false;
+    // The range read instead of whole files, and whether the run stopped where the next
+    // range enters (or found no game start there: then where it noticed).
+    std::unique_ptr<PGNRangeText> m_range;
+    bool m_rangeMissed = false;
+    std::int32_t m_missedLine = 0;
+    std::int32_t m_missedColumn = 0;
+    // True at the top of the game loop when the range's games have all been read.
+    bool RangeEnds();
     // The input problems of a run that has read its input itself; true when the run was cut
     // short by a token.
     bool CollectInputProblems(std::vector<InputProblem>& problems);

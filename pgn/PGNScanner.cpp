@@ -73,8 +73,11 @@ void PGNScanner::AddProblem(const String& name, const String& message)
 
 void PGNScanner::CheckRestOfFile()
 {
-    if (!file || m_textEnded || file->Damaged()) return;
-    file->CheckRest();
+    if (!file || m_textEnded) return;
+    // The read that handed out the text the run ended in may have met the damage already;
+    // it is told when the stream stops, which the scanner never saw: it is told here, as
+    // reading the rest would have told it (and as the parallel import, reading ahead, does).
+    if (!file->Damaged()) file->CheckRest();
     if (file->Damaged()) AddProblem(fileName, file->Failure());
 }
 

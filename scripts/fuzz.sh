@@ -5,7 +5,8 @@
 #   book  a book document: load, add a line, save, load again, export, read the export back
 #   qcb   the compressed-book reader
 #   fen   the FEN reader and the move rules on the positions it accepts
-#   scripts/fuzz.sh [SECONDS [TARGET...]]   (default 60 seconds for each of all four)
+#   polyglot  a Polyglot book: read, imported into a tree, written back
+#   scripts/fuzz.sh [SECONDS [TARGET...]]   (default 60 seconds for each of all five)
 # Any crash, hang (-timeout), leak or memory blow-up (-rss_limit_mb) fails the script and
 # leaves the input that caused it in build-fuzz/findings/<target>/.
 set -euo pipefail
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(pgn book qcb fen)
+[ ${#targets[@]} -gt 0 ] || targets=(pgn book qcb fen polyglot)
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

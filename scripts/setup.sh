@@ -12,6 +12,7 @@ packages=(
   stockfish pgn-extract polyglot
   qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth adwaita-icon-theme
   scid time  # peers and the timer of the import benchmark
+  python3-distributed  # dist/quarnbook-dask: the build on a Dask cluster
 )
 
 missing=()

@@ -1,13 +1,18 @@
-// quarnbook export, fen, find and probe: the book's outputs and searches.
+// quarnbook export, fen, find and probe: the book's outputs and searches. probe reads Polyglot
+// books too.
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "book/BookFormat.h"
 #include "book/CompressedBook.h"
 #include "book/MoveTree.h"
+#include "book/Polyglot.h"
+#include "book/PolyglotKey.h"
 #include "book/Presentation.h"
 #include "book/QcbReader.h"
 #include "chess/Move.h"
@@ -114,12 +119,63 @@ int RunFind(const FindArguments& a)
 struct ProbeArguments {
     std::string qcb;
     std::vector<std::string> moves;
+    std::string format;  // "qcb", "bin" or empty: told by the content
 };
+
+// A move code of a Polyglot book as squares: e1h1, e7e8q.
+std::string PolyglotCodeText(std::uint16_t code)
+{
+    std::string text{FileLetter((code >> 6) & 7), RankDigit((code >> 9) & 7), FileLetter(code & 7),
+                     RankDigit((code >> 3) & 7)};
+    const int promotion = (code >> 12) & 7;
+    if (promotion != 0) text += promotion <= 4 ? "nbrq"[promotion - 1] : '?';
+    return text;
+}
+
+int ProbePolyglot(const ProbeArguments& a)
+{
+    PolyglotFile book;
+    String error;
+    if (!ReadPolyglot(a.qcb.c_str(), book, error)) return Fail("probe", a.qcb + ": " + error.c_str());
+    const String damage = PolyglotDamage(book);
+    if (!damage.IsEmpty())
+        return Fail("probe", a.qcb + ": not a sound Polyglot book: " + damage.c_str());
+    // A Polyglot book knows positions, not lines: any moves lead to a position to look up.
+    Position position;
+    for (const std::string& san : a.moves) {
+        try {
+            position.DoMove(position.ReadSAN(san.c_str()));
+        } catch (const TextError& e) {
+            return Fail("probe", san + ": " + e.text);
+        }
+    }
+    const std::uint64_t key = PolyglotKey(position);
+    const PolyglotRange range = FindPolyglotKey(book.entries, key);
+    std::printf("Entries: %zu\nKey: %016llx\n", book.entries.size(),
+                static_cast<unsigned long long>(key));
+    long long sum = 0;
+    for (std::size_t i = range.first; i < range.last; ++i) sum += book.entries[i].weight;
+    for (std::size_t i = range.first; i < range.last; ++i) {
+        const PolyglotEntry& entry = book.entries[i];
+        const int move = DecodePolyglotMove(position, entry.move);
+        const std::string text = move != NoMove ? MoveText(move).c_str() : PolyglotCodeText(entry.move);
+        std::printf("%s weight %u %lld%%%s\n", text.c_str(), entry.weight,
+                    sum == 0 ? 0 : entry.weight * 100LL / sum,
+                    move != NoMove ? "" : " (not a legal move here)");
+    }
+    return 0;
+}
 
 int RunProbe(const ProbeArguments& a)
 {
-    QcbBook book;
+    BookFormat format = a.format == "qcb" ? BookFormat::Qcb : BookFormat::Polyglot;
     String error;
+    // Without --format the content tells.
+    if (a.format.empty() && !DetectBookFormat(a.qcb.c_str(), format, error))
+        return Fail("probe", a.qcb + ": " + error.c_str());
+    if (format == BookFormat::Polyglot) return ProbePolyglot(a);
+
+    QcbBook book;
     if (!ReadQcb(a.qcb.c_str(), book, error))
         return Fail("probe", a.qcb + ": " + error.c_str());
     for (const String& note : book.notes)
@@ -201,8 +257,9 @@ CommandRun SetUpFind(CLI::App& command)
 CommandRun SetUpProbe(CLI::App& command)
 {
     auto a = std::make_shared<ProbeArguments>();
-    AddArgument(command, "QCB", a->qcb, "the compressed book");
+    AddArgument(command, "FILE", a->qcb, "the compressed book or Polyglot book");
     AddArguments(command, "SAN", a->moves, "moves from the start position");
+    AddChoice(command, "--format", a->format, {"qcb", "bin"}, "the file's format (its content)");
     return [a] { return RunProbe(*a); };
 }
 
@@ -222,9 +279,12 @@ const CommandRegistrar findCommand{
     "Prints each match as its moves from the start (an empty line for the start\n"
     "position). Exit status 1 when nothing matches."};
 const CommandRegistrar probeCommand{
-    CommandGroup::Output, "probe", "QCB [SAN...]", "read a compressed book back and show its moves",
-    SetUpProbe,
+    CommandGroup::Output, "probe", "FILE [SAN...] [--format qcb|bin]",
+    "show the moves of a compressed book or a Polyglot book", SetUpProbe,
     "Shows the header of a compressed book, its record count and the moves it\n"
     "offers after the given moves (default: the start position), each with its\n"
-    "level and the share that level has among the others."};
+    "level and the share that level has among the others. For a Polyglot book\n"
+    "(told by the content, or by --format): its entry count, the key of the\n"
+    "position and its moves, each with its weight and share. A damaged or\n"
+    "unsorted Polyglot book is refused with the reason."};
 }  // namespace

@@ -124,7 +124,47 @@ struct ImportOptions {
     bool onlyEngineGames = false;
     bool inPlace = false;
     bool quiet = false;
+    std::string range; // --range START:END, as given
 };
+
+const char* const RangeHelp =
+    "--range START:END reads the one PGN file's games whose first token lies in bytes\n"
+    "START to END (END left out: to the end) of its text as the import reads it (CR\n"
+    "LF counting as one byte; a compressed file decompressed), on one thread: ranges\n"
+    "that meet end to end read every game of the file once, as the whole file reads\n"
+    "it. A range whose end lies inside a game or comment that runs on far past it,\n"
+    "holding lines that look like game starts, cannot be read on its own: the import\n"
+    "then fails, and the range is to be joined with the next one.";
+
+// Reads --range START:END (END may be left out: to the end of the file) for command.
+// Returns 0, or the exit status after reporting.
+int ReadRange(const char* command, const std::string& text, const std::vector<std::string>& pgns,
+              PGNRangeBounds& bounds)
+{
+    const std::size_t colon = text.find(':');
+    auto number = [](const std::string& digits, std::int64_t& value) {
+        if (digits.empty() || digits.size() > 18 ||
+            digits.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = std::stoll(digits);
+        return true;
+    };
+    std::int64_t start = 0;
+    std::int64_t end = -1;
+    if (colon == std::string::npos || !number(text.substr(0, colon), start) ||
+        (colon + 1 < text.size() && !number(text.substr(colon + 1), end)))
+        return Fail(command, "--range needs START:END, byte offsets (END may be left out), not '" +
+                                 text + "'",
+                    ExitUsage);
+    if (end >= 0 && end <= start)
+        return Fail(command, "--range " + text + ": END must lie after START", ExitUsage);
+    if (pgns.size() != 1)
+        return Fail(command, "--range reads one PGN file, not " + std::to_string(pgns.size()),
+                    ExitUsage);
+    bounds.start = start;
+    bounds.end = end;
+    return 0;
+}
 
 const char* const ImportDetails =
     "Adds the games of the PGN files (plain, or compressed by gzip, bzip2, xz or\n"
@@ -323,6 +363,10 @@ int RunImport(ImportOptions& o)
 {
     const char* cmd = "import";
     if (int status = CompleteImportSettings(o)) return status;
+    if (!o.range.empty()) {
+        if (int status = ReadRange(cmd, o.range, o.pgns, o.settings.range)) return status;
+        o.settings.hasRange = true;
+    }
 
     int status = 0;
     if (!BuildFileList(cmd, o.pgns, o.settings.files, status)) return status;
@@ -454,9 +498,18 @@ int RunPlayers(const std::vector<std::string>& args)
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
 }
 
-int RunLines(const std::vector<std::string>& args)
+struct LinesArguments {
+    std::vector<std::string> pgns;
+    std::string range;
+};
+
+int RunLines(const LinesArguments& a)
 {
     const char* cmd = "lines";
+    const std::vector<std::string>& args = a.pgns;
+    PGNRangeBounds bounds;
+    if (!a.range.empty())
+        if (int status = ReadRange(cmd, a.range, args, bounds)) return status;
     std::vector<String> fileList;
     int status = 0;
     if (!BuildFileList(cmd, args, fileList, status)) return status;
@@ -466,7 +519,10 @@ int RunLines(const std::vector<std::string>& args)
         std::fwrite(shown.data(), 1, shown.size(), stdout);
         std::fputc('\n', stdout);
     };
-    lister.OpenFiles(fileList);
+    if (a.range.empty())
+        lister.OpenFiles(fileList);
+    else
+        lister.OpenRange(fileList.front(), bounds); // a range is of one file
     lister.Parse();
     const bool incomplete = ReportInputProblems(cmd, lister);
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
@@ -513,6 +569,8 @@ CommandRun SetUpImport(CLI::App& command)
     AddValue(command, "--errors", "FILE", o->errorsFile, "write the error reports to FILE, not stderr");
     AddNumber(command, "--jobs", "N", s.jobs, 0, 1024,
               "read the games on N threads; 0: one a core (0)");
+    AddValue(command, "--range", "START:END", o->range,
+             "only the games starting in these bytes of the file");
     command.add_flag("--in-place", o->inPlace, "write the book itself if need be");
     AddQuiet(command, o->quiet);
     return [o] { return RunImport(*o); };
@@ -527,15 +585,17 @@ CommandRun SetUpPlayers(CLI::App& command)
 
 CommandRun SetUpLines(CLI::App& command)
 {
-    auto pgns = std::make_shared<std::vector<std::string>>();
-    AddArguments(command, "PGN", *pgns, "the game files; -: standard input", true);
-    return [pgns] { return RunLines(*pgns); };
+    auto a = std::make_shared<LinesArguments>();
+    AddArguments(command, "PGN", a->pgns, "the game files; -: standard input", true);
+    AddValue(command, "--range", "START:END", a->range,
+             "only the games starting in these bytes of the file");
+    return [a] { return RunLines(*a); };
 }
 
 const CommandRegistrar importCommand{CommandGroup::Import, "import", "BOOK PGN... [options]",
                                      "import PGN games into a book", SetUpImport,
-                                     std::string(ImportDetails) + "\n\n" + InPlaceHelp +
-                                         "\n\n" + BookLockHelp};
+                                     std::string(ImportDetails) + "\n\n" + RangeHelp +
+                                         "\n\n" + InPlaceHelp + "\n\n" + BookLockHelp};
 const CommandRegistrar playersCommand{
     CommandGroup::Import, "players", "PGN...", "list the players of PGN files", SetUpPlayers,
     "Lists every player name of the PGN files once (case is ignored), in the form\n"
@@ -546,6 +606,7 @@ const CommandRegistrar linesCommand{
     "For every game started, one line: its number (from 1), then the result code\n"
     "(0 1-0, 1 1/2-1/2, 2 0-1, 3 other) and the main line as e2e4 e7e5 ..., or ERROR\n"
     "and the first line of its error report, or DROPPED when the input ended inside\n"
-    "its moves."};
+    "its moves. --range START:END lists the games of those bytes alone, as the\n"
+    "import reads them."};
 
 } // namespace

@@ -2,6 +2,7 @@
 // commands set up (tools/Command.h), turns CLI11's complaints into one form of message and
 // runs the command chosen.
 
+#include <algorithm>
 #include <cstdio>
 #include <cctype>
 #include <cerrno>
@@ -83,14 +84,16 @@ std::string MainHelp()
            "       quarnbook COMMAND --help    the arguments of one command\n"
            "       quarnbook --version         the version of quarnbook\n\n"
            "Builds the opening book of the chess engine Quarn from PGN games, and writes the\n"
-           "engine's compressed book and FEN lists from it.\n";
+           "engine's compressed book, FEN lists and Polyglot books from it.\n";
+    std::size_t width = 0;  // the summaries start in one column, after the longest name
+    for (const CommandInfo& c : Commands()) width = std::max(width, std::strlen(c.name) + 1);
     for (const CommandGroup group :
          {CommandGroup::Chess, CommandGroup::Books, CommandGroup::Import, CommandGroup::Output}) {
         out << "\n" << GroupTitle(group) << ":\n";
         for (const CommandInfo& c : Commands()) {
             if (c.group != group) continue;
             const std::string name = c.name;
-            out << "  " << name << std::string(name.size() < 8 ? 8 - name.size() : 1, ' ')
+            out << "  " << name << std::string(width - name.size(), ' ')
                 << c.summary << "\n";
         }
     }

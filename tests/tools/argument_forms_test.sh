@@ -91,7 +91,7 @@ export b.book p.qcb --depth -1|quarnbook export: --depth needs a whole number of
 fen b.book p.fen --min-games many|quarnbook fen: --min-games needs a whole number of 0 or more, not 'many'
 find b.book|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
 find b.book --lost --manual|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
-probe|quarnbook probe: QCB is missing (quarnbook probe --help shows the usage)
+probe|quarnbook probe: FILE is missing (quarnbook probe --help shows the usage)
 board --size 10x10|quarnbook board: -o is missing (quarnbook board --help shows the usage)
 board -o p.png --place 1,2,3|quarnbook board: --place wants L,T,R,B, each from -16384 to 16384, not 1,2,3
 board -o p.png extra|quarnbook board: unexpected argument 'extra' (quarnbook board --help shows the usage)
