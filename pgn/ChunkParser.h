@@ -19,8 +19,8 @@
 // Where a scanner stands: the offset of the next character, with its line and column.
 struct Place {
     std::int64_t offset = 0;
-    std::int32_t line = 1;
-    std::int32_t column = 1;
+    std::int64_t line = 1;
+    std::int64_t column = 1;
 };
 
 // Committed: taken by every filter read on the game's own (duplicates are told apart in the
@@ -34,8 +34,8 @@ struct GameRecord {
     // The furthest offset the scanner had looked at once that token was read: what a run
     // that ends before this game has read of the input.
     std::int64_t readTo = 0;
-    std::int32_t line = 1; // of the first token
-    std::int32_t column = 1;
+    std::int64_t line = 1; // of the first token
+    std::int64_t column = 1;
     Outcome outcome = Outcome::Dropped;
     std::int32_t result = PGNParser::ResultNone;
     bool engineInGame = false;
@@ -73,8 +73,8 @@ struct ChunkResult {
     Place resume;                              // Open
     std::int64_t endReadTo = 0;                // Ended, Stopped: what was read of the input
     TokenFailure failure = TokenFailure::None; // Ended: why the token could not be read
-    std::int32_t failLine = 0;                 // Ended: where that token began
-    std::int32_t failColumn = 0;
+    std::int64_t failLine = 0;                 // Ended: where that token began
+    std::int64_t failColumn = 0;
     std::string failToken; // Ended: what was read of it
     String failFile;       // Ended: the file the scanner stood in
     int failFileNumber = 0;

@@ -226,7 +226,8 @@ String InputProblemText(const InputProblem& problem)
 {
     String place = String("\"") + problem.fileName + "\"";
     if (problem.line > 0)
-        place = place + " line " + String(problem.line) + ", column " + String(problem.column);
+        place = place + " line " + std::to_string(problem.line).c_str() + ", column " +
+                std::to_string(problem.column).c_str();
     return place + ": " + problem.message;
 }
 
@@ -434,8 +435,8 @@ String PGNParser::ErrorReport(const char* message) const
     return Report(message, scanner.fileName, scanner.line, scanner.column, token);
 }
 
-String PGNParser::InputReport(const char* message, const String& fileName, std::int32_t line,
-                              std::int32_t column, const char* text)
+String PGNParser::InputReport(const char* message, const String& fileName, std::int64_t line,
+                              std::int64_t column, const char* text)
 {
     std::string r = message;
     r += "\r\nFilename: \"";
@@ -450,8 +451,8 @@ String PGNParser::InputReport(const char* message, const String& fileName, std::
     return String(r.c_str());
 }
 
-String PGNParser::Report(const char* message, const String& fileName, std::int32_t line,
-                         std::int32_t column, const char* text) const
+String PGNParser::Report(const char* message, const String& fileName, std::int64_t line,
+                         std::int64_t column, const char* text) const
 {
     std::string r;
     r.reserve(512);

@@ -158,20 +158,20 @@ private:
     // range enters (or found no game start there: then where it noticed).
     std::unique_ptr<PGNRangeText> m_range;
     bool m_rangeMissed = false;
-    std::int32_t m_missedLine = 0;
-    std::int32_t m_missedColumn = 0;
+    std::int64_t m_missedLine = 0;
+    std::int64_t m_missedColumn = 0;
     // True at the top of the game loop when the range's games have all been read.
     bool RangeEnds();
     // The input problems of a run that has read its input itself; true when the run was cut
     // short by a token.
     bool CollectInputProblems(std::vector<InputProblem>& problems);
-    String Report(const char* message, const String& fileName, std::int32_t line,
-                  std::int32_t column, const char* text) const;
+    String Report(const char* message, const String& fileName, std::int64_t line,
+                  std::int64_t column, const char* text) const;
     // The report of a problem of the input, not of a game: the message, the file and, when
     // the problem has a place in it, the text, line and column there. No tag of any game
     // (the last game read may belong to an earlier run).
-    static String InputReport(const char* message, const String& fileName, std::int32_t line,
-                              std::int32_t column, const char* text);
+    static String InputReport(const char* message, const String& fileName, std::int64_t line,
+                              std::int64_t column, const char* text);
     std::vector<InputProblem> m_problems;
     std::atomic<bool> m_incomplete{false};
     void ReadTags();

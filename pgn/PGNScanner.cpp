@@ -257,8 +257,8 @@ int PGNScanner::ReadText(char* out, int size)
     return n;
 }
 
-void PGNScanner::SetTextSource(PGNTextSource* source, const String& name, std::int32_t startLine,
-                               std::int32_t startColumn)
+void PGNScanner::SetTextSource(PGNTextSource* source, const String& name, std::int64_t startLine,
+                               std::int64_t startColumn)
 {
     CloseFile();
     ResetByteCount();

@@ -17,8 +17,8 @@ struct InputProblem {
     String message; // "Failed to open file: ...", "Damaged compressed file: ...", ...
     // Where the run ended early; 0 for a file that could not be opened or read, whose
     // damage has no place among the tokens.
-    std::int32_t line = 0;
-    std::int32_t column = 0;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
 };
 
 // Why the last call of NextToken produced no token.
@@ -144,8 +144,8 @@ public:
     void SetInput(std::unique_ptr<PGNInput> input, const String& name);
     // Reads the pieces of source (which must outlive the reading) instead of files, starting
     // in the file name at the given line and column. Offsets count from the source's pieces.
-    void SetTextSource(PGNTextSource* source, const String& name, std::int32_t startLine,
-                       std::int32_t startColumn);
+    void SetTextSource(PGNTextSource* source, const String& name, std::int64_t startLine,
+                       std::int64_t startColumn);
 
     // Moves the input, as opened and not yet read from (no text taken yet), to reader, which
     // reads on as this scanner would have: the open file, the rest of the list, the file
@@ -179,8 +179,8 @@ public:
     // Why the last NextToken that returned false read no token.
     TokenFailure LastFailure() const { return m_tokenFailure; }
     // Line and column of the first character of the token read last (or tried).
-    std::int32_t TokenLine() const { return m_tokenLine; }
-    std::int32_t TokenColumn() const { return m_tokenColumn; }
+    std::int64_t TokenLine() const { return m_tokenLine; }
+    std::int64_t TokenColumn() const { return m_tokenColumn; }
     // For a scanner reading a text source: the offset of the token read last (or tried; the
     // end of the input when there was none), and of the next character to be read.
     std::int64_t TokenOffset() const { return m_tokenOffset; }
@@ -201,8 +201,10 @@ public:
     // input is read.
     std::int64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
 
-    std::int32_t line = 1;
-    std::int32_t column = 1;
+    // Lines and columns count in 64 bits: a file of more than 2^31 lines (some gigabytes of
+    // games) still names its places.
+    std::int64_t line = 1;
+    std::int64_t column = 1;
     std::unique_ptr<PGNInput> file;
     // Decoded text; a large block instead of single small reads, tokens are the same either
     // way.
@@ -224,13 +226,7 @@ private:
     // reason in failure when it cannot be opened.
     std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure);
 
-    // Counters advance modulo 2^32: a line of more than 2^31 characters wraps the column
-    // instead of overflowing a signed integer.
-    static void Advance(std::int32_t& counter, std::int32_t by = 1)
-    {
-        counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) +
-                                            static_cast<std::uint32_t>(by));
-    }
+    static void Advance(std::int64_t& counter, std::int64_t by = 1) { counter += by; }
     bool Fill();
     bool FillFromSource();
     // NextToken for whatever its fast path leaves: strings, glyphs, comments, a zero byte,
@@ -258,8 +254,8 @@ private:
     }
 
     // Counters before the character last read, for PushBack.
-    std::int32_t m_prevLine = 1;
-    std::int32_t m_prevColumn = 1;
+    std::int64_t m_prevLine = 1;
+    std::int64_t m_prevColumn = 1;
     bool m_lastWasEnd = false; // the last NextChar reported the end of all input
 
     // Text-mode decoding of the current file.
@@ -271,8 +267,8 @@ private:
     bool m_textEnded = false; // the file's end (or its 0x1A byte) was reached
 
     TokenFailure m_tokenFailure = TokenFailure::None;
-    std::int32_t m_tokenLine = 1;
-    std::int32_t m_tokenColumn = 1;
+    std::int64_t m_tokenLine = 1;
+    std::int64_t m_tokenColumn = 1;
     std::vector<InputProblem> m_problems;
     std::vector<ProblemPlace> m_problemPlaces;
     std::atomic<bool> m_fileFailed{false};
@@ -323,8 +319,8 @@ inline void PGNScanner::PushBack()
 inline bool PGNScanner::NextToken(char* out)
 {
     int pos = bufPos;
-    std::int32_t ln = line;
-    std::int32_t col = column;
+    std::int64_t ln = line;
+    std::int64_t col = column;
     const int count = bufCount;
     while (pos < count) {
         const char c = buffer[pos];

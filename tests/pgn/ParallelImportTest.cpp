@@ -17,6 +17,7 @@
 #include "TestCompress.h"
 #include "TestFiles.h"
 #include "chess/Position.h"
+#include "pgn/ChunkReader.h"
 #include "pgn/ImportSettings.h"
 #include "pgn/PGNFilter.h"
 
@@ -587,3 +588,27 @@ TEST(ParallelImport, SameAsOneThreadOnTheCorpus)
 }
 
 } // namespace
+
+// Regression: the places of the chunks advanced modulo 2^32, so that a chunk of a file of
+// more than 2^31 lines (or a line of more than 2^31 characters) started at a negative one.
+TEST(ParallelImport, ChunkPlacesCountInSixtyFourBits)
+{
+    struct Case {
+        const char* name;
+        std::int64_t line, column;
+        std::string text;
+        std::int64_t lineAfter, columnAfter;
+    };
+    const Case cases[] = {
+        {"lines past the limit", 2147483646, 7, "a\nb\nc\nde", 2147483649, 3},
+        {"a column past the limit", 5, 2147483645, "abcdef", 5, 2147483651},
+        {"the end of a line", 2147483647, 9, "x\n", 2147483648, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::int64_t line = c.line, column = c.column;
+        AdvancePlace(line, column, c.text.data(), c.text.size());
+        EXPECT_EQ(line, c.lineAfter);
+        EXPECT_EQ(column, c.columnAfter);
+    }
+}
