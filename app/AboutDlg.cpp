@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcons.h"
+#include "app/WindowFit.h"
 
 AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent)
 {
@@ -22,4 +23,5 @@ AboutDlg::AboutDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(buttons);
+    KeepCaptionWhole(this, layout);
 }

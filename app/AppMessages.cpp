@@ -2,10 +2,13 @@
 
 #include <QApplication>
 
+#include "app/WindowFit.h"
+
 void ShowMessage(QWidget* parent, const QString& text)
 {
     QMessageBox box(QMessageBox::NoIcon, QApplication::applicationName(), text, QMessageBox::Ok,
                     parent);
+    KeepCaptionWhole(&box, box.layout());
     box.exec();
 }
 
@@ -19,6 +22,7 @@ QMessageBox::StandardButton AskWithCancel(QWidget* parent, const QString& text,
     QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), text,
                     yes | no | QMessageBox::Cancel, parent);
     box.setDefaultButton(yes);
+    KeepCaptionWhole(&box, box.layout());
     box.setEscapeButton(QMessageBox::Cancel);
     const int answer = box.exec();
     if (answer == yes || answer == no) return static_cast<QMessageBox::StandardButton>(answer);

@@ -90,12 +90,23 @@ void BoardWidget::PaintBoard()
 {
     if (!m_surface.IsValid()) return;
     ClientDC dc(m_surface);
-    // What the window would erase before the board paints.
+    // What the window would erase before the board paints, and the colour of text on it: the
+    // board's coordinates stand on the window's colour, so they take the palette's text
+    // colour (black on the light default, as the board's own colours are meant; light on a
+    // dark palette, where black would hardly show).
     const QColor window = palette().color(QPalette::Window);
+    const QColor text = palette().color(QPalette::WindowText);
     dc->FillSolidRect(Rect{0, 0, m_surface.Width(), m_surface.Height()},
                       RGB(window.red(), window.green(), window.blue()));
+    dc->SetTextColor(RGB(text.red(), text.green(), text.blue()));
     m_pBoard->Paint(dc);
     update();
+}
+
+void BoardWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) PaintBoard();
 }
 
 std::size_t BoardWidget::MemoryBytes() const
@@ -170,6 +181,9 @@ void BoardWidget::mouseReleaseEvent(QMouseEvent* event)
             legal = false; // a side without its king plays nothing
         }
         if (legal && promotion != 0) {
+            // The drag has ended in the surface; the screen shows it before the question, or
+            // the pawn's image would stay over the target while the user chooses.
+            repaint();
             SelectPromote choice(this);
             choice.m_piece = piece == 1 ? 0 : 1;
             // Escape or the close box cancels the drop.

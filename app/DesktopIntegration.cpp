@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 #include "app/AppIcons.h"
@@ -41,6 +42,44 @@ void Refresh(const QString& tool, const QStringList& arguments)
     process.setStandardErrorFile(QProcess::nullDevice());
     (void)process.startDetached();
 }
+
+// The entry as it is written for this program: a program not on PATH (started from a build
+// folder) is named by its path.
+QByteArray EntryFor(const QString& executable)
+{
+    QByteArray entry = Resource(QStringLiteral("quarnbib.desktop"));
+    if (QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty() &&
+        !executable.isEmpty()) {
+        QString quoted = executable;
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        entry.replace("Exec=quarnbib %f", ("Exec=\"" + quoted + "\" %f").toUtf8());
+    }
+    return entry;
+}
+
+// The entry without its Exec line: what tells an entry this program wrote from one the user
+// made or changed by hand.
+QByteArray WithoutExec(const QByteArray& entry)
+{
+    QList<QByteArray> lines = entry.split('\n');
+    lines.removeIf([](const QByteArray& line) { return line.startsWith("Exec="); });
+    return lines.join('\n');
+}
+
+QByteArray Contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes contents to path in place of the file there; true when it was written.
+bool Rewrite(const QString& path, const QByteArray& contents)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    return file.write(contents) == contents.size() && file.commit();
+}
 } // namespace
 
 QStringList RegisterWithDesktop(const QString& executable)
@@ -52,22 +91,18 @@ QStringList RegisterWithDesktop(const QString& executable)
         return !QStandardPaths::locate(QStandardPaths::GenericDataLocation, relative).isEmpty();
     };
 
-    if (!known(QStringLiteral("applications/quarnbib.desktop"))) {
-        QByteArray entry = Resource(QStringLiteral("quarnbib.desktop"));
-        // Started from a build folder, the program is not on PATH: name it by its path.
-        if (QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty() &&
-            !executable.isEmpty()) {
-            QString quoted = executable;
-            quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                .replace(QLatin1Char('"'), QStringLiteral("\\\""));
-            entry.replace("Exec=quarnbib %f", ("Exec=\"" + quoted + "\" %f").toUtf8());
-        }
-        const QString path = data + QStringLiteral("/applications/quarnbib.desktop");
-        if (WriteIfMissing(path, entry)) {
-            written << path;
-            Refresh(QStringLiteral("update-desktop-database"),
-                    {data + QStringLiteral("/applications")});
-        }
+    const QByteArray entry = EntryFor(executable);
+    const QString entryPath = data + QStringLiteral("/applications/quarnbib.desktop");
+    const QByteArray old = Contents(entryPath);
+    // An entry an earlier start wrote names the program that ran then, which may have moved
+    // or gone since: it is brought up to this one. One made or changed by hand stays.
+    const bool stale = !old.isEmpty() && old != entry && WithoutExec(old) == WithoutExec(entry);
+    if (stale ? Rewrite(entryPath, entry)
+              : !known(QStringLiteral("applications/quarnbib.desktop")) &&
+                    WriteIfMissing(entryPath, entry)) {
+        written << entryPath;
+        Refresh(QStringLiteral("update-desktop-database"),
+                {data + QStringLiteral("/applications")});
     }
     if (!known(QStringLiteral("mime/packages/quarnbib.xml"))) {
         const QString path = data + QStringLiteral("/mime/packages/quarnbib.xml");

@@ -12,6 +12,7 @@
 
 #include "app/DialogFields.h"
 #include "app/QtText.h"
+#include "app/WindowFit.h"
 #include "book/QcbHeader.h"
 
 ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
@@ -19,6 +20,9 @@ ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Export as Quarn Compressed Book (qcb) File"));
     m_fileEdit = new QLineEdit(this);
     m_fileEdit->setObjectName(QStringLiteral("fileName"));
+    // Room for a path; the window's own least size stays the layout's, which grows with the
+    // font.
+    m_fileEdit->setMinimumWidth(300);
     m_depthEdit = new QLineEdit(this);
     m_depthEdit->setObjectName(QStringLiteral("depth"));
     m_amountEdit = new QLineEdit(this);
@@ -36,22 +40,27 @@ ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
     connect(m_browse, &QPushButton::clicked, this, &ExportQuarnBook::Browse);
 
     auto* settings = new QGroupBox(QStringLiteral("Generation Settings"), this);
-    auto* grid = new QGridLayout(settings);
+    auto* settingsGrid = new QGridLayout(settings);
+    QGridLayout* grid = settingsGrid;
     AddRow(grid, 0, QStringLiteral("Filename"), m_fileEdit);
     grid->addWidget(m_browse, 0, 2);
     AddRow(grid, 1, QStringLiteral("QCB Depth (HM)"), m_depthEdit);
     grid->addWidget(new QLabel(QStringLiteral("(Enter 0 for maximum depth)"), settings), 1, 2);
 
     auto* calculated = new QGroupBox(QStringLiteral("Calculated file information"), this);
-    grid = new QGridLayout(calculated);
+    auto* calculatedGrid = new QGridLayout(calculated);
+    grid = calculatedGrid;
     AddRow(grid, 0, QStringLiteral("Move Amount"), m_amountEdit);
 
     auto* info = new QGroupBox(QStringLiteral("Book file information"), this);
-    grid = new QGridLayout(info);
+    auto* infoGrid = new QGridLayout(info);
+    grid = infoGrid;
     AddRow(grid, 0, QStringLiteral("Book Author"), m_authorEdit);
     AddRow(grid, 1, QStringLiteral("Book name"), m_nameEdit);
     AddRow(grid, 2, QStringLiteral("Book Version"), m_versionEdit);
 
+    // The fields of the three groups stand in one column.
+    AlignLabelColumns({settingsGrid, calculatedGrid, infoGrid});
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -60,7 +69,7 @@ ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
     layout->addWidget(calculated);
     layout->addWidget(info);
     layout->addWidget(buttons);
-    setMinimumWidth(520);
+    KeepCaptionWhole(this, layout);
 }
 
 void ExportQuarnBook::TextsFromControls()

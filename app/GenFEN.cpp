@@ -11,12 +11,15 @@
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
+#include "app/WindowFit.h"
 
 GenFEN::GenFEN(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Generates FEN File"));
     m_fileEdit = new QLineEdit(this);
     m_fileEdit->setObjectName(QStringLiteral("fileName"));
+    // Room for a path; the window's own least size stays the layout's.
+    m_fileEdit->setMinimumWidth(340);
     m_depthEdit = new QLineEdit(this);
     m_depthEdit->setObjectName(QStringLiteral("depth"));
     m_minGamesEdit = new QLineEdit(this);
@@ -42,7 +45,7 @@ GenFEN::GenFEN(QWidget* parent) : QDialog(parent)
     layout->addLayout(fileRow);
     layout->addWidget(infos);
     layout->addWidget(buttons);
-    setMinimumWidth(440);
+    KeepCaptionWhole(this, layout);
 }
 
 void GenFEN::showEvent(QShowEvent* event)

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
+#include "app/WindowFit.h"
 
 LineInput::LineInput(QWidget* parent) : QDialog(parent)
 {
@@ -20,6 +21,7 @@ LineInput::LineInput(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
     layout->addWidget(buttons);
+    KeepCaptionWhole(this, layout);
 }
 
 void LineInput::showEvent(QShowEvent* event)

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
+#include "app/WindowFit.h"
 
 OptionDlg::OptionDlg(QWidget* parent) : QDialog(parent)
 {
@@ -43,6 +44,7 @@ OptionDlg::OptionDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+    KeepCaptionWhole(this, layout);
 }
 
 void OptionDlg::FromControls()

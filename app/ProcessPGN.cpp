@@ -68,8 +68,9 @@ void ProcessPGN::ConnectControls()
             [this] { MoveSelected(m_form.found, m_form.chosen); });
     connect(m_form.chosen, &QListWidget::itemDoubleClicked, this,
             [this] { MoveSelected(m_form.chosen, m_form.found); });
+    // The state, not the click: assistive technology checks a radio button without one.
     for (QRadioButton* radio : {m_form.loadAll, m_form.oneSide, m_form.bothSides})
-        connect(radio, &QRadioButton::clicked, this, &ProcessPGN::UpdateControls);
+        connect(radio, &QRadioButton::toggled, this, &ProcessPGN::UpdateControls);
     connect(m_form.ok, &QPushButton::clicked, this, &ProcessPGN::accept);
     connect(m_form.cancel, &QPushButton::clicked, this, &ProcessPGN::reject);
     connect(m_form.import, &QPushButton::clicked, this, &ProcessPGN::OnImport);

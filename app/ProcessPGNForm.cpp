@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
+#include "app/WindowFit.h"
 
 void ProcessPGNForm::Build(QDialog* dialog)
 {
@@ -179,5 +180,6 @@ void ProcessPGNForm::Build(QDialog* dialog)
     layout->addWidget(players);
     layout->addWidget(infoBox, 1);
     layout->addLayout(buttons);
+    KeepCaptionWhole(dialog, layout);
     dialog->resize(640, 680);
 }

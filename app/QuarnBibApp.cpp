@@ -7,6 +7,7 @@
 #include "app/DesktopIntegration.h"
 #include "app/MainFrame.h"
 #include "app/QuarnBibDoc.h"
+#include "core/Version.h"
 
 void QuarnBibApp::SetNames()
 {
@@ -14,6 +15,22 @@ void QuarnBibApp::SetNames()
     QApplication::setApplicationName(QStringLiteral("Quarn Book Builder"));
     QApplication::setApplicationVersion(QStringLiteral("0.8"));
     QApplication::setDesktopFileName(QStringLiteral("quarnbib"));
+}
+
+std::optional<std::string> QuarnBibApp::InfoText(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h")
+            return std::string("usage: quarnbib [BOOK]\n"
+                               "       quarnbib --help       this text\n"
+                               "       quarnbib --version    the version of quarnbib\n"
+                               "\n"
+                               "Quarn Book Builder: builds the opening book of the chess engine "
+                               "Quarn from PGN\n"
+                               "games. Opens BOOK, or starts with an empty book.\n");
+        if (argument == "--version") return std::string("quarnbib ") + ProjectVersion() + "\n";
+    }
+    return std::nullopt;
 }
 
 QuarnBibApp::QuarnBibApp() = default;

@@ -5,6 +5,9 @@
 // test), before this object.
 
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +22,12 @@ public:
     // The names the settings and the message boxes use: organisation "Quarn", application
     // "Quarn Book Builder".
     static void SetNames();
+
+    // The options that print something and end instead of starting the window: --help (or
+    // -h) and --version. Returns the text to print for the command line's arguments (without
+    // the program), or nothing when the window is to start. Needs no QApplication (and so no
+    // display).
+    static std::optional<std::string> InfoText(const std::vector<std::string>& arguments);
 
     QuarnBibApp();
     ~QuarnBibApp();

@@ -83,6 +83,13 @@ public:
     // then TreeReplaced) and is left empty. Undo and Redo go between the two trees in place.
     void ReplaceTree(MoveTree&& tree, const QString& step = QStringLiteral("Import PGN"));
 
+    // The moves of the Polyglot book fileName added to the book as import-polyglot adds them
+    // (ImportPolyglotFile, depth as there): the whole tree is announced as replaced, one step
+    // "Import Polyglot Book", when a move was added. report receives what was done
+    // (PolyglotImportSummary, then what was wrong with the file) or why the file could not be
+    // read; then (false) nothing changes.
+    bool ImportPolyglotBook(const QString& fileName, int depth, QString& report);
+
     // The steps of the edits above, for Edit > Undo and Redo.
     QUndoStack& UndoStack() { return m_undo; }
 
@@ -131,6 +138,8 @@ public:
     void OnCreateBook();
     void OnGenerateFen();
     void OnBookOptions();
+    void OnCreatePolyglotBook();
+    void OnImportPolyglotBook();
 
     // The modeless import dialog, once it has been opened (nullptr before).
     ProcessPGN* ImportDialog() const;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -140,7 +141,6 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
         m_lostPath = {-1};
     });
 
-    setMinimumSize(640, 480);
     OnSize(width(), height());
     OnSelChanged(QModelIndex());
 }
@@ -153,27 +153,70 @@ void QuarnBibView::resizeEvent(QResizeEvent* event)
     OnSize(width(), height());
 }
 
+QuarnBibView::PanelMetrics QuarnBibView::Metrics() const
+{
+    // The form's pixel sizes are those of its 8-point dialog font; a larger font needs more
+    // room, which each size takes from the text it must hold (the form's sizes stay the least).
+    PanelMetrics m;
+    const QFontMetrics fm = m_weightEdit->fontMetrics();
+    const int frame = m_weightEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    // A line of text, the edit's frame and its margins of a pixel above and below.
+    m.rowHeight = std::max(20, fm.height() + 2 * frame + 2);
+    m.rowPitch = std::max(25, m.rowHeight + 5);
+    m.labelWidth = 50;
+    for (const QLabel* label :
+         {m_labels[0], m_labels[1], m_labels[2], m_labels[3], m_likelinessLabel, m_weightLabel})
+        m.labelWidth = std::max(m.labelWidth, label->sizeHint().width());
+    // The widest numbers the two short fields show: a likeliness of 100 and the spin's top.
+    const int margins = 2 * frame + 4;
+    m.likelinessWidth = std::max(60, fm.horizontalAdvance(QStringLiteral("100")) + margins);
+    m.weightWidth = std::max(60, fm.horizontalAdvance(QStringLiteral("100000")) + margins);
+    m.spinWidth = 15; // arrows, no text
+    // The group's first row stands below its title.
+    m.groupTop = std::max(20, m_infoGroup->fontMetrics().height() + 6);
+    m.groupHeight = m.groupTop + 4 * m.rowPitch + m.rowHeight + 10;
+    return m;
+}
+
 void QuarnBibView::OnSize(int cx, int cy)
 {
-    cx = std::max(cx, 640);
-    cy = std::max(cy, 480);
+    const PanelMetrics m = Metrics();
+    // The least size: the form's, or what the panel's last row needs twice over (the panel
+    // takes the right half).
+    const int row4 = 8 + m.labelWidth + 5 + m.likelinessWidth + 15 + m.labelWidth + 5 +
+                     m.weightWidth + m.spinWidth + 8;
+    const QSize least(std::max(640, 2 * row4), std::max(480, m.groupHeight + 200));
+    if (minimumSize() != least) setMinimumSize(least);
+    cx = std::max(cx, least.width());
+    cy = std::max(cy, least.height());
     const int a = cx * 5 / 10;
-    const int b = std::min(cx - a, cy - 150);
+    const int b = std::min(cx - a, cy - m.groupHeight);
     const int x = a + 8;
-    const int y = cy - 130;
+    const int y = cy - m.groupHeight + m.groupTop;
+    const int edit = x + m.labelWidth + 5;
     m_treeCtrl->setGeometry(0, 0, a, cy);
-    m_infoGroup->setGeometry(a + 1, cy - 150, cx - a - 1, 150);
+    m_infoGroup->setGeometry(a + 1, cy - m.groupHeight, cx - a - 1, m.groupHeight);
     for (int i = 0; i < 4; ++i) {
-        m_labels[i]->setGeometry(x, y + 25 * i, 50, 20);
-        m_edits[i]->setGeometry(x + 55, y + 25 * i, std::max(cx - x - 55, 200), 20);
+        m_labels[i]->setGeometry(x, y + m.rowPitch * i, m.labelWidth, m.rowHeight);
+        m_edits[i]->setGeometry(edit, y + m.rowPitch * i, std::max(cx - edit, 200), m.rowHeight);
     }
-    m_likelinessLabel->setGeometry(x, y + 100, 50, 20);
-    m_likelinessEdit->setGeometry(x + 55, y + 100, 60, 20);
-    m_weightLabel->setGeometry(x + 130, y + 100, 50, 20);
-    m_weightEdit->setGeometry(x + 185, y + 100, 60, 20);
-    m_spin->setGeometry(x + 245, y + 100, 15, 20);
+    const int y4 = y + 4 * m.rowPitch;
+    m_likelinessLabel->setGeometry(x, y4, m.labelWidth, m.rowHeight);
+    m_likelinessEdit->setGeometry(edit, y4, m.likelinessWidth, m.rowHeight);
+    const int weightLabel = edit + m.likelinessWidth + 15;
+    m_weightLabel->setGeometry(weightLabel, y4, m.labelWidth, m.rowHeight);
+    const int weight = weightLabel + m.labelWidth + 5;
+    m_weightEdit->setGeometry(weight, y4, m.weightWidth, m.rowHeight);
+    m_spin->setGeometry(weight + m.weightWidth, y4, m.spinWidth, m.rowHeight);
     m_board->move(x, 0);
     m_board->PlaceBoard(b);
+}
+
+void QuarnBibView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        OnSize(width(), height());
 }
 
 QModelIndex QuarnBibView::SelectedIndex() const

@@ -75,9 +75,17 @@ signals:
     void OrderChanged(bool byGames);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The panel's sizes in pixels: those of the form at the default font, more where a
+    // larger font needs it.
+    struct PanelMetrics {
+        int rowHeight, rowPitch, labelWidth, likelinessWidth, weightWidth, spinWidth;
+        int groupTop, groupHeight;
+    };
+    PanelMetrics Metrics() const;
     // Places the controls for a client area of cx by cy pixels.
     void OnSize(int cx, int cy);
     QModelIndex SelectedIndex() const;

@@ -9,6 +9,7 @@
 #include "app/DialogFields.h"
 #include "app/QtText.h"
 #include "app/SpinButtons.h"
+#include "app/WindowFit.h"
 #include "core/TextError.h"
 
 SelMoveDlg::SelMoveDlg(QWidget* parent) : QDialog(parent)
@@ -29,6 +30,7 @@ SelMoveDlg::SelMoveDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+    KeepCaptionWhole(this, layout);
 }
 
 void SelMoveDlg::showEvent(QShowEvent* event)

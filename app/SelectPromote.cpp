@@ -1,7 +1,10 @@
 #include "app/SelectPromote.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QStyle>
 
 SelectPromote::SelectPromote(QWidget* parent) : QDialog(parent)
 {
@@ -15,7 +18,11 @@ SelectPromote::SelectPromote(QWidget* parent) : QDialog(parent)
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::fromLatin1(choices[i].text), this);
         button->setObjectName(QString::fromLatin1(choices[i].text).toLower());
-        button->setMinimumSize(56, 52);
+        // The form's 37 by 32 dialog units, or the room the piece's name needs in a larger
+        // font.
+        const int frame = button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const int text = button->fontMetrics().horizontalAdvance(button->text());
+        button->setMinimumSize(std::max(56, text + 2 * frame + 8), 52);
         button->setAutoDefault(true);
         const int value = choices[i].value;
         connect(button, &QPushButton::clicked, this, [this, value] {

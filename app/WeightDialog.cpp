@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
+#include "app/WindowFit.h"
 
 namespace {
 struct Field {
@@ -54,6 +55,10 @@ WeightDialog::WeightDialog(QWidget* parent) : QDialog(parent)
                                 QString::fromLatin1(GroupTitles[f.group]) + QLatin1Char(')'));
         m_rows.append({f.field, edit, f.readOnly});
     }
+    // The rows of the groups side by side line up: the shorter group keeps its rows at the
+    // top, its spare height below them.
+    for (int g = 0; g < 3; ++g) grids[g]->setRowStretch(rows[g], 1);
+    AlignLabelColumns({grids[0], grids[1], grids[2]});
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -65,6 +70,7 @@ WeightDialog::WeightDialog(QWidget* parent) : QDialog(parent)
     layout->addLayout(top);
     layout->addWidget(groups[2]);
     layout->addWidget(buttons);
+    KeepCaptionWhole(this, layout);
 }
 
 void WeightDialog::LoadOptions(const BookOptions& options)

@@ -1,5 +1,11 @@
 // quarnbib: the book builder's desktop application.
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +47,13 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
 
 int main(int argc, char** argv)
 {
+    // --help and --version print and end before anything needs a display.
+    if (const auto info = QuarnBibApp::InfoText(std::vector<std::string>(argv + 1, argv + argc))) {
+        if (std::fputs(info->c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+        std::fprintf(stderr, "quarnbib: writing the standard output failed: %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
     EnsureRuntimeDir();
     previousHandler = qInstallMessageHandler(FilterMessages);
     QApplication application(argc, argv);

@@ -209,6 +209,22 @@ public:
     [[nodiscard]] bool GenerateFEN(int depth, int minGames, const String& fileName,
                                    String& error) const;
 
+    // Editing
+    // Deletes the move of the item at path (its last node) from the child list of its
+    // position, and with it every node that no line from the root then reaches: the
+    // window's Edit > Delete Move and `quarnbook delete`. The move goes for every line that
+    // reaches its position, since they share the list. A child list that a transposition
+    // shares stays for the lines that still reach it; where the node that walked it (its
+    // owner) goes, the first node holding its position that the walk from the root meets
+    // now walks it. Every node that stays keeps its counters and its manual weight, those
+    // above the move too: the games that went through it were still played there.
+    // The nodes that stay are renumbered in their order (the file then holds no node that
+    // no line reaches): node indices and paths taken before are void afterwards, so a
+    // caller finds its place again by its position (FindFEN), as after Open. Returns the
+    // number of nodes deleted, or 0 (and nothing changes) when path is the root item or
+    // does not lead through the tree's lists from the root.
+    int DeleteMove(const SearchPath& path);
+
     // Tree searches
     static void InitPath(SearchPath& path);
     bool FindNextManual(SearchPath& path) const;

@@ -121,8 +121,7 @@ void PGNRangeText::DropBefore(std::int64_t offset)
     if (!before) return;
     const std::size_t keep =
         static_cast<std::size_t>(static_cast<const char*>(before) - m_text.data()) + 1;
-    m_feedsBefore += static_cast<std::uint32_t>(
-        std::count(m_text.data(), m_text.data() + keep, '\n'));
+    m_feedsBefore += std::count(m_text.data(), m_text.data() + keep, '\n');
     m_text.erase(0, keep);
     m_textStart += static_cast<std::int64_t>(keep);
 }
@@ -166,6 +165,8 @@ std::int64_t PGNRangeText::EntryOf(std::int64_t target)
 bool PGNRangeText::Open()
 {
     m_file->SetFileList(m_fileName);
+    // A compressed file is decoded on a thread of its own while the range is read.
+    m_decoding = DecodeAhead::ForScanner(*m_file, DecodeAhead::Limits{1, 1, 32});
     const std::int64_t start = std::max<std::int64_t>(0, m_bounds.start);
     // The text up to the look-back before the start is only counted.
     while (ReadMore()) {
@@ -179,9 +180,7 @@ bool PGNRangeText::Open()
     // file's start).
     const std::size_t at = static_cast<std::size_t>(
         std::min<std::int64_t>(m_entry - m_textStart, static_cast<std::int64_t>(m_text.size())));
-    m_entryLine = static_cast<std::int32_t>(
-        1u + m_feedsBefore +
-        static_cast<std::uint32_t>(std::count(m_text.data(), m_text.data() + at, '\n')));
+    m_entryLine = 1 + m_feedsBefore + std::count(m_text.data(), m_text.data() + at, '\n');
     m_next = m_entry;
     m_endKnown = m_bounds.end < 0;
     return m_file->FileProblems().empty() || !m_text.empty();
@@ -195,13 +194,14 @@ PGNTextSource::Status PGNRangeText::Next(TextPiece& piece)
     std::int64_t textEnd = m_textStart + static_cast<std::int64_t>(m_text.size());
     while (m_next >= textEnd && ReadMore())
         textEnd = m_textStart + static_cast<std::int64_t>(m_text.size());
-    if (!m_endKnown && m_next + BlockSize > m_bounds.end) {
+    if (!m_endKnown && (m_next + BlockSize > m_bounds.end || m_next >= textEnd)) {
         // Before any text at or past the range's end is read: where the next range enters.
         m_endKnown = true;
         const std::int64_t end = m_bounds.end <= m_bounds.start ? m_entry : EntryOf(m_bounds.end);
         textEnd = m_textStart + static_cast<std::int64_t>(m_text.size());
-        // The next range entering at the end of the text reads nothing: this one reads on.
-        m_end = m_fileEnded && end >= textEnd ? -1 : end;
+        // The next range enters at the end of the text: this one reads to it.
+        m_endsWithText = m_fileEnded && end >= textEnd;
+        m_end = m_endsWithText ? textEnd : end;
     }
     if (m_next >= textEnd) return Status::End;
     const std::size_t at = static_cast<std::size_t>(m_next - m_textStart);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/String.h"
+#include "pgn/DecodeAhead.h"
 #include "pgn/PGNScanner.h"
 
 // One byte range of a PGN file, read on its own: exactly the games whose first token lies in
@@ -31,7 +32,9 @@ struct PGNRangeBounds {
     static constexpr std::int64_t DefaultLookBack = 1 << 16;
 
     std::int64_t start = 0;
-    std::int64_t end = -1; // -1: to the end of the file
+    // -1: to the end of the file. An end beyond the text ends the range with the text, whose
+    // end must then lie between games, as the place where the next file of a list begins.
+    std::int64_t end = -1;
     // How far before a range's start and end the readings that find the entries begin. The
     // neighbouring ranges must use the same.
     std::int64_t lookBack = DefaultLookBack;
@@ -48,11 +51,13 @@ public:
     // is among Problems()). The scanner's place at the entry: its offset, line and column.
     bool Open();
     std::int64_t Entry() const { return m_entry; }
-    std::int32_t EntryLine() const { return m_entryLine; }
+    std::int64_t EntryLine() const { return m_entryLine; }
     // Where the next range enters, once the text has been read up to the range's end: the
     // reading takes no game that starts there or later. -1 while not known, and for a range
     // to the end of the file.
     std::int64_t End() const { return m_end; }
+    // True when End() is the end of the text: the reading must end there between games.
+    bool EndsWithText() const { return m_endsWithText; }
 
     Status Next(TextPiece& piece) override;
 
@@ -82,9 +87,11 @@ private:
     std::int64_t m_textStart = 0;
     std::int64_t m_next = 0; // offset of the next text to hand out
     // Line feeds in the text before m_textStart (the kept text's lines are counted as needed).
-    std::uint32_t m_feedsBefore = 0;
+    std::int64_t m_feedsBefore = 0;
     std::int64_t m_entry = 0;
-    std::int32_t m_entryLine = 1;
+    std::int64_t m_entryLine = 1;
     std::int64_t m_end = -1;
+    bool m_endsWithText = false;
     bool m_endKnown = false;
+    std::unique_ptr<DecodeAhead> m_decoding;
 };

@@ -26,18 +26,6 @@ void PrintOptions(const BookOptions& options)
         std::printf("%s=%d\n", f.name, options.*f.field);
 }
 
-// Every command that saves holds the book's lock (LockBook); inPlace is its --in-place.
-bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree,
-              bool inPlace, int& status)
-{
-    String error;
-    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{inPlace, true})) {
-        status = Fail(command, error.c_str());
-        return false;
-    }
-    return true;
-}
-
 struct NewArguments {
     std::string book;
     bool force = false;

@@ -17,6 +17,7 @@
 #include "core/FileLock.h"
 #include "core/FileSystem.h"
 #include "core/String.h"
+#include "core/TextFile.h"
 
 namespace {
 std::vector<CommandInfo>& Registry()
@@ -255,6 +256,17 @@ std::string ForStream(std::FILE* stream, const std::string& text)
 const char* const BookLockHelp =
     "While another quarnbook command changes the same book, this one waits for it to\n"
     "finish (and says so on stderr), so that no change is lost.";
+
+bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree,
+              bool inPlace, int& status)
+{
+    String error;
+    if (!tree.Save(fileName.c_str(), error, ReplaceOptions{inPlace, true})) {
+        status = Fail(command, error.c_str());
+        return false;
+    }
+    return true;
+}
 
 const char* const InPlaceHelp =
     "A save writes a new file beside the book and renames it over the book, so that\n"

@@ -137,5 +137,9 @@ bool LockBook(const char* command, const std::string& fileName, FileLock& lock);
 // The sentence the help of every command that changes a book ends with (append it to the
 // details: std::string(Details) + BookLockHelp).
 extern const char* const BookLockHelp;
+// Saves the book a command changed; false after reporting why not (status: 1). Every
+// command that saves holds the book's lock (LockBook); inPlace is its --in-place.
+bool SaveBook(const char* command, const std::string& fileName, const MoveTree& tree,
+              bool inPlace, int& status);
 // The paragraph on how a book is saved, for the commands with --in-place.
 extern const char* const InPlaceHelp;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,9 +17,12 @@
 #include "chess/Move.h"
 #include "chess/Position.h"
 #include "chess/SanText.h"
+#include "core/FileFailure.h"
 #include "core/FileLock.h"
+#include "core/FileSystem.h"
 #include "core/String.h"
 #include "core/TextError.h"
+#include "core/TextFile.h"
 #include "tools/Command.h"
 
 namespace {
@@ -309,5 +314,407 @@ const CommandRegistrar showCommand{
     "once; where it is met again the line says \"= transposition, see\" and where.\n"
     "--tips adds the score of the side that made the move (a point a win, half a\n"
     "point a draw) and prints each move's tip below it, indented four more spaces."};
+
+// --- weight -----------------------------------------------------------------------------------
+
+struct WeightArguments {
+    std::string book;
+    std::vector<std::string> moves;
+    int set = 0, shown = 0;
+    bool clear = false, inPlace = false;
+    CLI::Option* setOption = nullptr;
+    CLI::Option* shownOption = nullptr;
+};
+
+int RunWeight(const WeightArguments& a)
+{
+    const char* cmd = "weight";
+    const bool set = a.setOption->count() > 0, shown = a.shownOption->count() > 0;
+    if (set + shown + a.clear != 1)
+        return Fail(cmd, "needs one of --set W, --shown W, --clear", ExitUsage);
+    FileLock lock;
+    if (!LockBook(cmd, a.book, lock)) return ExitFailed;
+    MoveTree tree;
+    if (!LoadBook(cmd, a.book, tree)) return ExitFailed;
+    Place place;
+    int status = 0;
+    if (!FindPlace(cmd, tree, a.moves, "", place, status)) return status;
+    std::int32_t& manual = tree.Node(place.path.back()).manualWeight;
+    const std::int32_t before = manual;
+    if (set) manual = a.set;
+    if (a.clear) manual = 0;
+    if (shown) (void)SetItemWeight(tree, place.path, a.shown);  // false: nothing to change
+    if (manual != before && !SaveBook(cmd, a.book, tree, a.inPlace, status)) return status;
+    std::printf("%s  Weight: %d  Likeliness: %d%%  Manual: %d\n", LineText(place.line).c_str(),
+                ItemWeight(tree, place.path), ItemLikeliness(tree, place.path), manual);
+    return ExitDone;
+}
+
+CommandRun SetUpWeight(CLI::App& command)
+{
+    auto a = std::make_shared<WeightArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArguments(command, "SAN", a->moves, "the line whose last move gets the weight", true);
+    a->setOption = AddNumber(command, "--set", "W", a->set, INT_MIN, INT_MAX,
+                             "set the manual weight to W");
+    a->shownOption = AddNumber(command, "--shown", "W", a->shown, INT_MIN, INT_MAX,
+                               "make the move show weight W, as the window's\nWeight field does");
+    command.add_flag("--clear", a->clear, "clear the manual weight");
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    return [a] { return RunWeight(*a); };
+}
+
+// --- delete -----------------------------------------------------------------------------------
+
+struct DeleteArguments {
+    std::string book;
+    std::vector<std::string> moves;
+    bool quiet = false, inPlace = false;
+};
+
+int RunDelete(const DeleteArguments& a)
+{
+    const char* cmd = "delete";
+    FileLock lock;
+    if (!LockBook(cmd, a.book, lock)) return ExitFailed;
+    MoveTree tree;
+    if (!LoadBook(cmd, a.book, tree)) return ExitFailed;
+    Place place;
+    int status = 0;
+    if (!FindPlace(cmd, tree, a.moves, "", place, status)) return status;
+    const int deleted = tree.DeleteMove(place.path);
+    if (!SaveBook(cmd, a.book, tree, a.inPlace, status)) return status;
+    if (!a.quiet)
+        std::printf("deleted %s: %d nodes, %d left\n", LineText(place.line).c_str(), deleted,
+                    tree.NodeCount());
+    return ExitDone;
+}
+
+CommandRun SetUpDelete(CLI::App& command)
+{
+    auto a = std::make_shared<DeleteArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArguments(command, "SAN", a->moves, "the line whose last move goes", true);
+    AddQuiet(command, a->quiet);
+    command.add_flag("--in-place", a->inPlace, "write the book itself if need be");
+    return [a] { return RunDelete(*a); };
+}
+
+// --- pgn --------------------------------------------------------------------------------------
+
+struct PgnArguments {
+    std::string book, output;
+    std::vector<std::string> moves;
+    int depth = 0, minGames = 0;
+    bool counted = false, quiet = false;
+};
+
+// Writes the book's lines as PGN games, one a leaf: a move with nothing below it (in the
+// depth and the games asked for), or a move into a list written before (a transposition,
+// whose game ends with a comment saying where that list was written). With counted, a game
+// is written once for every game that ended at its last move, with that game's result (the
+// games through a move, less those through the moves written below it), so that importing
+// the file gives the plain counters of the lines written again. The walk holds its levels on
+// an explicit stack.
+class GameWriter {
+public:
+    using Output = std::function<void(const std::string&)>;
+    GameWriter(const MoveTree& tree, const PgnArguments& a, Output out)
+        : m_tree(tree), m_a(a), m_out(std::move(out))
+    {
+    }
+
+    long long Write(const Place& start)
+    {
+        struct Level {
+            std::vector<int> children;
+            std::size_t next = 0;
+            int oldCastling = 0, oldEpFile = -1;
+        };
+        m_line = start.line;
+        m_nodes.assign(start.path.begin() + 1, start.path.end());
+        m_position = start.position;
+        std::vector<Level> open;
+        auto childrenOf = [this](int node) {
+            std::vector<int> children;
+            for (int c = m_tree.FirstChild(node); c != -1; c = m_tree.NextSibling(c))
+                if (!m_tree.Node(c).illegal && m_tree.Node(c).Games() >= m_a.minGames)
+                    children.push_back(c);
+            return children;
+        };
+        const auto startPlies = static_cast<int>(m_line.size());
+        auto expand = [&](int node) -> bool {
+            const int plies = static_cast<int>(m_line.size()) - startPlies;
+            if (m_a.depth > 0 && plies >= m_a.depth) return false;
+            const MoveNode& n = m_tree.Node(node);
+            if (n.firstChild == -1) return false;
+            const auto seen = m_written.find(n.firstChild);
+            if (seen != m_written.end()) {
+                m_reference = seen->second;
+                return false;
+            }
+            m_written.emplace(n.firstChild, m_line.empty() ? std::string("the start position")
+                                                           : LineText(m_line));
+            return true;
+        };
+        const int first = m_nodes.back();
+        m_reference.clear();
+        std::vector<int> children = expand(first) ? childrenOf(first) : std::vector<int>{};
+        Ended(first, children);
+        if (!children.empty()) open.push_back({std::move(children), 0, 0, -1});
+        while (!open.empty()) {
+            Level& level = open.back();
+            if (level.next == level.children.size()) {
+                const Level done = std::move(level);
+                open.pop_back();
+                if (!open.empty()) Up(done.oldCastling, done.oldEpFile);
+                continue;
+            }
+            const int child = level.children[level.next++];
+            const MoveNode& n = m_tree.Node(child);
+            Level next{{}, 0, m_position.castling, m_position.epFile};
+            m_line.push_back(SanText(m_position, n.move));
+            m_position.DoMove(n.move);
+            m_nodes.push_back(child);
+            m_reference.clear();
+            next.children = expand(child) ? childrenOf(child) : std::vector<int>{};
+            Ended(child, next.children);
+            if (!next.children.empty()) {
+                open.push_back(std::move(next));
+                continue;
+            }
+            Up(next.oldCastling, next.oldEpFile);
+        }
+        return m_games;
+    }
+
+private:
+    void Up(int oldCastling, int oldEpFile)
+    {
+        m_position.UndoMove(m_tree.Node(m_nodes.back()).move, oldCastling, oldEpFile);
+        m_nodes.pop_back();
+        m_line.pop_back();
+    }
+
+    // The games that end at node, whose moves below it (written) are children.
+    void Ended(int node, const std::vector<int>& children)
+    {
+        if (node == 0 && m_line.empty() && children.empty() && !m_a.counted) return;
+        const MoveNode& n = m_tree.Node(node);
+        if (!m_a.counted) {
+            // The result most of its games had (a game without one is not imported).
+            const char* result = n.Games() == 0                                    ? "*"
+                                 : n.draws >= n.whiteWins && n.draws >= n.blackWins ? "1/2-1/2"
+                                 : n.whiteWins >= n.blackWins                       ? "1-0"
+                                                                                    : "0-1";
+            if (children.empty()) Game(result);
+            return;
+        }
+        std::int64_t white = n.whiteWins, draws = n.draws, black = n.blackWins;
+        for (int c : children) {
+            white -= m_tree.Node(c).whiteWins;
+            draws -= m_tree.Node(c).draws;
+            black -= m_tree.Node(c).blackWins;
+        }
+        for (std::int64_t i = 0; i < white; ++i) Game("1-0");
+        for (std::int64_t i = 0; i < draws; ++i) Game("1/2-1/2");
+        for (std::int64_t i = 0; i < black; ++i) Game("0-1");
+    }
+
+    void Game(const char* result)
+    {
+        ++m_games;
+        m_out(std::string("[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+                          "[White \"?\"]\n[Black \"?\"]\n[Result \"") +
+              result + "\"]\n\n");
+        std::string row;
+        auto put = [&](const std::string& word) {
+            if (!row.empty() && row.size() + 1 + word.size() > 79) {
+                m_out(row + "\n");
+                row.clear();
+            }
+            if (!row.empty()) row += ' ';
+            row += word;
+        };
+        for (std::size_t i = 0; i < m_line.size(); ++i) {
+            // Every move has its comment, so Black's moves repeat their number.
+            put(std::to_string(i / 2 + 1) + (i % 2 == 0 ? "." : "..."));
+            put(m_line[i]);
+            // A comment may break between its words, as any text of the move text.
+            const MoveNode& n = m_tree.Node(m_nodes[i + 1]);
+            put("{G:" + std::to_string(n.Games()));
+            put("W:" + std::to_string(n.whiteWins));
+            put("D:" + std::to_string(n.draws));
+            put("B:" + std::to_string(n.blackWins) + "}");
+        }
+        if (!m_reference.empty()) {
+            put("{= transposition, see");
+            put(m_reference + "}");
+        }
+        put(result);
+        m_out(row + "\n\n");
+    }
+
+    const MoveTree& m_tree;
+    const PgnArguments& m_a;
+    Output m_out;
+    std::vector<std::string> m_line;  // the moves from the start in SAN
+    std::vector<int> m_nodes;         // the nodes of the line, the root first
+    Position m_position;
+    std::unordered_map<int, std::string> m_written;  // list head -> the line it was written at
+    std::string m_reference;  // where the list of the last move was written, if it was
+    long long m_games = 0;
+};
+
+int RunPgn(const PgnArguments& a)
+{
+    const char* cmd = "pgn";
+    if (SameFile(a.output.c_str(), a.book.c_str()))
+        return Fail(cmd, "the output '" + a.output + "' is the same file as the book '" + a.book +
+                             "'; nothing was changed");
+    MoveTree tree;
+    if (!LoadBook(cmd, a.book, tree)) return ExitFailed;
+    Place place;
+    int status = 0;
+    if (!FindPlace(cmd, tree, a.moves, "", place, status)) return status;
+    long long games = 0;
+    if (IsStandardStream(a.output)) {
+        games = GameWriter(tree, a, [](const std::string& text) {
+                    std::fwrite(text.data(), 1, text.size(), stdout);
+                }).Write(place);
+    } else {
+        // Written beside the file and renamed over it, as every output is.
+        TextFile file;
+        errno = 0;
+        if (!file.OpenReplacing(a.output.c_str(), 0))
+            return Fail(cmd, FileFailure("cannot write ", a.output.c_str()).c_str());
+        games = GameWriter(tree, a, [&file](const std::string& text) {
+                    (void)file.Write(text.data(), 1, static_cast<int>(text.size()));
+                }).Write(place);
+        errno = 0;
+        if (!file.Commit()) return Fail(cmd, FileFailure("cannot write ", a.output.c_str()).c_str());
+    }
+    if (!a.quiet) std::fprintf(stderr, "%lld games written\n", games);
+    return ExitDone;
+}
+
+CommandRun SetUpPgn(CLI::App& command)
+{
+    auto a = std::make_shared<PgnArguments>();
+    AddArgument(command, "BOOK", a->book, "the book");
+    AddArguments(command, "SAN", a->moves, "only the lines after these moves");
+    AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX,
+              "at most D half-moves after them; 0: all (0)");
+    AddNumber(command, "--min-games", "N", a->minGames, 0, INT_MAX,
+              "only moves with at least N games (0)");
+    command.add_flag("--counted", a->counted, "each game as often as the counters say");
+    AddValue(command, "-o", "FILE.pgn", a->output, "the games to write; -: standard output")
+        ->required();
+    AddQuiet(command, a->quiet);
+    return [a] { return RunPgn(*a); };
+}
+
+const CommandRegistrar pgnCommand{
+    CommandGroup::Output, "pgn", "BOOK [SAN...] [--depth D] [--min-games N] [--counted] -o FILE.pgn",
+    "write the book's lines as PGN games", SetUpPgn,
+    "Writes a game for every line of the book (from the start, or after the moves\n"
+    "given) to its last move, each move with its counters as a comment: {G:12 W:5\n"
+    "D:4 B:3}, the games, White's wins, the draws and Black's wins. A line that\n"
+    "reaches a position written before ends there with a comment saying where. A\n"
+    "game's result is the one most games of its last move had (none: *, which import\n"
+    "passes over).\n"
+    "With --counted every game is written as often as games ended at its last move,\n"
+    "with their results, so that importing the file (--load-depth 0\n"
+    "--min-game-depth 0) gives the counters again where no transposition joins\n"
+    "the lines. Prints the number of games written on stderr."};
+
+// --- stats ------------------------------------------------------------------------------------
+
+int RunStats(const std::string& book)
+{
+    const char* cmd = "stats";
+    MoveTree tree;
+    if (!LoadBook(cmd, book, tree)) return ExitFailed;
+    // The walk from the root through owners meets every node once; a transposition node
+    // holds a position that an owner holds too.
+    std::vector<long long> atDepth;  // nodes by their half-moves from the start
+    long long owners = 0, manual = 0;
+    struct Frame {
+        int node;
+        int depth;
+    };
+    std::vector<Frame> stack;
+    for (int n = tree.FirstChild(0); n != -1; n = tree.NextSibling(n)) stack.push_back({n, 1});
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        const MoveNode& n = tree.Node(f.node);
+        if (atDepth.size() <= static_cast<std::size_t>(f.depth))
+            atDepth.resize(static_cast<std::size_t>(f.depth) + 1, 0);
+        ++atDepth[static_cast<std::size_t>(f.depth)];
+        if (n.manualWeight != 0) ++manual;
+        if (!n.owner) continue;
+        ++owners;
+        for (int c = n.firstChild; c != -1; c = tree.NextSibling(c)) stack.push_back({c, f.depth + 1});
+    }
+    const IllegalMoves illegal = tree.CountIllegalMoves();
+    std::printf("nodes=%d\npositions=%lld\ntranspositions=%lld\nmanualWeights=%lld\n",
+                tree.NodeCount(), owners + 1, tree.NodeCount() - 1 - owners, manual);
+    std::printf("illegalMoves=%d (with %d nodes below them)\n", illegal.nodes, illegal.below);
+    std::printf("\nNodes by half-moves from the start:\n");
+    // One line a depth up to 40, then a line for each doubling of the depth.
+    for (std::size_t d = 1; d < atDepth.size();) {
+        const std::size_t last = d <= 40 ? d : std::min(atDepth.size() - 1, 2 * d - 1);
+        long long sum = 0;
+        for (std::size_t k = d; k <= last; ++k) sum += atDepth[k];
+        if (last == d)
+            std::printf("  %zu: %lld\n", d, sum);
+        else
+            std::printf("  %zu-%zu: %lld\n", d, last, sum);
+        d = last + 1;
+    }
+    std::printf("\nThe compressed book (export --depth D: D + 1 half-moves):\n");
+    std::vector<std::uint16_t> records;
+    const int all = tree.WriteRecords(records, 0);
+    for (int d = 1; d < 40 && static_cast<std::size_t>(d + 1) < atDepth.size(); ++d) {
+        const int count = tree.WriteRecords(records, d);
+        std::printf("  --depth %d: %d records, %d bytes of moves\n", d, count, 2 * count);
+    }
+    std::printf("  all: %d records, %d bytes of moves\n", all, 2 * all);
+    return ExitDone;
+}
+
+CommandRun SetUpStats(CLI::App& command)
+{
+    auto book = std::make_shared<std::string>();
+    AddArgument(command, "BOOK", *book, "the book");
+    return [book] { return RunStats(*book); };
+}
+
+const CommandRegistrar statsCommand{
+    CommandGroup::Books, "stats", "BOOK", "the book's sizes: nodes, positions, depths", SetUpStats,
+    "Prints the node count, the positions, the nodes that reach a position by\n"
+    "another move order (transpositions), the moves with a manual weight, the moves\n"
+    "kept that are not legal where they stand, the nodes at each depth and the size\n"
+    "of the compressed book export would write at each depth."};
+
+const CommandRegistrar weightCommand{
+    CommandGroup::Books, "weight", "BOOK SAN... (--set W | --shown W | --clear) [--in-place]",
+    "set, correct or clear the weight of a move", SetUpWeight,
+    std::string(
+        "Changes the manual weight of the last move of the line: --set W makes it W,\n"
+        "--clear makes it 0, and --shown W corrects it so that the move shows the\n"
+        "weight W, as typing W into the window's Weight field does. Prints the move's\n"
+        "weight, likeliness and manual weight then.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
+const CommandRegistrar deleteCommand{
+    CommandGroup::Books, "delete", "BOOK SAN... [--quiet] [--in-place]",
+    "delete a move and what only it leads to", SetUpDelete,
+    std::string(
+        "Deletes the last move of the line from its position, for every line that\n"
+        "reaches the position, with every move that no other line then reaches. Moves\n"
+        "that a transposition reaches stay, with their counters; the counters of the\n"
+        "moves before it stay too.\n\n") +
+        InPlaceHelp + "\n\n" + BookLockHelp};
 
 }  // namespace

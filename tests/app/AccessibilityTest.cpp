@@ -5,9 +5,11 @@
 #include <QAccessible>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "app/AboutDlg.h"
+#include "app/ExportPolyglotBook.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
 #include "app/LineInput.h"
@@ -116,6 +118,7 @@ private slots:
         ProcessPGN import([](MoveTree&&) {}, &frame);
         WeightDialog weights;
         ExportQuarnBook book;
+        ExportPolyglotBook polyglot;
         GenFEN fen;
         SelMoveDlg move;
         SelectPromote promote;
@@ -146,6 +149,9 @@ private slots:
             {&book,
              {"Filename", "QCB Depth (HM)", "Move Amount", "Book Author", "Book name",
               "Book Version"}},
+            {&polyglot,
+             {"Filename", "Depth (HM)", "Min Games", "Both sides", "White's moves only",
+              "Black's moves only", "book", "games", "polyglot", "uniform"}},
             {&fen, {"Filename", "Depth (HM)", "Min. Games"}},
             {&move, {"Move", "Weight"}},
             {&promote, {}},
@@ -161,6 +167,69 @@ private slots:
             QCOMPARE(walked.inputs, w.inputs);
             QCOMPARE(QAccessible::queryAccessibleInterface(w.widget)->text(QAccessible::Name),
                      QString(w.widget->windowTitle()).remove(QStringLiteral("[*]")));
+        }
+    }
+
+    // Regression: the player filter's radio buttons reacted to clicks only; checked through
+    // their accessibility action, "One Side" left Scan and the player lists disabled. Every
+    // way of choosing a filter must set the player controls alike.
+    void PlayerFilterFollowsEveryWayOfChoosingIt()
+    {
+        enum Way { Mouse, Keyboard, Assistive };
+        struct Case {
+            const char* name;
+            Way way;
+            const char* from; // the radio checked before
+            const char* to;   // the radio chosen
+            bool playersOn;   // Scan and the lists enabled afterwards
+        };
+        // clang-format off
+        const Case cases[] = {
+            {"mouse on One Side",          Mouse,     "loadAll",   "oneSide",   true},
+            {"mouse back on Load all",     Mouse,     "bothSides", "loadAll",   false},
+            {"arrow key to One Side",      Keyboard,  "loadAll",   "oneSide",   true},
+            {"arrow key back to Load all", Keyboard,  "oneSide",   "loadAll",   false},
+            {"assistive One Side",         Assistive, "loadAll",   "oneSide",   true},
+            {"assistive Both Sides",       Assistive, "loadAll",   "bothSides", true},
+            {"assistive Load all",         Assistive, "oneSide",   "loadAll",   false},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            ProcessPGN dialog([](MoveTree&&) {});
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            auto* from = Child<QRadioButton>(&dialog, c.from);
+            auto* to = Child<QRadioButton>(&dialog, c.to);
+            from->click();
+            QVERIFY2(from->isChecked(), c.name);
+            switch (c.way) {
+            case Mouse:
+                QTest::mouseClick(to, Qt::LeftButton);
+                break;
+            case Keyboard:
+                // Without a window manager nobody activates the window, and the arrow keys
+                // move among radio buttons only from the one with the focus.
+                dialog.activateWindow();
+                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                from->setFocus();
+                QTRY_VERIFY(from->hasFocus());
+                QTest::keyClick(from, c.playersOn ? Qt::Key_Down : Qt::Key_Up);
+                break;
+            case Assistive: {
+                QAccessibleInterface* radio = QAccessible::queryAccessibleInterface(to);
+                QVERIFY2(radio && radio->actionInterface(), c.name);
+                // The action the button offers (for a radio button: toggle).
+                const QStringList actions = radio->actionInterface()->actionNames();
+                QVERIFY2(!actions.isEmpty(), c.name);
+                radio->actionInterface()->doAction(actions.first());
+                break;
+            }
+            }
+            QVERIFY2(to->isChecked(), c.name);
+            for (const char* player : {"scan", "found", "chosen", "add", "remove", "addAll",
+                                       "removeAll"})
+                QVERIFY2(Child<QWidget>(&dialog, player)->isEnabled() == c.playersOn,
+                         qPrintable(QStringLiteral("%1: %2").arg(c.name, player)));
         }
     }
 

@@ -263,6 +263,47 @@ private slots:
         QCOMPARE(s.BoardPosition().board[Square("a8")], piece); // shown promoted
     }
 
+    // Regression: while the piece choice was open the dragged pawn's image stayed on the
+    // screen over the target square: the drag had ended in the board's surface, but the
+    // widget was not painted again before the question. Now it is, so the screen shows the
+    // board without the image while the user chooses.
+    void PromotionIsAskedWithTheDragEndedOnScreen()
+    {
+        const std::string line = "1. a4 b5 2. axb5 a6 3. bxa6 Nc6 4. a7 Rb8";
+        Shown s;
+        const std::vector<int> nodes = Line(s.book, line);
+        s.Show();
+        s.Click(nodes);
+        BoardWidget* board = s.Board();
+        const QPoint a7 = Centre(board, Square("a7")), a8 = Centre(board, Square("a8"));
+        QTest::mousePress(board, Qt::LeftButton, {}, a7);
+        QTest::mouseMove(board, a8);
+        QCoreApplication::processEvents(); // the image over a8 is on the screen now
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint) ++paints;
+                return false;
+            }
+        } counter;
+        board->installEventFilter(&counter);
+        int paintsWhenAsked = -1;
+        Color targetWhenAsked = 0;
+        auto asked = WhenModal([&](QWidget* w) {
+            paintsWhenAsked = counter.paints;
+            const Point origin = board->Board().SquarePosition(Square("a8"));
+            targetWhenAsked = PixelOf(Picture(board), origin.x + 3, origin.y + 3);
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QTest::mouseRelease(board, Qt::LeftButton, {}, a8);
+        QVERIFY(*asked);
+        board->removeEventFilter(&counter);
+        QVERIFY(paintsWhenAsked > 0);
+        // a8 is a light square; the image's own pixels would differ from it at its corner.
+        QCOMPARE(targetWhenAsked, board->Board().lightColor);
+    }
+
     // 1. e4 e5 2. Nf3 Nc6 and 1. Nf3 Nc6 2. e4 e5 share the list of their position.
     void MoveAddedUnderOneTransposedItemAppearsUnderBoth()
     {

@@ -5,6 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPalette>
+#include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeView>
@@ -449,6 +451,41 @@ private slots:
         s.view.OnAddChildMove();
         QVERIFY(*done);
         QCOMPARE(s.Tree().NodeCount(), 3);
+    }
+
+    // Regression: with a dark palette the file letters and rank numbers stayed black on the
+    // dark window colour. They take the palette's text colour; the default palette's is the
+    // black the board has always drawn them in.
+    void BoardCoordinatesTakeThePalettesTextColour()
+    {
+        Shown s;
+        s.Show();
+        BoardWidget* board = s.Board();
+        const GDIChessBoard& b = board->Board();
+        const int size = b.SquareSize().cx;
+        // Below the a-file's square and the board's frame (whose outline is black whatever
+        // the palette), where the file's letter stands.
+        const Point a1 = b.SquarePosition(0);
+        const int below = a1.y + size + 8;
+        const QRect letter(a1.x + size / 4, below, size / 2, board->height() - below);
+        const auto colours = [&] {
+            const QImage shown = board->grab().toImage();
+            QSet<QRgb> seen;
+            for (int y = letter.top(); y <= letter.bottom() && y < shown.height(); ++y)
+                for (int x = letter.left(); x <= letter.right(); ++x)
+                    seen.insert(shown.pixel(x, y) & 0xFFFFFF);
+            return seen;
+        };
+        QVERIFY(colours().contains(0x000000));
+
+        QPalette dark = board->palette();
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 210));
+        board->setPalette(dark);
+        const QSet<QRgb> onDark = colours();
+        QVERIFY(!onDark.contains(0x000000));
+        QVERIFY(onDark.contains(QColor(230, 230, 210).rgb() & 0xFFFFFF));
+        QVERIFY(onDark.contains(QColor(40, 40, 40).rgb() & 0xFFFFFF));
     }
 
     void BoardOptionsChangeThePieceFont()

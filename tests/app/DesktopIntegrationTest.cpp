@@ -29,6 +29,12 @@ void RemoveUserFiles()
     for (const QString& f : Files) QFile::remove(UserData() + QLatin1Char('/') + f);
 }
 
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 // The files the user's folder should receive: those no folder has yet.
 QStringList Missing()
 {
@@ -89,6 +95,38 @@ private slots:
         const QString icon =
             UserData() + QStringLiteral("/icons/hicolor/256x256/apps/quarnbib.png");
         if (expected.contains(icon)) QCOMPARE(QImage(icon).size(), QSize(256, 256));
+    }
+
+    // Regression: the entry kept the program of the first start that wrote it, so once that
+    // build folder had moved, opening a book from the desktop did nothing. An entry this
+    // program wrote follows the program; one the user changed stays as it is.
+    void EntryFollowsTheProgramAndKeepsHandMadeOnes()
+    {
+        RemoveUserFiles();
+        const QString entryFile = UserData() + QStringLiteral("/applications/quarnbib.desktop");
+        if (!QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty())
+            QSKIP("quarnbib is on PATH: every entry names it so");
+        (void)RegisterWithDesktop(QStringLiteral("/gone/build/app/quarnbib"));
+        const QByteArray first = Bytes(entryFile);
+        QVERIFY(first.contains("Exec=\"/gone/build/app/quarnbib\" %f\n"));
+
+        QCOMPARE(RegisterWithDesktop(QStringLiteral("/opt/quarn/bin/quarnbib")),
+                 QStringList{entryFile});
+        QByteArray moved = first;
+        moved.replace("/gone/build/app/quarnbib", "/opt/quarn/bin/quarnbib");
+        QCOMPARE(Bytes(entryFile), moved);
+        QCOMPARE(RegisterWithDesktop(QStringLiteral("/opt/quarn/bin/quarnbib")), QStringList());
+
+        QByteArray handMade = moved;
+        handMade.replace("Name=Quarn Book Builder", "Name=My books");
+        QVERIFY(QFile::remove(entryFile));
+        {
+            QFile file(entryFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(handMade);
+        }
+        QCOMPARE(RegisterWithDesktop(QStringLiteral("/elsewhere/quarnbib")), QStringList());
+        QCOMPARE(Bytes(entryFile), handMade);
     }
 
     void UnwritableFolderIsNoError()

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QSettings>
 #include <QtTest>
 
@@ -20,6 +21,7 @@
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
 #include "book/HandMoves.h"
+#include "core/Version.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -570,6 +572,48 @@ private slots:
             QCOMPARE(app.Document()->Tree().NodeCount(), 1);
             QCOMPARE(app.Frame()->windowTitle(), QStringLiteral("Untitled") + Suffix);
         }
+    }
+
+    // Regression: --help printed nothing and started the window, and there was no --version.
+    // Both print and end without a window, so without a display too.
+    void HelpAndVersionPrintAndEnd()
+    {
+        const QString version =
+            QStringLiteral("quarnbib %1\n").arg(QLatin1String(ProjectVersion()));
+        struct Case {
+            QStringList arguments;
+            QString starts; // what standard output starts with
+        };
+        // clang-format off
+        const Case cases[] = {
+            {{"--help"},              "usage: quarnbib [BOOK]\n"},
+            {{"-h"},                  "usage: quarnbib [BOOK]\n"},
+            {{"book.book", "--help"}, "usage: quarnbib [BOOK]\n"},
+            {{"--version"},           version},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            std::vector<std::string> arguments;
+            for (const QString& a : c.arguments) arguments.push_back(a.toStdString());
+            const auto text = QuarnBibApp::InfoText(arguments);
+            QVERIFY(text);
+            QVERIFY2(QString::fromStdString(*text).startsWith(c.starts), text->c_str());
+
+            QProcess program;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.remove(QStringLiteral("DISPLAY"));
+            environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            program.setProcessEnvironment(environment);
+            program.start(QStringLiteral(QUARNBIB_PROGRAM), c.arguments);
+            QVERIFY(program.waitForFinished(60000));
+            QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(program.exitCode(), 0);
+            QCOMPARE(QString::fromLocal8Bit(program.readAllStandardOutput()),
+                     QString::fromStdString(*text));
+        }
+        QVERIFY(!QuarnBibApp::InfoText({"book.book"}));
+        QVERIFY(!QuarnBibApp::InfoText({}));
     }
 
     void ImportCommandShowsOneDialogAgain()

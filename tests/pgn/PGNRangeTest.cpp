@@ -201,6 +201,39 @@ TEST(PGNRange, EdgesOfTheRanges)
     }
 }
 
+TEST(PGNRange, AnEndBeyondTheTextAsksForItsEndBetweenGames)
+{
+    // The place where the next file of a list begins: a game cut off by the file's end would
+    // be read on into that file by the import of the list.
+    const std::string game = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::int64_t end;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"ends between games", game + game, 1 << 30, false},
+        {"ends inside the moves", game + "[Event \"b\"]\n[Result \"1-0\"]\n\n1. d4", 1 << 30,
+         true},
+        {"ends inside the tags", game + "[Event \"b\"]\n", 1 << 30, true},
+        {"ends inside a comment", game + "{to be continued", 1 << 30, true},
+        {"ends inside the moves, read to the end", game + "[Event \"b\"]\n\n1. d4", -1, false},
+        {"a comment after the last game", game + "{the end}\n", 1 << 30, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteFile("end.pgn", c.text);
+        for (std::int64_t start : {std::int64_t{0}, std::int64_t{20}}) {
+            Reading r;
+            RecordingLines lines;
+            lines.OpenRange(file.c_str(), {start, c.end, PGNRangeBounds::DefaultLookBack});
+            Read(lines, r);
+            EXPECT_EQ(r.problems.size(), c.refused ? 1u : 0u);
+        }
+    }
+}
+
 TEST(PGNRange, AFileThatCannotBeOpenedIsAProblemOfTheRange)
 {
     Reading r;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The import command end to end: a new book, adding to it, and the cases that must leave the
-# book file as it was (a book that cannot be loaded, a PGN name holding ";", a missing PGN).
+# book file as it was (a book that cannot be loaded, a missing PGN). A PGN name holding ";"
+# is one file like any other: the files reach the importer as a list of names.
 #   import_command_test.sh QUARNBOOK
 set -euo pipefail
 qb="$1"
@@ -63,6 +64,25 @@ done
 cmp -s jobs1.book jobs3.book || fail "--jobs 3 made another book"
 cmp -s jobs1.txt jobs3.txt || fail "--jobs 3 reported otherwise"
 cmp -s jobs1.out jobs3.out || fail "--jobs 3 counted otherwise: $(cat jobs3.out)"
+# So do damaged files. Regression: a run that ended inside the text the decoder handed out
+# together with its damage (here a wrong check at the end of the gzip data, met while the
+# text of CRLF lines still fills the block before) did not tell the damage with one thread.
+crlf_games() { for _ in $(seq "$1"); do printf '[Result "1-0"]\r\n1. e4 e5 1-0\r\n\r\n'; done; }
+{ crlf_games 3900; printf '[Result "1-0"]\r\n1. d4 d5 2. B6"]\r\n\r\n'; crlf_games 1500; } | gzip -n > check.pgn.gz
+# (The CRC of the text is not 0: the check fails.)
+printf '\0\0\0\0' | dd of=check.pgn.gz bs=1 seek=$(( $(stat -c %s check.pgn.gz) - 8 )) conv=notrunc 2>/dev/null
+for damaged in check.pgn.gz half.pgn.gz half.pgn.xz flipped.pgn.bz2; do
+    for jobs in 1 3; do
+        rm -f damaged$jobs.book
+        "$qb" import damaged$jobs.book "$damaged" --min-game-depth 0 --jobs $jobs \
+            --errors damaged$jobs.txt > damaged$jobs.out 2> damaged$jobs.msg || true
+    done
+    for kind in txt out msg; do
+        cmp -s damaged1.$kind damaged3.$kind || fail "$damaged: --jobs 3 reported otherwise: $(cat damaged3.msg)"
+    done
+    [ "$damaged" != check.pgn.gz ] || grep -q '"check.pgn.gz": Damaged compressed file: incorrect data check' \
+        damaged1.msg || fail "the damage of check.pgn.gz was not told: $(cat damaged1.msg)"
+done
 if "$qb" import jobs.book games.pgn --jobs many 2>msg.txt; then fail "--jobs many was accepted"; fi
 grep -q -- "--jobs needs a whole number from 0 to 1024, not .many." msg.txt || fail "no --jobs message: $(cat msg.txt)"
 
@@ -83,8 +103,8 @@ if "$qb" import broken.book games.pgn 2>msg.txt; then fail "a broken book was ac
 [ "$(cat broken.book)" = "not a book" ] || fail "broken book was changed"
 grep -q "cannot load book" msg.txt || fail "no load message: $(cat msg.txt)"
 cp games.pgn 'semi;colon.pgn'
-if "$qb" import new.book 'semi;colon.pgn' 2>msg.txt; then fail "a name with ; was accepted"; fi
-grep -q "contains ';'" msg.txt || fail "no ; message: $(cat msg.txt)"
+out=$("$qb" import semi.book 'semi;colon.pgn' --min-game-depth 3 2>/dev/null)
+[ "$out" = "Games: 3  Successful: 2  Skipped: 1  Errors: 1" ] || fail "a name with ;: $out"
 if "$qb" import new.book missing.pgn 2>msg.txt; then fail "a missing PGN was accepted"; fi
 cmp -s new.book before.book || fail "the book changed on a refused import"
 echo "import command: all checks passed"
