@@ -10,6 +10,8 @@ enum CommandId : int {
     CmdImportPgn = 130,
     CmdCreateBook = 132,
     CmdGenerateFen = 148,
+    CmdCreatePolyglotBook = 170,
+    CmdImportPolyglotBook = 171,
     CmdRecentFile = 57616, // the first recent file; the list uses 57616..57625
     CmdAppExit = 57665,
     CmdEditUndo = 57643,

@@ -1,5 +1,6 @@
 #include "app/QuarnBibDoc.h"
 
+#include <vector>
 #include <utility>
 
 #include <QDir>
@@ -7,12 +8,14 @@
 #include <QFileInfo>
 
 #include "app/AppMessages.h"
+#include "app/ExportPolyglotBook.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
 #include "app/ProcessPGN.h"
 #include "app/QtText.h"
 #include "app/WeightDialog.h"
 #include "book/HandMoves.h"
+#include "book/Polyglot.h"
 #include "book/Presentation.h"
 
 namespace {
@@ -305,6 +308,47 @@ void QuarnBibDoc::OnGenerateFen()
     if (!m_tree.GenerateFEN(dialog.m_depth, dialog.m_minGames, FileNameOf(dialog.m_fileName),
                             error))
         ShowMessage(m_window, Qs(error));
+}
+
+void QuarnBibDoc::OnCreatePolyglotBook()
+{
+    ExportPolyglotBook dialog(m_window);
+    if (dialog.exec() != QDialog::Accepted) return;
+    String error;
+    if (!ExportPolyglot(m_tree, FileNameOf(dialog.m_fileName), dialog.m_options, error))
+        ShowMessage(m_window, Qs(error));
+}
+
+void QuarnBibDoc::OnImportPolyglotBook()
+{
+    QFileDialog dialog(m_window, QStringLiteral("Import Polyglot Book"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(
+        {QStringLiteral("Polyglot Books (*.bin)"), QStringLiteral("All Files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QString report;
+    (void)ImportPolyglotBook(dialog.selectedFiles().first(), 0, report);  // told either way
+    ShowMessage(m_window, report);
+}
+
+bool QuarnBibDoc::ImportPolyglotBook(const QString& fileName, int depth, QString& report)
+{
+    std::vector<PolyglotEntry> sorted;
+    String damage, error;
+    if (!ReadPolyglotToImport(FileNameOf(fileName), sorted, damage, error)) {
+        report = Qs(error);
+        return false;
+    }
+    // Into a copy, which then replaces the tree as an import does: the view takes its place
+    // before the change and finds it again after it.
+    MoveTree tree;
+    tree.Copy(m_tree);
+    const PolyglotImportCounts counts = ImportPolyglot(tree, sorted, depth);
+    report = Qs(PolyglotImportSummary(counts));
+    if (!damage.IsEmpty()) report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
+    if (counts.added > 0) ReplaceTree(std::move(tree));
+    return true;
 }
 
 void QuarnBibDoc::OnBookOptions()

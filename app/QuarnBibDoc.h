@@ -63,6 +63,13 @@ public:
     // TreeReplaced); tree is left empty.
     void ReplaceTree(MoveTree&& tree);
 
+    // The moves of the Polyglot book fileName added to the book as import-polyglot adds them
+    // (ImportPolyglotFile, depth as there): the whole tree is announced as replaced, and the
+    // book is marked modified when a move was added. report receives what was done
+    // (PolyglotImportSummary, then what was wrong with the file) or why the file could not be
+    // read; then (false) nothing changes.
+    bool ImportPolyglotBook(const QString& fileName, int depth, QString& report);
+
     // The modified mark: set by every change of the tree or its options, cleared by New, a
     // successful load and a successful save.
     bool IsModified() const { return m_modified; }
@@ -106,6 +113,8 @@ public:
     void OnCreateBook();
     void OnGenerateFen();
     void OnBookOptions();
+    void OnCreatePolyglotBook();
+    void OnImportPolyglotBook();
 
     // The modeless import dialog, once it has been opened (nullptr before).
     ProcessPGN* ImportDialog() const;

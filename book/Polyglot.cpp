@@ -5,6 +5,7 @@
 #include <memory>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -596,8 +597,8 @@ PolyglotImportCounts ImportPolyglot(MoveTree& tree, const std::vector<PolyglotEn
     return counts;
 }
 
-bool ImportPolyglotFile(MoveTree& tree, const String& fileName, int depth,
-                        PolyglotImportCounts& counts, String& damage, String& error)
+bool ReadPolyglotToImport(const String& fileName, std::vector<PolyglotEntry>& sorted,
+                          String& damage, String& error)
 {
     PolyglotFile book;
     if (!ReadPolyglot(fileName, book, error)) return false;
@@ -605,7 +606,16 @@ bool ImportPolyglotFile(MoveTree& tree, const String& fileName, int depth,
     if (book.firstUnsorted != -1)
         std::stable_sort(book.entries.begin(), book.entries.end(),
                          [](const PolyglotEntry& a, const PolyglotEntry& b) { return a.key < b.key; });
-    counts = ImportPolyglot(tree, book.entries, depth);
+    sorted = std::move(book.entries);
+    return true;
+}
+
+bool ImportPolyglotFile(MoveTree& tree, const String& fileName, int depth,
+                        PolyglotImportCounts& counts, String& damage, String& error)
+{
+    std::vector<PolyglotEntry> sorted;
+    if (!ReadPolyglotToImport(fileName, sorted, damage, error)) return false;
+    counts = ImportPolyglot(tree, sorted, depth);
     return true;
 }
 

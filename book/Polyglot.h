@@ -133,6 +133,13 @@ struct PolyglotImportCounts {
 PolyglotImportCounts ImportPolyglot(MoveTree& tree, const std::vector<PolyglotEntry>& sorted,
                                     int depth);
 
+// Reads fileName for ImportPolyglot: its whole entries in key order (a file cut short gives
+// its whole entries; one whose keys are out of order is read in key order). damage receives
+// what was wrong with the file (PolyglotDamage; empty when nothing was). Returns false with
+// error set when the file cannot be read.
+[[nodiscard]] bool ReadPolyglotToImport(const String& fileName, std::vector<PolyglotEntry>& sorted,
+                                        String& damage, String& error);
+
 // Reads fileName and imports it with ImportPolyglot. A file cut short gives its whole
 // entries; one whose keys are out of order is read in key order. damage receives what was
 // wrong with the file (PolyglotDamage; empty when nothing was). Returns false with error

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "app/AboutDlg.h"
+#include "app/ExportPolyglotBook.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
 #include "app/LineInput.h"
@@ -117,6 +118,7 @@ private slots:
         ProcessPGN import([](MoveTree&&) {}, &frame);
         WeightDialog weights;
         ExportQuarnBook book;
+        ExportPolyglotBook polyglot;
         GenFEN fen;
         SelMoveDlg move;
         SelectPromote promote;
@@ -147,6 +149,9 @@ private slots:
             {&book,
              {"Filename", "QCB Depth (HM)", "Move Amount", "Book Author", "Book name",
               "Book Version"}},
+            {&polyglot,
+             {"Filename", "Depth (HM)", "Min Games", "Both sides", "White's moves only",
+              "Black's moves only", "book", "games", "polyglot", "uniform"}},
             {&fen, {"Filename", "Depth (HM)", "Min. Games"}},
             {&move, {"Move", "Weight"}},
             {&promote, {}},
