@@ -128,3 +128,31 @@ void TreeStep::undo()
     m_doc.EndTreeChange();
     Replayed({});
 }
+
+// Moves deleted
+
+DeleteMoveStep::DeleteMoveStep(QuarnBibDoc& doc, const QString& text, const SearchPath& item)
+    : DocStep(doc, text), m_item(item)
+{
+}
+
+void DeleteMoveStep::redo()
+{
+    m_doc.BeginTreeChange();
+    (void)m_doc.EditTree().DeleteMove(m_item, &m_record); // the document tested the item
+    m_doc.EndTreeChange();
+    // The parent's line, in the numbers of the nodes that stay.
+    SearchPath parent(m_item.begin(), m_item.end() - 1);
+    --parent[0];
+    for (std::size_t i = 1; i < parent.size(); ++i) parent[i] = m_record.NumberAfter(parent[i]);
+    (void)Redone();
+    Replayed(parent);
+}
+
+void DeleteMoveStep::undo()
+{
+    m_doc.BeginTreeChange();
+    (void)m_doc.EditTree().RestoreMove(m_record); // the tree is as the deletion left it
+    m_doc.EndTreeChange();
+    Replayed(m_item);
+}

@@ -105,3 +105,18 @@ private:
     TreeDiff m_diff;
     MoveTree m_replacement; // until the first redo
 };
+
+// A move deleted with everything only it reaches (Delete Move); undone by putting back what
+// the deletion recorded. Both renumber the nodes: the view is rebuilt and shows the item of
+// the step (the move's parent after the deletion, the move after the undo).
+class DeleteMoveStep : public DocStep {
+public:
+    DeleteMoveStep(QuarnBibDoc& doc, const QString& text, const SearchPath& item);
+    void redo() override;
+    void undo() override;
+    const DeletedMove& Record() const { return m_record; }
+
+private:
+    SearchPath m_item;
+    DeletedMove m_record;
+};

@@ -44,6 +44,7 @@ const CommandPrompt Prompts[] = {
     {CmdAddChildMove, "Adds a move at the selected board position.\nAdd child move"},
     {CmdCalculateWeight, "Recalculates the weight and overwrites user modifikation for the "
                          "selected move.\nCalculate weight"},
+    {CmdDeleteMove, "Deletes the selected move with all moves that only it leads to.\nDelete move"},
     {CmdFindNextLost, "Finds the next lost position in the move tree with where the the analysed "
                       "chess program was thrown out of book.\n Find next unknown lost position."},
     {CmdFindNextManual, "Finds next position in the move tree, where the weight has been changed "
@@ -66,6 +67,14 @@ const CommandPrompt Prompts[] = {
     {CmdAppAbout, "Display program information, version number and copyright\nAbout"},
     {CmdFilePrint, "Print the active document\nPrint"},
 };
+
+// Commands whose keys a text field keeps for itself while it has the focus (Del, Ctrl+C,
+// Ctrl+V work on its text there).
+const char* const YieldsToFields = "yieldsToTextFields";
+void YieldToTextFields(QAction* action)
+{
+    action->setProperty(YieldsToFields, true);
+}
 
 QString PromptOf(int id)
 {
@@ -217,6 +226,10 @@ void MainFrame::CreateActions()
     a = MakeAction(CmdCalculateWeight, QStringLiteral("Calculate &Weight"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCalculateWeight);
+    a = MakeAction(CmdDeleteMove, QStringLiteral("&Delete Move"));
+    a->setShortcut(QKeySequence(Qt::Key_Delete));
+    YieldToTextFields(a); // Del in the weight field deletes a digit
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnDeleteMove);
 
     a = MakeAction(CmdViewToolbar, QStringLiteral("&Toolbar"));
     a->setCheckable(true);
@@ -283,7 +296,7 @@ void MainFrame::CreateMenus()
     edit->addSeparator();
     for (int id : {CmdEditCut, CmdEditCopy, CmdEditPaste}) edit->addAction(Action(id));
     edit->addSeparator();
-    for (int id : {CmdAddChildMove, CmdCalculateWeight}) edit->addAction(Action(id));
+    for (int id : {CmdAddChildMove, CmdCalculateWeight, CmdDeleteMove}) edit->addAction(Action(id));
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     for (int id : {CmdViewToolbar, CmdViewStatusBar}) view->addAction(Action(id));
@@ -422,7 +435,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* action : std::as_const(m_actions)) {
-        if (!action->isEnabled()) continue;
+        if (!action->isEnabled() || action->property(YieldsToFields).toBool()) continue;
         for (const QKeySequence& shortcut : action->shortcuts()) {
             if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
                 // Not taken by the field: the shortcut map delivers it to the command.

@@ -125,6 +125,22 @@ void QuarnBibDoc::ApplyTakeBack(int parentNode, int child)
     emit ChildRemoved(parentNode, child);
 }
 
+bool QuarnBibDoc::DeleteMove(const SearchPath& item)
+{
+    if (item.size() < 3 || item[0] < 2 || static_cast<std::size_t>(item[0]) + 1 != item.size() ||
+        item[1] != 0)
+        return false;
+    for (std::size_t i = 2; i < item.size(); ++i) {
+        if (item[i] <= 0 || item[i] >= m_tree.NodeCount()) return false;
+        int n = m_tree.FirstChild(item[i - 1]);
+        while (n != -1 && n != item[i]) n = m_tree.NextSibling(n);
+        if (n == -1) return false;
+    }
+    const QString name = StepMoveName(item[0] - 2, m_tree.Node(ItemNode(item)).move);
+    m_undo.push(new DeleteMoveStep(*this, QStringLiteral("Delete Move ") + name, item));
+    return true;
+}
+
 bool QuarnBibDoc::SetOptions(const BookOptions& options)
 {
     if (m_tree.options == options) {

@@ -73,6 +73,12 @@ public:
     // below: the item the move goes under, which Undo and Redo show (none: they show nothing).
     int AddMove(const Position& position, int move, std::int32_t weight, bool* added = nullptr,
                 const SearchPath& below = {});
+    // Delete Move: the item's move goes from its list with everything only it reaches
+    // (MoveTree::DeleteMove). The nodes are renumbered, so the tree is announced as replaced
+    // (TreeAboutToBeReplaced, TreeReplaced) and then the parent's item (StepItem). Returns
+    // false, changing nothing, for no item, the root item and a path that does not lead
+    // through the tree's lists. Step "Delete Move 1.e2e4".
+    bool DeleteMove(const SearchPath& item);
     // Book options: the ten weight settings. Every weight may read differently afterwards, so
     // OptionsChanged is announced even for the same values (the display is rebuilt as after
     // any change of the options); a step is made only when a value changed, which the result
@@ -164,7 +170,8 @@ signals:
     // be taken out of the tree (an added move undone); then it is gone.
     void ChildAboutToBeRemoved(int parentNode, int child);
     void ChildRemoved(int parentNode, int child);
-    // An undone or redone step names the item it changed, for the view to select.
+    // An undone or redone step names the item it changed, for the view to select (also a
+    // deletion when it is made: the item is then the deleted move's parent).
     void StepItem(const SearchPath& item);
     // The book options were set: every weight, likeliness and inclusion mark may differ.
     void OptionsChanged();
@@ -180,6 +187,7 @@ private:
     friend class AddMoveStep;
     friend class OptionsStep;
     friend class TreeStep;
+    friend class DeleteMoveStep;
 
     // The changes themselves, announced.
     void ApplyManualWeight(int node, std::int32_t manual);

@@ -21,6 +21,7 @@
 #include "app/BoardWidget.h"
 #include "app/BookTreeModel.h"
 #include "app/DialogFields.h"
+#include "app/DocSteps.h"
 #include "app/LineInput.h"
 #include "app/OptionDlg.h"
 #include "app/QtText.h"
@@ -402,6 +403,17 @@ void QuarnBibView::OnCalculateWeight()
     // A node that had a correction is announced and shown again; one without still shows
     // its weight, not what was typed.
     if (!m_doc.CalculateWeight(m_model->PathOf(item))) OnSelChanged(item);
+}
+
+void QuarnBibView::OnDeleteMove()
+{
+    const SearchPath item = SelectedPath();
+    if (item.size() < 3) return; // no move: nothing or the root selected
+    const MoveNode& node = m_doc.Tree().Node(LastNode(item));
+    if (node.Games() > 0 &&
+        !AskToDeleteMove(this, StepMoveName(item[0] - 2, node.move), node.Games()))
+        return;
+    (void)m_doc.DeleteMove(item); // a path of the tree as shown
 }
 
 void QuarnBibView::FindNextOn(SearchPath& path, FindNext search)

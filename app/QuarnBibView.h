@@ -65,6 +65,9 @@ public slots:
     void OnOrderByLikeliness();
     void OnAddChildMove();
     void OnCalculateWeight();
+    // Delete Move: the selected move (not the root) with everything only it reaches, after a
+    // question when games went through it.
+    void OnDeleteMove();
     void OnFindNextLost();
     void OnFindNextManual();
     void OnFindFen();

@@ -69,6 +69,8 @@ const std::vector<Menu> Menus = {
          {"&Add Child Move ...", "Ctrl+A", true, -1, "Adds a move at the selected board position."},
          {"Calculate &Weight", "Ctrl+W", true, -1,
           "Recalculates the weight and overwrites user modifikation for the selected move."},
+         {"&Delete Move", "Del", true, -1,
+          "Deletes the selected move with all moves that only it leads to."},
      }},
     {"&View",
      {

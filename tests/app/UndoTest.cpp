@@ -22,6 +22,7 @@
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
 #include "app/SpinButtons.h"
+#include "book/HandMoves.h"
 #include "gdi/GDIChessBoard.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/BookSamples.h"
@@ -62,6 +63,15 @@ struct Shell {
             position.DoMove(move);
         }
         QVERIFY(View()->SelectPath(path));
+    }
+    // Presses key on widget, as the user does in the window (which must be active for the
+    // commands' keys).
+    void Press(QWidget* widget, Qt::Key key)
+    {
+        frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        widget->setFocus();
+        QTest::keyClick(widget, key);
     }
     void TypeWeight(const QString& text)
     {
@@ -131,7 +141,8 @@ private slots:
     void EachStepUndoneAndRedoneRestoresTheBook()
     {
         Shell shell;
-        QVERIFY(QTest::qWaitForWindowExposed(&shell.frame));
+        shell.frame.activateWindow(); // for the keys of the commands
+        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         QCOMPARE(shell.Text(CmdEditUndo), QStringLiteral("Undo"));
         QVERIFY(!shell.frame.Action(CmdEditUndo)->isEnabled());
         QVERIFY(!shell.frame.Action(CmdEditRedo)->isEnabled());
@@ -181,6 +192,17 @@ private slots:
                  QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, 60000);
                  Child<QPushButton>(&dialog, "ok")->click();
              }, "Import PGN"},
+            {"a move with games deleted", [&] {
+                 shell.Select("e4 c5");
+                 auto asked = WhenModal([](QWidget* box) {
+                     QCOMPARE(MessageText(box),
+                              QStringLiteral("Delete 1...c7c5? It was played in 1 games, which "
+                                             "leave the book with it."));
+                     PressButton(box, QStringLiteral("Delete"));
+                 });
+                 shell.Press(Child<QTreeView>(shell.View(), "tree"), Qt::Key_Delete);
+                 QVERIFY(*asked);
+             }, "Delete Move 1...c7c5"},
         };
         QUndoStack& stack = shell.doc.UndoStack();
         QList<QByteArray> books{shell.Bytes()};
@@ -347,6 +369,51 @@ private slots:
         shell.Trigger(CmdEditRedo);
         QCOMPARE(shell.View()->SelectedPath(), e5);
         QCOMPARE(shell.Edit("moves")->text(), QStringLiteral("1. e2e4 e7e5"));
+    }
+
+    // Delete Move asks first when games went through the move (Cancel keeps it), deletes a
+    // move without games at once, and selects the parent's item afterwards; in the weight field
+    // the Del key deletes a digit.
+    void DeleteMoveAsksForMovesWithGames()
+    {
+        Shell shell;
+        shell.frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
+        MoveTree book;
+        String error;
+        QVERIFY(AddSanLine(book, {"e4", "e5", "Nf3"}, 10, error));
+        QVERIFY(AddSanLine(book, {"d4"}, 10, error));
+        book.Node(book.FindChild(0, Position().ReadSAN("e4"))).whiteWins = 3;
+        shell.doc.ReplaceTree(std::move(book));
+        shell.doc.SetModifiedFlag(false);
+        QTreeView* tree = Child<QTreeView>(shell.View(), "tree");
+
+        shell.Select("e4");
+        shell.Edit("weight")->setFocus();
+        shell.Edit("weight")->setCursorPosition(0);
+        QCOMPARE(shell.Edit("weight")->text(), QStringLiteral("19")); // 3 games won and 10
+        QTest::keyClick(shell.Edit("weight"), Qt::Key_Delete);
+        QCOMPARE(shell.Edit("weight")->text(), QStringLiteral("9"));
+        QCOMPARE(shell.doc.Tree().NodeCount(), 5);
+        shell.Trigger(CmdEditUndo); // the weight typed
+
+        auto cancelled = WhenModal([](QWidget* box) { PressButton(box, QStringLiteral("Cancel")); });
+        shell.Press(tree, Qt::Key_Delete);
+        QVERIFY(*cancelled);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 5);
+        QVERIFY(!shell.frame.isWindowModified());
+
+        shell.Select("e4 e5");
+        shell.Press(tree, Qt::Key_Delete); // no games: no question
+        QCOMPARE(shell.doc.Tree().NodeCount(), 3);
+        QCOMPARE(shell.Edit("moves")->text(), QStringLiteral("1. e2e4"));
+        QCOMPARE(shell.Text(CmdEditUndo), QStringLiteral("Undo Delete Move 1...e7e5"));
+        shell.Trigger(CmdEditUndo);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 5);
+        QCOMPARE(shell.Edit("moves")->text(), QStringLiteral("1. e2e4 e7e5"));
+        shell.Select(""); // the root is no move
+        shell.Trigger(CmdDeleteMove);
+        QCOMPARE(shell.doc.Tree().NodeCount(), 5);
     }
 
     // A move added below a transposed position shows under every item of that position;
