@@ -2,11 +2,13 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -60,8 +62,11 @@ const CommandPrompt Prompts[] = {
     {CmdEditUndo, "Undo the last action\nUndo"},
     {CmdEditRedo, "Redo the previously undone action\nRedo"},
     {CmdEditCut, "Cut the selection and put it on the Clipboard\nCut"},
-    {CmdEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
-    {CmdEditPaste, "Insert Clipboard contents\nPaste"},
+    {CmdEditCopy, "Copies the position of the selected move (FEN) to the clipboard.\nCopy"},
+    {CmdEditCopyLine, "Copies the moves that lead to the selected move (SAN) to the "
+                      "clipboard.\nCopy line"},
+    {CmdEditPaste, "Selects the position (FEN) or the line of moves (SAN) on the "
+                   "clipboard.\nPaste"},
     {CmdViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CmdViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
     {CmdAppAbout, "Display program information, version number and copyright\nAbout"},
@@ -213,12 +218,22 @@ void MainFrame::CreateActions()
     a->setEnabled(false);
     a = MakeAction(CmdEditCopy, QStringLiteral("&Copy"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    a->setIcon(iconOnly("edit-copy"));
-    a->setEnabled(false);
+    a->setIcon(ThemeIcon(QStringLiteral("edit-copy"), CopyIcon()));
+    YieldToTextFields(a); // the text selected in a field is copied there
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCopy);
+    a = MakeAction(CmdEditCopyLine, QStringLiteral("Copy &Line"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCopyLine);
     a = MakeAction(CmdEditPaste, QStringLiteral("&Paste"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
-    a->setIcon(iconOnly("edit-paste"));
-    a->setEnabled(false);
+    a->setIcon(ThemeIcon(QStringLiteral("edit-paste"), PasteIcon()));
+    YieldToTextFields(a); // the weight field takes a pasted number
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnPaste);
+    // Enabled while the clipboard holds text.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto pasteable = [a, clipboard] { a->setEnabled(!clipboard->text().isEmpty()); };
+    connect(clipboard, &QClipboard::dataChanged, a, pasteable);
+    pasteable();
 
     a = MakeAction(CmdAddChildMove, QStringLiteral("&Add Child Move ..."));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -294,7 +309,8 @@ void MainFrame::CreateMenus()
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
     for (int id : {CmdEditUndo, CmdEditRedo}) edit->addAction(Action(id));
     edit->addSeparator();
-    for (int id : {CmdEditCut, CmdEditCopy, CmdEditPaste}) edit->addAction(Action(id));
+    for (int id : {CmdEditCut, CmdEditCopy, CmdEditCopyLine, CmdEditPaste})
+        edit->addAction(Action(id));
     edit->addSeparator();
     for (int id : {CmdAddChildMove, CmdCalculateWeight, CmdDeleteMove}) edit->addAction(Action(id));
 

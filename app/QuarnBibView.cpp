@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <QEvent>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -414,6 +416,56 @@ void QuarnBibView::OnDeleteMove()
         !AskToDeleteMove(this, StepMoveName(item[0] - 2, node.move), node.Games()))
         return;
     (void)m_doc.DeleteMove(item); // a path of the tree as shown
+}
+
+void QuarnBibView::OnCopy()
+{
+    QGuiApplication::clipboard()->setText(m_strFen);
+}
+
+void QuarnBibView::OnCopyLine()
+{
+    const String line = SanLineText(m_doc.Tree(), SelectedPath());
+    if (!line.IsEmpty()) QGuiApplication::clipboard()->setText(Qs(line));
+}
+
+void QuarnBibView::OnPaste()
+{
+    // Tag lines of a pasted game are not moves.
+    QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QLatin1Char('[')); });
+    const QString text = lines.join(QLatin1Char(' ')).simplified();
+    if (text.isEmpty()) {
+        ShowMessage(this, QStringLiteral("The clipboard holds no position and no moves."));
+        return;
+    }
+    const MoveTree& tree = m_doc.Tree();
+    SearchPath path;
+    if (text.contains(QLatin1Char('/'))) {
+        // A FEN: only its board field has slashes, and no move has any.
+        Position position;
+        const char* why = "";
+        const QByteArray fen = text.toUtf8();
+        if (!position.SetFEN(fen.constData(), &why)) {
+            ShowMessage(this, QStringLiteral("%1 is not a position in FEN: %2")
+                                  .arg(text, QString::fromUtf8(why)));
+            return;
+        }
+        MoveTree::InitPath(path);
+        if (!tree.FindFEN(path, fen.constData())) {
+            ShowMessage(this, QStringLiteral("The book does not hold the position %1.").arg(text));
+            return;
+        }
+    } else {
+        String error;
+        if (!FindSanLine(tree, text.toStdString(), path, error)) {
+            ShowMessage(this, QStringLiteral("The book does not hold the line %1: %2.")
+                                  .arg(text, Qs(error)));
+            return;
+        }
+    }
+    (void)SelectPath(path); // found in this tree
+    m_treeCtrl->setFocus();
 }
 
 void QuarnBibView::FindNextOn(SearchPath& path, FindNext search)

@@ -2,6 +2,7 @@
 // and checked states, status prompts and tool tips, the tool bar and the status bar.
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -63,8 +64,13 @@ const std::vector<Menu> Menus = {
          {"&Redo", "Ctrl+Y, Ctrl+Shift+Z", false, -1, "Redo the previously undone action"},
          Separator,
          {"Cu&t", "Ctrl+X, Shift+Del", false, -1, "Cut the selection and put it on the Clipboard"},
-         {"&Copy", "Ctrl+C, Ctrl+Ins", false, -1, "Copy the selection and put it on the Clipboard"},
-         {"&Paste", "Ctrl+V, Shift+Ins", false, -1, "Insert Clipboard contents"},
+         {"&Copy", "Ctrl+C, Ctrl+Ins", true, -1,
+          "Copies the position of the selected move (FEN) to the clipboard."},
+         {"Copy &Line", "Ctrl+Shift+C", true, -1,
+          "Copies the moves that lead to the selected move (SAN) to the clipboard."},
+         // Enabled while the clipboard holds text (emptied for the test).
+         {"&Paste", "Ctrl+V, Shift+Ins", false, -1,
+          "Selects the position (FEN) or the line of moves (SAN) on the clipboard."},
          Separator,
          {"&Add Child Move ...", "Ctrl+A", true, -1, "Adds a move at the selected board position."},
          {"Calculate &Weight", "Ctrl+W", true, -1,
@@ -113,6 +119,7 @@ struct Shell {
     {
         ClearSettings();
         recent.Load();
+        QApplication::clipboard()->clear();
     }
     RecentFileList recent;
     QuarnBibDoc doc;
@@ -168,7 +175,7 @@ private slots:
         };
         const Button want[] = {{CmdFileNew, "New", true},      {CmdFileOpen, "Open", true},
                                {CmdFileSave, "Save", true},    {0, "", true},
-                               {CmdEditCut, "Cut", false},     {CmdEditCopy, "Copy", false},
+                               {CmdEditCut, "Cut", false},     {CmdEditCopy, "Copy", true},
                                {CmdEditPaste, "Paste", false}, {0, "", true},
                                {CmdFilePrint, "Print", false}, {CmdAppAbout, "About", true}};
         const QList<QAction*> got = Child<QToolBar>(&shell.frame, "ToolBar")->actions();
@@ -267,15 +274,16 @@ private slots:
             QCOMPARE(text, QStringLiteral("You have to select a parent node"));
             QVERIFY(edit->selectedText().isEmpty());
         }
-        // Keys of commands that are disabled stay with the field: Ctrl+C copies the FEN.
+        // The keys of Copy, Paste and Delete Move stay with the field that has the focus:
+        // Ctrl+C copies the text selected in it (not the whole FEN, as the command would).
         QLineEdit* fen = Child<QLineEdit>(&shell.frame, "fen");
         shell.frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         fen->setFocus();
-        fen->selectAll();
+        fen->setSelection(0, 8);
         QApplication::clipboard()->clear();
         QTest::keyClick(fen, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), fen->text());
+        QCOMPARE(QApplication::clipboard()->text(), fen->text().left(8));
     }
 };
 QB_APP_TEST(MainFrameTest);
