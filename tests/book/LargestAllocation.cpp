@@ -33,3 +33,18 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+// The nothrow forms too (std::stable_sort takes its buffer with them): left to the library,
+// or to a sanitizer's own allocator, they would hand out memory that the replaced delete
+// above does not own.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
