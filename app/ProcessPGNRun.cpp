@@ -144,7 +144,7 @@ void ProcessPGN::OnScan()
     m_fileList = m_form.fileEdit->text();
     m_form.found->clear();
     m_form.chosen->clear();
-    const String list = FileNameOf(m_fileList);
+    const std::vector<String> list = SplitFileList(FileNameOf(m_fileList));
     m_scan = std::make_unique<PlayerScan>(this, ++m_scanNumber);
     m_scan->reader.OpenFiles(list);
     m_scan->totalBytes = FileListBytes(list);
@@ -251,21 +251,21 @@ void ProcessPGN::OnImport()
     m_addedBeforeRun = GamesAdded(*m_filter);
 
     ImportSettings settings;
-    settings.fileList = FileNameOf(m_fileList);
+    settings.files = SplitFileList(FileNameOf(m_fileList));
     settings.loadDepth = m_loadDepth;
     settings.gameLimit = m_gameLimit;
     settings.minGameDepth = m_minGameDepth;
     settings.engineName = FromQs(m_engineName);
     settings.onlyEngineGames = m_onlyEngines;
     settings.players = ChosenPlayers();
-    settings.sidesRequired = m_playerFilter;
+    settings.sides = static_cast<Sides>(m_playerFilter);
 
     // The last run's worker has ended (its end was delivered, or Stop waited for it), so
     // nothing posts to the old queue any more.
     m_queue = std::make_unique<RunQueue>(this, m_run);
     m_filter->window = m_queue.get();
     ApplyImportSettings(*m_filter, settings);
-    m_totalBytes = FileListBytes(settings.fileList);
+    m_totalBytes = FileListBytes(settings.files);
     m_form.progress->setValue(0);
     m_form.paceLine->clear();
     m_runClock.start();

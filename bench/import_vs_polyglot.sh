@@ -13,7 +13,7 @@
 # QB_BENCH_QUARNBOOK names another quarnbook to measure; QB_BENCH_BASELINE names a second one
 # (an older build, say) that runs beside it in every case of quarnbook's, each of its rows
 # marked "(baseline)", and whose book, error reports and counters are compared with ours.
-# scripts/setup.sh installs the peers.
+# scripts/setup.sh --test installs the peers.
 #
 # Work compared:
 #   whole games   quarnbook --load-depth 0 --min-game-depth 0 (every move of every game) |
@@ -58,7 +58,7 @@ targets=(random_games)
 [ -z "${QB_BENCH_QUARNBOOK:-}" ] && targets+=(quarnbook)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 for tool in "$polyglot" "$tkscid" "$pgnextract" /usr/bin/time; do
-    [ -x "$tool" ] || { echo "$tool is not installed (scripts/setup.sh installs it)" >&2; exit 1; }
+    [ -x "$tool" ] || { echo "$tool is not installed (scripts/setup.sh --test installs it)" >&2; exit 1; }
 done
 [ -d "$corpus/pgnmentor" ] || { echo "no corpus at $corpus" >&2; exit 1; }
 qb="$(realpath "$qb")"

@@ -19,11 +19,14 @@
 // Where a scanner stands: the offset of the next character, with its line and column.
 struct Place {
     std::int64_t offset = 0;
-    std::int32_t line = 1;
-    std::int32_t column = 1;
+    std::int64_t line = 1;
+    std::int64_t column = 1;
 };
 
-enum class Outcome : std::uint8_t { Committed, Skipped, Failed, Dropped };
+// Committed: taken by every filter read on the game's own (duplicates are told apart in the
+// order of the input, when it is added); Skipped: refused by AcceptGame; Filtered: refused by
+// the further filters.
+enum class Outcome : std::uint8_t { Committed, Skipped, Filtered, Failed, Dropped };
 
 // What the filter makes of one game read to its end (or to the end of the input).
 struct GameRecord {
@@ -31,8 +34,8 @@ struct GameRecord {
     // The furthest offset the scanner had looked at once that token was read: what a run
     // that ends before this game has read of the input.
     std::int64_t readTo = 0;
-    std::int32_t line = 1; // of the first token
-    std::int32_t column = 1;
+    std::int64_t line = 1; // of the first token
+    std::int64_t column = 1;
     Outcome outcome = Outcome::Dropped;
     std::int32_t result = PGNParser::ResultNone;
     bool engineInGame = false;
@@ -41,6 +44,8 @@ struct GameRecord {
     std::int32_t plies = 0;    // main-line moves
     std::size_t firstMove = 0; // the moves that reach the tree, in the result's move list
     std::int32_t report = -1;  // its error report, in the result's reports
+    std::uint64_t lineHash = 0; // Committed, with noDuplicates: GameSelection::LineHash
+    bool undated = false;       // Committed: its date did not decide a date filter
 };
 
 // The games one parsing thread read from one chunk, and how its reading ended.
@@ -68,8 +73,8 @@ struct ChunkResult {
     Place resume;                              // Open
     std::int64_t endReadTo = 0;                // Ended, Stopped: what was read of the input
     TokenFailure failure = TokenFailure::None; // Ended: why the token could not be read
-    std::int32_t failLine = 0;                 // Ended: where that token began
-    std::int32_t failColumn = 0;
+    std::int64_t failLine = 0;                 // Ended: where that token began
+    std::int64_t failColumn = 0;
     std::string failToken; // Ended: what was read of it
     String failFile;       // Ended: the file the scanner stood in
     int failFileNumber = 0;
@@ -124,6 +129,9 @@ public:
     void ReadForTags(PGNTextSource& source, const String& fileName, const GameRecord& game);
 
     bool AcceptGame(int gamePlies) override;
+    void EndGame() override;
+    void StartGame() override;
+    void OtherTag(const char* name, const char* value) override;
     void CommitGame() override;
     void ReportError(const String& report) override;
 
@@ -134,6 +142,7 @@ private:
 
     GameSelection m_selection;
     std::int32_t m_loadDepth;
+    FilterTags m_tags; // of the game being read
     ChunkResult* m_out = nullptr;
     int m_fileNumber = 0;
     bool m_checksRest = false;

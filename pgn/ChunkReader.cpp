@@ -34,19 +34,17 @@ std::size_t FindGameStart(const std::string& text, std::size_t from, std::size_t
     return 0;
 }
 
-void AdvancePlace(std::int32_t& line, std::int32_t& column, const char* text, std::size_t size)
+void AdvancePlace(std::int64_t& line, std::int64_t& column, const char* text, std::size_t size)
 {
-    const std::size_t lines = static_cast<std::size_t>(std::count(text, text + size, '\n'));
+    const auto lines = static_cast<std::int64_t>(std::count(text, text + size, '\n'));
     if (lines == 0) {
-        column = static_cast<std::int32_t>(static_cast<std::uint32_t>(column) +
-                                           static_cast<std::uint32_t>(size));
+        column += static_cast<std::int64_t>(size);
         return;
     }
-    line = static_cast<std::int32_t>(static_cast<std::uint32_t>(line) +
-                                     static_cast<std::uint32_t>(lines));
+    line += lines;
     const char* lastFeed = text + size - 1;
     while (*lastFeed != '\n') --lastFeed;
-    column = static_cast<std::int32_t>(1 + (text + size - 1 - lastFeed));
+    column = 1 + (text + size - 1 - lastFeed);
 }
 
 void ChunkReader::Start()
@@ -104,8 +102,8 @@ void ChunkReader::ReaderLoop()
 }
 
 std::shared_ptr<Chunk> ChunkReader::NewChunk(std::int64_t offset, const String& fileName,
-                                             bool opensFile, std::int32_t line,
-                                             std::int32_t column)
+                                             bool opensFile, std::int64_t line,
+                                             std::int64_t column)
 {
     // Its text goes back to the spares when the last holder lets the chunk go.
     std::shared_ptr<Chunk> chunk(new Chunk, [this](Chunk* gone) {
@@ -150,8 +148,8 @@ void ChunkReader::Emit(std::shared_ptr<Chunk> chunk)
 
 std::shared_ptr<Chunk> ChunkReader::Split(Chunk& chunk, std::size_t cut)
 {
-    std::int32_t line = chunk.line;
-    std::int32_t column = chunk.column;
+    std::int64_t line = chunk.line;
+    std::int64_t column = chunk.column;
     AdvancePlace(line, column, chunk.text.data(), cut);
     auto rest = NewChunk(chunk.offset + static_cast<std::int64_t>(cut), chunk.fileName, false,
                          line, column);

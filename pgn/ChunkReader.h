@@ -29,8 +29,8 @@ struct Chunk {
     // Its file is compressed: when a run ends early inside it, the rest of the file is read
     // for damage.
     bool checksRest = false;
-    std::int32_t line = 1; // of text[0]
-    std::int32_t column = 1;
+    std::int64_t line = 1; // of text[0]
+    std::int64_t column = 1;
     bool last = false; // the input ends after it
     // Last chunk only: the scanner went on to open files that hold no text (empty ones, or one
     // that could not be opened); the last of them is the file the input ends in.
@@ -64,9 +64,8 @@ struct FoundProblem {
 // from, or 0 when there is none yet; searched tells where to look again once text has grown.
 std::size_t FindGameStart(const std::string& text, std::size_t from, std::size_t& searched);
 
-// The line and column after text, from those at its start; both advance modulo 2^32, as the
-// scanner's do.
-void AdvancePlace(std::int32_t& line, std::int32_t& column, const char* text, std::size_t size);
+// The line and column after text, from those at its start.
+void AdvancePlace(std::int64_t& line, std::int64_t& column, const char* text, std::size_t size);
 
 // The chunking of a parallel import: a thread of its own reads the input (the files of the
 // list one after the other, the compressed ones decoded ahead by DecodeAhead), applies the
@@ -121,7 +120,7 @@ private:
     void ReaderLoop();
     void ReadInput();
     std::shared_ptr<Chunk> NewChunk(std::int64_t offset, const String& fileName, bool opensFile,
-                                    std::int32_t line, std::int32_t column);
+                                    std::int64_t line, std::int64_t column);
     void Emit(std::shared_ptr<Chunk> chunk);
     // Cuts chunk at cut (0 < cut < its size) and returns the rest as the next chunk.
     std::shared_ptr<Chunk> Split(Chunk& chunk, std::size_t cut);

@@ -69,8 +69,13 @@ PGNParser::~PGNParser() = default;
 
 void PGNParser::OpenFiles(const String& fileList)
 {
+    OpenFiles(SplitFileList(fileList));
+}
+
+void PGNParser::OpenFiles(const std::vector<String>& files)
+{
     m_range.reset();
-    scanner.SetFileList(fileList);
+    scanner.SetFiles(files);
 }
 
 void PGNParser::OpenRange(const String& fileName, const PGNRangeBounds& bounds)
@@ -101,6 +106,8 @@ void PGNParser::BeginRun()
     games.store(0, std::memory_order_relaxed);
     errors.store(0, std::memory_order_relaxed);
     skipped.store(0, std::memory_order_relaxed);
+    filtered.store(0, std::memory_order_relaxed);
+    undated.store(0, std::memory_order_relaxed);
     m_problems.clear();
     m_incomplete.store(false, std::memory_order_release);
 }
@@ -219,7 +226,8 @@ String InputProblemText(const InputProblem& problem)
 {
     String place = String("\"") + problem.fileName + "\"";
     if (problem.line > 0)
-        place = place + " line " + String(problem.line) + ", column " + String(problem.column);
+        place = place + " line " + std::to_string(problem.line).c_str() + ", column " +
+                std::to_string(problem.column).c_str();
     return place + ": " + problem.message;
 }
 
@@ -427,8 +435,8 @@ String PGNParser::ErrorReport(const char* message) const
     return Report(message, scanner.fileName, scanner.line, scanner.column, token);
 }
 
-String PGNParser::InputReport(const char* message, const String& fileName, std::int32_t line,
-                              std::int32_t column, const char* text)
+String PGNParser::InputReport(const char* message, const String& fileName, std::int64_t line,
+                              std::int64_t column, const char* text)
 {
     std::string r = message;
     r += "\r\nFilename: \"";
@@ -443,8 +451,8 @@ String PGNParser::InputReport(const char* message, const String& fileName, std::
     return String(r.c_str());
 }
 
-String PGNParser::Report(const char* message, const String& fileName, std::int32_t line,
-                         std::int32_t column, const char* text) const
+String PGNParser::Report(const char* message, const String& fileName, std::int64_t line,
+                         std::int64_t column, const char* text) const
 {
     std::string r;
     r.reserve(512);

@@ -47,7 +47,10 @@ public:
     virtual ~PGNParser();
 
     // Running the parser
+    // The input of the next run: the files named in a ";"-separated list (SplitFileList), or
+    // in a list of names.
     virtual void OpenFiles(const String& fileList);
+    virtual void OpenFiles(const std::vector<String>& files);
     // Reads the games of one byte range of one file instead (see PGNRange.h): the next run
     // takes exactly the games whose first token lies in the range when the whole file is
     // read. A range that cannot be read apart from the next one is an input problem of the
@@ -111,6 +114,11 @@ public:
     std::atomic<std::int32_t> games{0};
     std::atomic<std::int32_t> errors{0};
     std::atomic<std::int32_t> skipped{0};
+    // An importer's further counters (PGNFilter): games read to their end, taken by
+    // AcceptGame and then left out by its further filters (rating, date, duplicates, ...);
+    // and games taken whose date could not decide a date filter. 0 for other parsers.
+    std::atomic<std::int32_t> filtered{0};
+    std::atomic<std::int32_t> undated{0};
     std::int32_t result = ResultNone;
     std::int32_t plies = 0;
     GrowingArray<std::int32_t> moves;
@@ -150,20 +158,20 @@ private:
     // range enters (or found no game start there: then where it noticed).
     std::unique_ptr<PGNRangeText> m_range;
     bool m_rangeMissed = false;
-    std::int32_t m_missedLine = 0;
-    std::int32_t m_missedColumn = 0;
+    std::int64_t m_missedLine = 0;
+    std::int64_t m_missedColumn = 0;
     // True at the top of the game loop when the range's games have all been read.
     bool RangeEnds();
     // The input problems of a run that has read its input itself; true when the run was cut
     // short by a token.
     bool CollectInputProblems(std::vector<InputProblem>& problems);
-    String Report(const char* message, const String& fileName, std::int32_t line,
-                  std::int32_t column, const char* text) const;
+    String Report(const char* message, const String& fileName, std::int64_t line,
+                  std::int64_t column, const char* text) const;
     // The report of a problem of the input, not of a game: the message, the file and, when
     // the problem has a place in it, the text, line and column there. No tag of any game
     // (the last game read may belong to an earlier run).
-    static String InputReport(const char* message, const String& fileName, std::int32_t line,
-                              std::int32_t column, const char* text);
+    static String InputReport(const char* message, const String& fileName, std::int64_t line,
+                              std::int64_t column, const char* text);
     std::vector<InputProblem> m_problems;
     std::atomic<bool> m_incomplete{false};
     void ReadTags();

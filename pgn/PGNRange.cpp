@@ -121,8 +121,7 @@ void PGNRangeText::DropBefore(std::int64_t offset)
     if (!before) return;
     const std::size_t keep =
         static_cast<std::size_t>(static_cast<const char*>(before) - m_text.data()) + 1;
-    m_feedsBefore += static_cast<std::uint32_t>(
-        std::count(m_text.data(), m_text.data() + keep, '\n'));
+    m_feedsBefore += std::count(m_text.data(), m_text.data() + keep, '\n');
     m_text.erase(0, keep);
     m_textStart += static_cast<std::int64_t>(keep);
 }
@@ -181,9 +180,7 @@ bool PGNRangeText::Open()
     // file's start).
     const std::size_t at = static_cast<std::size_t>(
         std::min<std::int64_t>(m_entry - m_textStart, static_cast<std::int64_t>(m_text.size())));
-    m_entryLine = static_cast<std::int32_t>(
-        1u + m_feedsBefore +
-        static_cast<std::uint32_t>(std::count(m_text.data(), m_text.data() + at, '\n')));
+    m_entryLine = 1 + m_feedsBefore + std::count(m_text.data(), m_text.data() + at, '\n');
     m_next = m_entry;
     m_endKnown = m_bounds.end < 0;
     return m_file->FileProblems().empty() || !m_text.empty();

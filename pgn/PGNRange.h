@@ -51,7 +51,7 @@ public:
     // is among Problems()). The scanner's place at the entry: its offset, line and column.
     bool Open();
     std::int64_t Entry() const { return m_entry; }
-    std::int32_t EntryLine() const { return m_entryLine; }
+    std::int64_t EntryLine() const { return m_entryLine; }
     // Where the next range enters, once the text has been read up to the range's end: the
     // reading takes no game that starts there or later. -1 while not known, and for a range
     // to the end of the file.
@@ -87,9 +87,9 @@ private:
     std::int64_t m_textStart = 0;
     std::int64_t m_next = 0; // offset of the next text to hand out
     // Line feeds in the text before m_textStart (the kept text's lines are counted as needed).
-    std::uint32_t m_feedsBefore = 0;
+    std::int64_t m_feedsBefore = 0;
     std::int64_t m_entry = 0;
-    std::int32_t m_entryLine = 1;
+    std::int64_t m_entryLine = 1;
     std::int64_t m_end = -1;
     bool m_endsWithText = false;
     bool m_endKnown = false;

@@ -17,8 +17,8 @@ struct InputProblem {
     String message; // "Failed to open file: ...", "Damaged compressed file: ...", ...
     // Where the run ended early; 0 for a file that could not be opened or read, whose
     // damage has no place among the tokens.
-    std::int32_t line = 0;
-    std::int32_t column = 0;
+    std::int64_t line = 0;
+    std::int64_t column = 0;
 };
 
 // Why the last call of NextToken produced no token.
@@ -107,6 +107,17 @@ inline constexpr PGNCharClasses PGNCharClass{};
 // TokenSize characters owned by the caller.
 class DecodeAhead;
 
+// A list of file names in one text, as the import dialog's file field holds it: the names
+// separated by ";". Splitting keeps an empty name between two ";" (or before a leading one),
+// which then fails to open like any other; a ";" at the very end adds no name.
+std::vector<String> SplitFileList(const String& list);
+// The names joined by ";". A name that holds a ";" itself cannot be told apart again: see
+// FileListRefuses.
+String JoinFileList(const std::vector<String>& names);
+// The first of names that a ";"-separated list cannot hold (one with a ";" in it), or null
+// when all of them fit.
+const String* FileListRefuses(const std::vector<String>& names);
+
 class PGNScanner {
 public:
     static constexpr int TokenSize = 256; // a token is at most 255 characters plus its zero
@@ -117,7 +128,9 @@ public:
     virtual ~PGNScanner();
 
     // Starts a new input: stores the list, rewinds to its first name and opens that file.
+    // The names of list are separated by ";" (SplitFileList); SetFiles takes them as they are.
     virtual void SetFileList(const String& list);
+    void SetFiles(std::vector<String> names);
     // Closes the current file and opens name. A file that cannot be opened leaves no file
     // open (the input then ends); nothing is raised.
     virtual void OpenFile(const String& name);
@@ -131,8 +144,8 @@ public:
     void SetInput(std::unique_ptr<PGNInput> input, const String& name);
     // Reads the pieces of source (which must outlive the reading) instead of files, starting
     // in the file name at the given line and column. Offsets count from the source's pieces.
-    void SetTextSource(PGNTextSource* source, const String& name, std::int32_t startLine,
-                       std::int32_t startColumn);
+    void SetTextSource(PGNTextSource* source, const String& name, std::int64_t startLine,
+                       std::int64_t startColumn);
 
     // Moves the input, as opened and not yet read from (no text taken yet), to reader, which
     // reads on as this scanner would have: the open file, the rest of the list, the file
@@ -166,8 +179,8 @@ public:
     // Why the last NextToken that returned false read no token.
     TokenFailure LastFailure() const { return m_tokenFailure; }
     // Line and column of the first character of the token read last (or tried).
-    std::int32_t TokenLine() const { return m_tokenLine; }
-    std::int32_t TokenColumn() const { return m_tokenColumn; }
+    std::int64_t TokenLine() const { return m_tokenLine; }
+    std::int64_t TokenColumn() const { return m_tokenColumn; }
     // For a scanner reading a text source: the offset of the token read last (or tried; the
     // end of the input when there was none), and of the next character to be read.
     std::int64_t TokenOffset() const { return m_tokenOffset; }
@@ -188,8 +201,10 @@ public:
     // input is read.
     std::int64_t BytesRead() const { return m_bytesRead.load(std::memory_order_relaxed); }
 
-    std::int32_t line = 1;
-    std::int32_t column = 1;
+    // Lines and columns count in 64 bits: a file of more than 2^31 lines (some gigabytes of
+    // games) still names its places.
+    std::int64_t line = 1;
+    std::int64_t column = 1;
     std::unique_ptr<PGNInput> file;
     // Decoded text; a large block instead of single small reads, tokens are the same either
     // way.
@@ -198,8 +213,8 @@ public:
     std::int32_t bufCount = 0;
     std::int32_t bufPos = 0;
     String fileName;
-    String fileList;
-    std::int32_t listPos = 0;
+    std::vector<String> fileList; // the names of the input's files, in reading order
+    std::size_t listPos = 0;      // of the next name to open
     bool failed = false;
     // The files of the list as opened (and decoded) ahead on other threads, where they were
     // (see DecodeAhead::ForScanner, which sets it and clears it again); null: every file is
@@ -211,13 +226,7 @@ private:
     // reason in failure when it cannot be opened.
     std::unique_ptr<PGNInput> OpenInput(const String& name, String& failure);
 
-    // Counters advance modulo 2^32: a line of more than 2^31 characters wraps the column
-    // instead of overflowing a signed integer.
-    static void Advance(std::int32_t& counter, std::int32_t by = 1)
-    {
-        counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) +
-                                            static_cast<std::uint32_t>(by));
-    }
+    static void Advance(std::int64_t& counter, std::int64_t by = 1) { counter += by; }
     bool Fill();
     bool FillFromSource();
     // NextToken for whatever its fast path leaves: strings, glyphs, comments, a zero byte,
@@ -245,8 +254,8 @@ private:
     }
 
     // Counters before the character last read, for PushBack.
-    std::int32_t m_prevLine = 1;
-    std::int32_t m_prevColumn = 1;
+    std::int64_t m_prevLine = 1;
+    std::int64_t m_prevColumn = 1;
     bool m_lastWasEnd = false; // the last NextChar reported the end of all input
 
     // Text-mode decoding of the current file.
@@ -258,8 +267,8 @@ private:
     bool m_textEnded = false; // the file's end (or its 0x1A byte) was reached
 
     TokenFailure m_tokenFailure = TokenFailure::None;
-    std::int32_t m_tokenLine = 1;
-    std::int32_t m_tokenColumn = 1;
+    std::int64_t m_tokenLine = 1;
+    std::int64_t m_tokenColumn = 1;
     std::vector<InputProblem> m_problems;
     std::vector<ProblemPlace> m_problemPlaces;
     std::atomic<bool> m_fileFailed{false};
@@ -310,8 +319,8 @@ inline void PGNScanner::PushBack()
 inline bool PGNScanner::NextToken(char* out)
 {
     int pos = bufPos;
-    std::int32_t ln = line;
-    std::int32_t col = column;
+    std::int64_t ln = line;
+    std::int64_t col = column;
     const int count = bufCount;
     while (pos < count) {
         const char c = buffer[pos];

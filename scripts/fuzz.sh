@@ -11,6 +11,7 @@
 # leaves the input that caused it in build-fuzz/findings/<target>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/setup.sh --test  # clang and its fuzzing runtime
 seconds="${1:-60}"
 shift || true
 targets=("$@")

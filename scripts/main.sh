@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -G Ninja -DBUILD_APP=ON >/dev/null
+# The tests are test.sh's: their packages come with it.
+cmake -S . -B build -G Ninja -DBUILD_APP=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build -j "$(nproc)" --target quarnbook quarnbib
 qb=build/tools/quarnbook
 

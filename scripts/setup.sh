@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the tests and the benchmarks need, when missing.
-# Idempotent and quick when everything is there; uses sudo only when not root.
+# Installs the Debian packages that building and running need, when missing; with --test
+# also those that only the tests, the benchmarks and the fuzzing need (scripts/test.sh asks
+# for them). Idempotent and quick when everything is there; uses sudo only when not root.
+#   scripts/setup.sh [--test]
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config xz-utils bzip2 libcli11-dev
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  build-essential cmake ninja-build pkg-config libcli11-dev help2man
   zlib1g-dev libbz2-dev liblzma-dev libzstd-dev
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core libpng-dev
-  clang libclang-rt-14-dev
-  stockfish pgn-extract polyglot
-  qt6-base-dev qt6-base-dev-tools libgl-dev xvfb xauth adwaita-icon-theme
-  scid time  # peers and the timer of the import benchmark
+  qt6-base-dev qt6-base-dev-tools libgl-dev adwaita-icon-theme
   python3-distributed  # dist/quarnbook-dask: the build on a Dask cluster
 )
+# Only for the tests, the benchmarks and the fuzzing: the test frameworks, the compressors
+# that make their inputs, the peers they compare with, clang for the fuzzers, the X server
+# of the application's tests, man to read the manual page, and the benchmarks' timer.
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  xz-utils bzip2 zstd
+  stockfish pgn-extract polyglot scid
+  clang libclang-rt-14-dev
+  xvfb xauth man-db time
+)
+if [ "${1:-}" = "--test" ]; then packages+=("${test_packages[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do

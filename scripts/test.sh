@@ -4,7 +4,7 @@
 #   scripts/test.sh --sanitize  AddressSanitizer + UndefinedBehaviorSanitizer build in build-asan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --test
 
 build=build
 flags=()
@@ -12,6 +12,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   build=build-asan
   flags=(-DQB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
 fi
-cmake -S . -B "$build" -G Ninja -DQB_WERROR=ON -DBUILD_APP=ON "${flags[@]}" >/dev/null
+cmake -S . -B "$build" -G Ninja -DQB_WERROR=ON -DBUILD_APP=ON -DBUILD_TESTING=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"

@@ -41,7 +41,7 @@ const CommandInfo* FindCommand(const std::string& name)
     return nullptr;
 }
 
-// "usage: quarnbook NAME ARGS", broken between the argument groups ("[--depth D]" stays whole)
+// "Usage: quarnbook NAME ARGS", broken between the argument groups ("[--depth D]" stays whole)
 // into lines of at most HelpWidth, the later ones indented under the first argument.
 std::string UsageLines(const std::string& name, const std::string& usage)
 {
@@ -59,7 +59,7 @@ std::string UsageLines(const std::string& name, const std::string& usage)
         }
     }
     if (!word.empty()) words.push_back(word);
-    const std::string start = "usage: quarnbook " + name + " ";
+    const std::string start = "Usage: quarnbook " + name + " ";
     std::string out = start, line = start;
     bool first = true;
     for (const std::string& w : words) {
@@ -80,11 +80,12 @@ std::string UsageLines(const std::string& name, const std::string& usage)
 std::string MainHelp()
 {
     std::ostringstream out;
-    out << "usage: quarnbook COMMAND [ARGUMENTS...]\n"
-           "       quarnbook COMMAND --help    the arguments of one command\n"
-           "       quarnbook --version         the version of quarnbook\n\n"
+    out << "Usage: quarnbook COMMAND [ARGUMENTS...]\n"
+           "  or:  quarnbook COMMAND --help\n"
+           "  or:  quarnbook --version\n\n"
            "Builds the opening book of the chess engine Quarn from PGN games, and writes the\n"
-           "engine's compressed book, FEN lists and Polyglot books from it.\n";
+           "engine's compressed book, FEN lists and Polyglot books from it. quarnbook\n"
+           "COMMAND --help (or quarnbook help COMMAND) shows the arguments of a command.\n";
     std::size_t width = 0;  // the summaries start in one column, after the longest name
     for (const CommandInfo& c : Commands()) width = std::max(width, std::strlen(c.name) + 1);
     for (const CommandGroup group :

@@ -33,17 +33,16 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
-// The nothrow forms too (std::stable_sort takes its buffer with them): left to the library,
-// or to a sanitizer's own allocator, they would hand out memory that the replaced delete
-// above does not own.
+
+// std::get_temporary_buffer (std::stable_sort) takes its memory through the nothrow form and
+// gives it back through the plain delete above: both must come from malloc.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
-    try {
-        return ::operator new(size);
-    } catch (...) {
-        return nullptr;
-    }
+    std::size_t seen = largest.load();
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {}
+    return std::malloc(size == 0 ? 1 : size);
 }
+
 void operator delete(void* p, const std::nothrow_t&) noexcept
 {
     std::free(p);

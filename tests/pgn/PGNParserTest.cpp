@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ParserTestSupport.h"
@@ -566,3 +567,45 @@ TEST(GrowingArray, GrowsGeometricallyOneIndexAfterTheOther)
 }
 
 } // namespace
+
+namespace {
+// The whole text as one piece of a file that begins with it.
+class OnePiece : public PGNTextSource {
+public:
+    explicit OnePiece(std::string text) : m_text(std::move(text)) {}
+    Status Next(TextPiece& piece) override
+    {
+        if (m_given) return Status::End;
+        m_given = true;
+        piece.data = m_text.data();
+        piece.size = static_cast<int>(m_text.size());
+        return Status::Piece;
+    }
+
+private:
+    std::string m_text;
+    bool m_given = false;
+};
+} // namespace
+
+// Regression: lines were counted in 32 bits and wrapped past 2^31 ("Line: -1073741820" in a
+// file of 3 G lines). A reading that starts two lines before that limit names the places
+// beyond it, in a game's report (which gives the place after the token) and in the place
+// where the input ends early.
+TEST(PGNParser, LinesBeyondTwoToTheThirtyFirstAreNamed)
+{
+    RecordingParser parser;
+    OnePiece text("[Result \"1-0\"]\n1. e4 e5 2. Ke3 1-0\n\n[Result \"1-0\"]\n"
+                  "1. d4 d5 2. B6\"]\n");
+    parser.scanner.SetTextSource(&text, "big.pgn", 2147483646, 1);
+    parser.Parse();
+    ASSERT_EQ(parser.reports.size(), 2u);
+    EXPECT_NE(parser.reports[0].find("Text: \"Ke3\"  Line: 2147483647  Pos: 16"), std::string::npos)
+        << parser.reports[0];
+    EXPECT_NE(parser.reports[1].find("Text: \"B6\"  Line: 2147483650  Pos: 15"), std::string::npos)
+        << parser.reports[1];
+    ASSERT_EQ(parser.InputProblems().size(), 1u);
+    EXPECT_STREQ(InputProblemText(parser.InputProblems()[0]).c_str(),
+                 "\"big.pgn\" line 2147483650, column 15: Input ends at a string not closed on "
+                 "its line; the rest of the input was not read");
+}

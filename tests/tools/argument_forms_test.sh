@@ -20,7 +20,7 @@ cp g.pgn -- -dash.pgn
 cp b.book before.book
 
 # --- Every command: its help, within 80 columns, with the usage and the exit statuses --------
-commands=$("$qb" --help | awk '/^  [a-z]+ /{print $1}')
+commands=$("$qb" --help | awk '/^  [a-z][a-z-]* /{print $1}')
 [ "$(echo "$commands" | wc -l)" -ge 14 ] || fail "quarnbook --help lists: $commands"
 for c in "" $commands; do
   for flag in -h --help; do
@@ -29,7 +29,7 @@ for c in "" $commands; do
     "$qb" $c $flag >help.txt 2>msg.txt || status=$?
     [ "$status" = 0 ] || fail "quarnbook $c $flag exited $status: $(cat msg.txt)"
     [ ! -s msg.txt ] || fail "quarnbook $c $flag wrote to stderr: $(cat msg.txt)"
-    head -n 1 help.txt | grep -q "^usage: quarnbook ${c:-COMMAND} " || fail "$c $flag: $(head -n 1 help.txt)"
+    head -n 1 help.txt | grep -q "^Usage: quarnbook ${c:-COMMAND} " || fail "$c $flag: $(head -n 1 help.txt)"
     grep -q "^Exit status: 0 done, 1 the work failed" help.txt || fail "$c $flag says no exit status"
     long=$(awk 'length > 80' help.txt)
     [ -z "$long" ] || fail "$c $flag: a line over 80 columns: $long"
@@ -40,6 +40,10 @@ done
   || fail "--version: $("$qb" --version)"
 
 # --- Wrong usage: one message form, exit status 2, nothing written ---------------------------
+status=0
+"$qb" >out.txt 2>msg.txt || status=$?
+[ "$status" = 2 ] && [ ! -s out.txt ] && head -n 1 msg.txt | grep -q "^Usage: quarnbook COMMAND" \
+  || fail "quarnbook alone: $status $(cat out.txt msg.txt)"
 # Each case: the arguments (as the shell reads them), then the whole message (| between).
 while IFS='|' read -r arguments expected; do
   [ -n "$arguments" ] || continue
@@ -52,7 +56,6 @@ while IFS='|' read -r arguments expected; do
   cmp -s b.book before.book || fail "$arguments changed the book"
   [ -z "$(ls p.* 2>/dev/null)" ] || fail "$arguments wrote a file"
 done <<'CASES'
-|usage: quarnbook COMMAND [ARGUMENTS...]
 frob b.book|quarnbook: unknown command 'frob' (quarnbook --help lists them)
 --frob|quarnbook: unknown option '--frob' (quarnbook --help lists them)
 legal --frob|quarnbook legal: unknown option '--frob' (quarnbook legal --help lists them)
@@ -93,6 +96,14 @@ find b.book|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
 find b.book --lost --manual|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
 probe|quarnbook probe: FILE is missing (quarnbook probe --help shows the usage)
 board --size 10x10|quarnbook board: -o is missing (quarnbook board --help shows the usage)
+pgn b.book|quarnbook pgn: -o is missing (quarnbook pgn --help shows the usage)
+pgn b.book -o p.pgn --depth -2|quarnbook pgn: --depth needs a whole number of 0 or more, not '-2'
+pgn b.book -o p.pgn --counted --variations|quarnbook pgn: --counted excludes --variations
+stats|quarnbook stats: BOOK is missing (quarnbook stats --help shows the usage)
+stats b.book b.book|quarnbook stats: unexpected argument 'b.book' (quarnbook stats --help shows the usage)
+delete b.book|quarnbook delete: SAN is missing (quarnbook delete --help shows the usage)
+weight b.book e4 --set=x|quarnbook weight: --set needs a whole number, not 'x'
+weight b.book e4 --shown|quarnbook weight: --shown needs a value
 board -o p.png --place 1,2,3|quarnbook board: --place wants L,T,R,B, each from -16384 to 16384, not 1,2,3
 board -o p.png extra|quarnbook board: unexpected argument 'extra' (quarnbook board --help shows the usage)
 CASES
@@ -119,6 +130,7 @@ legal 8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1|legal '8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1'
 lines -- -dash.pgn|lines g.pgn
 players -- -dash.pgn|players g.pgn
 probe b.qcb e4|probe -- b.qcb e4
+pgn b.book 1.e4 --depth 2 -o -|pgn b.book e4 --depth=2 -o-
 find b.book --fen 'rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1'|find b.book --fen=rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR\ b\ KQkq\ -\ 0\ 1
 CASES
 
