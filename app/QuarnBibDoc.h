@@ -69,6 +69,12 @@ public:
     // (PolyglotImportSummary, then what was wrong with the file) or why the file could not be
     // read; then (false) nothing changes.
     bool ImportPolyglotBook(const QString& fileName, int depth, QString& report);
+    // The book fileName added into this one by position and move (MoveTree::Merge: counters
+    // add, a manual weight stays where this book has one, this book's options stay): one
+    // change, announced as the whole tree replaced, and the book marked modified. report
+    // receives what the user is told: why the file could not be read (then, false, nothing
+    // changes), or the merge's warnings (other options, moves left out), or nothing.
+    bool MergeBook(const QString& fileName, QString& report);
 
     // The modified mark: set by every change of the tree or its options, cleared by New, a
     // successful load and a successful save.
@@ -115,6 +121,7 @@ public:
     void OnBookOptions();
     void OnCreatePolyglotBook();
     void OnImportPolyglotBook();
+    void OnMergeBook();
 
     // The modeless import dialog, once it has been opened (nullptr before).
     ProcessPGN* ImportDialog() const;
