@@ -20,8 +20,8 @@ xz -dc "$corpus"/pgnmentor/*.pgn.xz > master.pgn
 inputs=(master.pgn "$corpus"/jvr/*.pgn.xz)
 "$qb" import one.book "${inputs[@]}" --load-depth 0 --errors one.errors > one.out 2> /dev/null
 
-build() { # BOOK: the build on the cluster, in 24 parts
-    "$qbd" build "$1" "${inputs[@]}" --load-depth 0 --scheduler "$scheduler" --parts 24 \
+build() { # BOOK: the build on the cluster, in parts of a few MB (each takes a while)
+    "$qbd" build "$1" "${inputs[@]}" --load-depth 0 --scheduler "$scheduler" --parts 8 \
         --quarnbook "$qb" --scratch "$work/scratch" --errors "$1.errors" > "$1.out" 2> "$1.err"
 }
 build first.book || fail "the build failed: $(cat first.book.err)"
