@@ -465,7 +465,7 @@ bool QuarnBibDoc::MergeBook(const QString& fileName, QString& report)
                         .arg(merged.leftOut)
                         .arg(info.fileName());
     report = warnings.join(QStringLiteral("\n"));
-    ReplaceTree(std::move(tree));
+    ReplaceTree(std::move(tree), QStringLiteral("Merge Book"));
     return true;
 }
 

@@ -91,7 +91,7 @@ public:
     bool ImportPolyglotBook(const QString& fileName, int depth, QString& report);
     // The book fileName added into this one by position and move (MoveTree::Merge: counters
     // add, a manual weight stays where this book has one, this book's options stay): one
-    // change, announced as the whole tree replaced, and the book marked modified. report
+    // change and one step "Merge Book", announced as the whole tree replaced. report
     // receives what the user is told: why the file could not be read (then, false, nothing
     // changes), or the merge's warnings (other options, moves left out), or nothing.
     bool MergeBook(const QString& fileName, QString& report);

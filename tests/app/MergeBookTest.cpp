@@ -1,10 +1,12 @@
-// File > Merge Book ...: another book goes into the open one as one announced change that marks
-// it modified, exactly as MoveTree::Merge (which `quarnbook merge` runs) adds it; a book with
-// other options is warned about, and a file that cannot be read changes nothing.
+// File > Merge Book ...: another book goes into the open one as one announced change and one
+// undo step that marks it modified, exactly as MoveTree::Merge (which `quarnbook merge` runs)
+// adds it; a book with other options is warned about, and a file that cannot be read changes
+// nothing.
 
 #include <QFile>
 #include <QFileDialog>
 #include <QSignalSpy>
+#include <QUndoStack>
 #include <QtTest>
 
 #include "app/CommandIds.h"
@@ -97,6 +99,18 @@ private slots:
         QCOMPARE(after.count(), 1);
         QVERIFY(shell.doc.IsModified());
         const QString savedFile = scratch.File(QStringLiteral("saved.book"));
+        Save(shell.doc.Tree(), savedFile);
+        QCOMPARE(ReadAll(savedFile), ReadAll(expectedFile));
+
+        // One step: Undo brings the open book back node for node, Redo the merge.
+        QUndoStack& steps = shell.doc.UndoStack();
+        QCOMPARE(steps.count(), 1);
+        QCOMPARE(steps.undoText(), QStringLiteral("Merge Book"));
+        steps.undo();
+        Save(shell.doc.Tree(), savedFile);
+        QCOMPARE(ReadAll(savedFile), ReadAll(openFile));
+        QVERIFY(!shell.doc.IsModified());
+        steps.redo();
         Save(shell.doc.Tree(), savedFile);
         QCOMPARE(ReadAll(savedFile), ReadAll(expectedFile));
     }
