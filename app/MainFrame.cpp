@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUndoStack>
 
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
@@ -56,6 +57,7 @@ const CommandPrompt Prompts[] = {
     // The platform's standard prompts.
     {CmdRecentFile, "Open this document\nOpen"},
     {CmdEditUndo, "Undo the last action\nUndo"},
+    {CmdEditRedo, "Redo the previously undone action\nRedo"},
     {CmdEditCut, "Cut the selection and put it on the Clipboard\nCut"},
     {CmdEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
     {CmdEditPaste, "Insert Clipboard contents\nPaste"},
@@ -179,11 +181,23 @@ void MainFrame::CreateActions()
     a = MakeAction(CmdAppExit, QStringLiteral("E&xit"));
     connect(a, &QAction::triggered, this, &QWidget::close);
 
-    // Edit commands without a handler: shown, never enabled.
+    // Undo and Redo follow the document's steps: enabled while there is one, named after it.
+    QUndoStack& steps = m_doc.UndoStack();
     a = MakeAction(CmdEditUndo, QStringLiteral("&Undo"));
     a->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    a->setEnabled(false);
+    a->setIcon(iconOnly("edit-undo"));
+    connect(a, &QAction::triggered, &steps, &QUndoStack::undo);
+    a = MakeAction(CmdEditRedo, QStringLiteral("&Redo"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    a->setIcon(iconOnly("edit-redo"));
+    connect(a, &QAction::triggered, &steps, &QUndoStack::redo);
+    connect(&steps, &QUndoStack::indexChanged, this, &MainFrame::UpdateUndoItems);
+    connect(&steps, &QUndoStack::cleanChanged, this, &MainFrame::UpdateUndoItems);
+    UpdateUndoItems();
+
+    // Cut has no handler: shown, never enabled.
     a = MakeAction(CmdEditCut, QStringLiteral("Cu&t"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     a->setIcon(iconOnly("edit-cut"));
@@ -265,7 +279,7 @@ void MainFrame::CreateMenus()
     m_fileMenu->addAction(Action(CmdAppExit));
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(Action(CmdEditUndo));
+    for (int id : {CmdEditUndo, CmdEditRedo}) edit->addAction(Action(id));
     edit->addSeparator();
     for (int id : {CmdEditCut, CmdEditCopy, CmdEditPaste}) edit->addAction(Action(id));
     edit->addSeparator();
@@ -324,6 +338,20 @@ void MainFrame::CreateStatusBar()
     });
     QAction* toggle = Action(CmdViewStatusBar);
     connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+void MainFrame::UpdateUndoItems()
+{
+    const QUndoStack& steps = m_doc.UndoStack();
+    auto update = [](QAction* action, bool can, const char* word, QString step) {
+        action->setEnabled(can);
+        step.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QString text = QStringLiteral("&") + QLatin1String(word);
+        if (!step.isEmpty()) text += QLatin1Char(' ') + step;
+        action->setText(text);
+    };
+    update(Action(CmdEditUndo), steps.canUndo(), "Undo", steps.undoText());
+    update(Action(CmdEditRedo), steps.canRedo(), "Redo", steps.redoText());
 }
 
 void MainFrame::UpdateTitle()

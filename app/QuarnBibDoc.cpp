@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "app/AppMessages.h"
+#include "app/DocSteps.h"
 #include "app/ExportPolyglotBook.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
@@ -28,7 +29,10 @@ int ItemNode(const SearchPath& item)
 }
 } // namespace
 
-QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent) {}
+QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent)
+{
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this] { emit TitleChanged(); });
+}
 
 QuarnBibDoc::~QuarnBibDoc()
 {
@@ -39,55 +43,117 @@ QuarnBibDoc::~QuarnBibDoc()
 
 bool QuarnBibDoc::SetWeight(const SearchPath& item, std::int32_t shown)
 {
-    if (item.empty() || item[0] < 1) return false;
-    if (!SetItemWeight(m_tree, item, shown)) return false;
-    SetModifiedFlag();
-    emit NodeChanged(ItemNode(item));
+    if (item.empty() || item[0] < 1 || !PathFits(m_tree, item)) return false;
+    const int node = ItemNode(item);
+    const std::int32_t before = m_tree.Node(node).manualWeight;
+    const std::int32_t after = ManualWeightFor(m_tree, item, shown);
+    if (after == before) return false;
+    const QString name = item[0] < 2 ? QStringLiteral("Start")
+                                     : StepMoveName(item[0] - 2, m_tree.Node(node).move);
+    m_undo.push(new WeightStep(*this, QStringLiteral("Weight of ") + name, item, node, before,
+                               after, m_weightStep));
     return true;
+}
+
+void QuarnBibDoc::EndWeightStep()
+{
+    ++m_weightStep;
 }
 
 bool QuarnBibDoc::CalculateWeight(const SearchPath& item)
 {
-    if (item.empty() || item[0] < 1) return false;
-    return SetManualWeight(ItemNode(item), 0);
+    if (item.empty() || item[0] < 1 || !PathFits(m_tree, item)) return false;
+    const int node = ItemNode(item);
+    const std::int32_t before = m_tree.Node(node).manualWeight;
+    if (before == 0) return false;
+    const QString name = item[0] < 2 ? QStringLiteral("Start")
+                                     : StepMoveName(item[0] - 2, m_tree.Node(node).move);
+    m_undo.push(new WeightStep(*this, QStringLiteral("Calculate Weight of ") + name, item, node,
+                               before, 0, -1));
+    return true;
 }
 
 bool QuarnBibDoc::SetManualWeight(int node, std::int32_t manual)
 {
     if (node < 0 || node >= m_tree.NodeCount()) return false;
-    std::int32_t& kept = m_tree.Node(node).manualWeight;
-    if (kept == manual) return false;
-    kept = manual;
-    SetModifiedFlag();
-    emit NodeChanged(node);
+    const std::int32_t before = m_tree.Node(node).manualWeight;
+    if (before == manual) return false;
+    m_undo.push(new WeightStep(*this, QStringLiteral("Weight of ") + Qs(m_tree.Node(node).MoveText()),
+                               {}, node, before, manual, -1));
     return true;
 }
 
-int QuarnBibDoc::AddMove(const Position& position, int move, std::int32_t weight, bool* added)
+void QuarnBibDoc::ApplyManualWeight(int node, std::int32_t manual)
+{
+    m_tree.Node(node).manualWeight = manual;
+    emit NodeChanged(node);
+}
+
+int QuarnBibDoc::AddMove(const Position& position, int move, std::int32_t weight, bool* added,
+                         const SearchPath& below)
+{
+    if (added) *added = false;
+    const int at = m_tree.FindNode(position);
+    if (at == -1) return -1;
+    const int found = m_tree.FindChild(at, move);
+    if (found != -1) return found; // it keeps its weight
+    if (!position.IsLegalMove(move)) return -1;
+    auto* step = new AddMoveStep(*this, position, move, weight, below);
+    m_undo.push(step);
+    if (added) *added = true;
+    return step->Child();
+}
+
+int QuarnBibDoc::ApplyAddMove(const Position& position, int move, std::int32_t weight,
+                              int& parentNode)
 {
     bool isNew = false;
     const int child = AddHandMove(m_tree, position, move, weight, isNew);
-    if (added) *added = isNew;
+    parentNode = -1;
     if (child == -1 || !isNew) return child;
-    SetModifiedFlag();
     // The position's node is there: AddHandMove found it to add below it.
-    emit ChildAdded(m_tree.FindNode(position), child);
+    parentNode = m_tree.FindNode(position);
+    emit ChildAdded(parentNode, child);
     return child;
+}
+
+void QuarnBibDoc::ApplyTakeBack(int parentNode, int child)
+{
+    if (child < 1 || parentNode < 0) return;
+    emit ChildAboutToBeRemoved(parentNode, child);
+    (void)m_tree.TakeBackChild(child, parentNode); // the newest node: the step made it
+    emit ChildRemoved(parentNode, child);
 }
 
 bool QuarnBibDoc::SetOptions(const BookOptions& options)
 {
-    const bool changed = !(m_tree.options == options);
-    m_tree.options = options;
-    if (changed) SetModifiedFlag();
-    emit OptionsChanged();
-    return changed;
+    if (m_tree.options == options) {
+        emit OptionsChanged(); // the display is rebuilt as after any setting
+        return false;
+    }
+    m_undo.push(new OptionsStep(*this, m_tree.options, options));
+    return true;
 }
 
-void QuarnBibDoc::ReplaceTree(MoveTree&& tree)
+void QuarnBibDoc::ApplyOptions(const BookOptions& options)
 {
-    SwapInTree(std::move(tree));
-    SetModifiedFlag();
+    m_tree.options = options;
+    emit OptionsChanged();
+}
+
+void QuarnBibDoc::ReplaceTree(MoveTree&& tree, const QString& step)
+{
+    m_undo.push(new TreeStep(*this, step, std::move(tree)));
+}
+
+void QuarnBibDoc::BeginTreeChange()
+{
+    emit TreeAboutToBeReplaced();
+}
+
+void QuarnBibDoc::EndTreeChange()
+{
+    emit TreeReplaced();
 }
 
 void QuarnBibDoc::SwapInTree(MoveTree&& tree)
@@ -102,9 +168,10 @@ void QuarnBibDoc::SwapInTree(MoveTree&& tree)
 
 void QuarnBibDoc::SetModifiedFlag(bool modified)
 {
-    if (m_modified == modified) return;
+    const bool was = IsModified();
     m_modified = modified;
-    emit TitleChanged();
+    if (!modified) m_undo.setClean();
+    if (IsModified() != was) emit TitleChanged();
 }
 
 QString QuarnBibDoc::Title() const
@@ -137,7 +204,7 @@ bool QuarnBibDoc::KeepImportedGames()
 
 bool QuarnBibDoc::SaveModified()
 {
-    if (!m_modified) return true;
+    if (!IsModified()) return true;
     switch (AskToSave(m_window, Title())) {
     case QMessageBox::Save:
         return OnFileSave();
@@ -166,6 +233,7 @@ bool QuarnBibDoc::OnFileNew()
 bool QuarnBibDoc::OnNewDocument()
 {
     SwapInTree(MoveTree());
+    m_undo.clear(); // the steps were made on the book that has gone
     m_pathName.clear();
     m_modified = false;
     RestartImport();
@@ -209,6 +277,7 @@ bool QuarnBibDoc::OnOpenDocument(const QString& fileName)
         return false;
     }
     SwapInTree(std::move(loaded));
+    m_undo.clear(); // the steps were made on the book that has gone
     m_pathName = info.absoluteFilePath();
     m_modified = false;
     RestartImport();
@@ -247,6 +316,7 @@ bool QuarnBibDoc::OnSaveDocument(const QString& fileName)
     }
     m_pathName = path;
     m_modified = false;
+    m_undo.setClean();
     emit TitleChanged();
     emit DocumentFileUsed(m_pathName);
     return true;
@@ -347,7 +417,7 @@ bool QuarnBibDoc::ImportPolyglotBook(const QString& fileName, int depth, QString
     const PolyglotImportCounts counts = ImportPolyglot(tree, sorted, depth);
     report = Qs(PolyglotImportSummary(counts));
     if (!damage.IsEmpty()) report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
-    if (counts.added > 0) ReplaceTree(std::move(tree));
+    if (counts.added > 0) ReplaceTree(std::move(tree), QStringLiteral("Import Polyglot Book"));
     return true;
 }
 

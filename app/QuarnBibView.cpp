@@ -103,8 +103,10 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
         MarkReadOnly(edit);
 
     QItemSelectionModel* selection = m_treeCtrl->selectionModel();
-    connect(selection, &QItemSelectionModel::selectionChanged, this,
-            [this] { OnSelChanged(SelectedIndex()); });
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        m_doc.EndWeightStep(); // a weight typed for another item was a step of its own
+        OnSelChanged(SelectedIndex());
+    });
     // Qt makes an item current without selecting it (at focus-in, Ctrl with the arrows); the
     // tree control this view stands for has no such state, so the current item is selected.
     connect(selection, &QItemSelectionModel::currentChanged, this,
@@ -119,6 +121,8 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     connect(m_treeCtrl, &QTreeView::collapsed, m_treeCtrl,
             [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
     connect(m_weightEdit, &QLineEdit::textChanged, this, &QuarnBibView::OnWeightEdited);
+    // What is typed until the field is left (or Return) is one step of Undo.
+    connect(m_weightEdit, &QLineEdit::editingFinished, &m_doc, &QuarnBibDoc::EndWeightStep);
     connect(m_board, &BoardWidget::MovePlayed, this,
             [this](int move, const Position& position) { AddMoveAndSelect(move, 10, position); });
 
@@ -128,6 +132,9 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &QuarnBibView::BeforeReset);
     connect(m_model, &BookTreeModel::Rebuilt, this, &QuarnBibView::AfterReset);
     connect(&m_doc, &QuarnBibDoc::NodeChanged, this, &QuarnBibView::OnNodeChanged);
+    // An undone or redone step shows the item it changed.
+    connect(&m_doc, &QuarnBibDoc::StepItem, this,
+            [this](const SearchPath& item) { (void)SelectPath(item); });
     // The find paths name nodes of the tree they were found in.
     connect(&m_doc, &QuarnBibDoc::TreeReplaced, this, [this] {
         m_manualPath = {-1};
@@ -358,7 +365,7 @@ void QuarnBibView::AddMoveAndSelect(int move, std::int32_t weight, const Positio
     if (!selected.isValid()) selected = m_model->RootIndex();
     const QPersistentModelIndex item(selected);
     // A move new to the book shows at once under every item of its list that has been opened.
-    const int child = m_doc.AddMove(position, move, weight);
+    const int child = m_doc.AddMove(position, move, weight, nullptr, m_model->PathOf(item));
     if (child == -1) return;
     m_treeCtrl->expand(item); // an item that had no children has one now
     const QModelIndex target = m_model->ChildOf(item, child);

@@ -82,6 +82,11 @@ public:
     // keys alone (the parser made every move of a game and kept them): the same result, without
     // making the move again.
     int AddLegalChild(int move, const NodeKey& from, const NodeKey& to, int parent);
+    // Takes back the newest node, which AddChild (AddLegalChild, AddMove) added below parent
+    // with nothing added since (or all of that taken back again): the tree is then as it was
+    // before, node for node, and its lookups no longer find the node. Returns false, changing
+    // nothing, when node is not the tree's last node or is not in parent's child list.
+    bool TakeBackChild(int node, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
@@ -228,6 +233,7 @@ public:
 
 private:
     friend class BookLoader;
+    friend class TreeDiff;
 
     // The check hash of a position (see PathLink::check).
     static std::uint32_t CheckHash(const Position& position);

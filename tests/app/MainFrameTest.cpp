@@ -60,6 +60,7 @@ const std::vector<Menu> Menus = {
     {"&Edit",
      {
          {"&Undo", "Ctrl+Z, Alt+Backspace", false, -1, "Undo the last action"},
+         {"&Redo", "Ctrl+Y, Ctrl+Shift+Z", false, -1, "Redo the previously undone action"},
          Separator,
          {"Cu&t", "Ctrl+X, Shift+Del", false, -1, "Cut the selection and put it on the Clipboard"},
          {"&Copy", "Ctrl+C, Ctrl+Ins", false, -1, "Copy the selection and put it on the Clipboard"},
