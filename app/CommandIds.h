@@ -12,6 +12,7 @@ enum CommandId : int {
     CmdGenerateFen = 148,
     CmdCreatePolyglotBook = 170,
     CmdImportPolyglotBook = 171,
+    CmdMergeBook = 172,
     CmdRecentFile = 57616, // the first recent file; the list uses 57616..57625
     CmdAppExit = 57665,
     CmdEditUndo = 57643,

@@ -41,6 +41,7 @@ const CommandPrompt Prompts[] = {
     {CmdCreateBook, "Creates a quarn book file.\nCreate book"},
     {CmdCreatePolyglotBook, "Creates a Polyglot book for other engines.\nCreate Polyglot book"},
     {CmdImportPolyglotBook, "Adds the moves of a Polyglot book.\nImport Polyglot book"},
+    {CmdMergeBook, "Adds the games of another book.\nMerge book"},
     {CmdOrderByGames, "Orders the tree by amount of games played.\nOrder by games"},
     {CmdOrderByLikeliness, "Orders the tree by likelyness to play the move.\nOrder by Likelyness"},
     {CmdAddChildMove, "Adds a move at the selected board position.\nAdd child move"},
@@ -186,6 +187,8 @@ void MainFrame::CreateActions()
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnCreatePolyglotBook(); });
     a = MakeAction(CmdImportPolyglotBook, QStringLiteral("Import Polyglot Boo&k ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnImportPolyglotBook(); });
+    a = MakeAction(CmdMergeBook, QStringLiteral("&Merge Book ..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnMergeBook(); });
     a = MakeAction(CmdGenerateFen, QStringLiteral("Generate &FEN\u00B4s ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnGenerateFen(); });
 
@@ -300,7 +303,8 @@ void MainFrame::CreateMenus()
     m_fileMenu->addSeparator();
     for (int id : {CmdImportPgn, CmdCreateBook, CmdGenerateFen}) m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
-    for (int id : {CmdCreatePolyglotBook, CmdImportPolyglotBook}) m_fileMenu->addAction(Action(id));
+    for (int id : {CmdCreatePolyglotBook, CmdImportPolyglotBook, CmdMergeBook})
+        m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action(CmdRecentFile));
     m_recentSeparatorAfter = m_fileMenu->addSeparator();

@@ -89,11 +89,11 @@ private:
 };
 
 namespace {
-// The games the filter has added to a tree so far: read, not refused and not skipped.
+// The games the filter has added to a tree so far: read, not refused, skipped or filtered.
 std::int32_t GamesAdded(const PGNFilter& filter)
 {
     const ImportCounts counts = CountsOf(filter);
-    return counts.successful - counts.skipped;
+    return counts.successful - counts.skipped - counts.filtered;
 }
 
 // Every result counted at the root: a game that reaches the tree adds to one of them.
@@ -109,13 +109,6 @@ std::int64_t RootResults(const MoveTree& tree)
 ProcessPGN::ProcessPGN(TakeOverTree takeOver, QWidget* parent)
     : QDialog(parent), m_takeOver(std::move(takeOver))
 {
-    const ImportSettings defaults;
-    m_loadDepth = defaults.loadDepth;
-    m_gameLimit = defaults.gameLimit;
-    m_engineName = Qs(defaults.engineName);
-    m_onlyEngines = defaults.onlyEngineGames;
-    m_minGameDepth = defaults.minGameDepth;
-
     setWindowTitle(QStringLiteral("Processing PGN"));
     setModal(false);
     setAcceptDrops(true);
@@ -250,15 +243,10 @@ void ProcessPGN::OnImport()
     m_heldBeforeRun = HoldsImportedGames();
     m_addedBeforeRun = GamesAdded(*m_filter);
 
-    ImportSettings settings;
+    // The fields as read, with the files of the file list and the chosen players.
+    ImportSettings settings = m_settings;
     settings.files = SplitFileList(FileNameOf(m_fileList));
-    settings.loadDepth = m_loadDepth;
-    settings.gameLimit = m_gameLimit;
-    settings.minGameDepth = m_minGameDepth;
-    settings.engineName = FromQs(m_engineName);
-    settings.onlyEngineGames = m_onlyEngines;
     settings.players = ChosenPlayers();
-    settings.sides = static_cast<Sides>(m_playerFilter);
 
     // The last run's worker has ended (its end was delivered, or Stop waited for it), so
     // nothing posts to the old queue any more.

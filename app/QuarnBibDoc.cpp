@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStringList>
 
 #include "app/AppMessages.h"
 #include "app/DocSteps.h"
@@ -434,6 +435,53 @@ bool QuarnBibDoc::ImportPolyglotBook(const QString& fileName, int depth, QString
     report = Qs(PolyglotImportSummary(counts));
     if (!damage.IsEmpty()) report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
     if (counts.added > 0) ReplaceTree(std::move(tree), QStringLiteral("Import Polyglot Book"));
+    return true;
+}
+
+void QuarnBibDoc::OnMergeBook()
+{
+    QFileDialog dialog(m_window, QStringLiteral("Merge Book"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QString::fromLatin1(BookFilter));
+    if (!m_pathName.isEmpty()) dialog.setDirectory(QFileInfo(m_pathName).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QString report;
+    (void)MergeBook(dialog.selectedFiles().first(), report); // told either way
+    if (!report.isEmpty()) ShowMessage(m_window, report);
+}
+
+bool QuarnBibDoc::MergeBook(const QString& fileName, QString& report)
+{
+    report.clear();
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable()) {
+        report = QStringLiteral("Failed to open document.\n%1")
+                     .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    MoveTree other;
+    String error;
+    if (!other.Load(FileNameOf(info.absoluteFilePath()), error)) {
+        report = QStringLiteral("Unexpected file format.\n%1").arg(Qs(error));
+        return false;
+    }
+    // Into a copy, which then replaces the tree in one change, as an import does: the view
+    // takes its place before it and finds it again after it.
+    MoveTree tree;
+    tree.Copy(m_tree);
+    const MoveTree::MergeResult merged = tree.Merge(other);
+    QStringList warnings;
+    if (merged.otherOptions)
+        warnings << QStringLiteral("%1 has other book options; this book keeps its own.")
+                        .arg(info.fileName());
+    if (merged.leftOut > 0)
+        warnings << QStringLiteral("%1 moves of %2 that are not legal where they stand, or lie "
+                                   "below such a move, were left out.")
+                        .arg(merged.leftOut)
+                        .arg(info.fileName());
+    report = warnings.join(QStringLiteral("\n"));
+    ReplaceTree(std::move(tree), QStringLiteral("Merge Book"));
     return true;
 }
 

@@ -95,6 +95,12 @@ public:
     // (PolyglotImportSummary, then what was wrong with the file) or why the file could not be
     // read; then (false) nothing changes.
     bool ImportPolyglotBook(const QString& fileName, int depth, QString& report);
+    // The book fileName added into this one by position and move (MoveTree::Merge: counters
+    // add, a manual weight stays where this book has one, this book's options stay): one
+    // change and one step "Merge Book", announced as the whole tree replaced. report
+    // receives what the user is told: why the file could not be read (then, false, nothing
+    // changes), or the merge's warnings (other options, moves left out), or nothing.
+    bool MergeBook(const QString& fileName, QString& report);
 
     // The steps of the edits above, for Edit > Undo and Redo.
     QUndoStack& UndoStack() { return m_undo; }
@@ -146,6 +152,7 @@ public:
     void OnBookOptions();
     void OnCreatePolyglotBook();
     void OnImportPolyglotBook();
+    void OnMergeBook();
 
     // The modeless import dialog, once it has been opened (nullptr before).
     ProcessPGN* ImportDialog() const;

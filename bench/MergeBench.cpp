@@ -98,7 +98,8 @@ void BM_PartialTreesMerged(benchmark::State& state)
         for (std::thread& t : threads) t.join();
         build += Seconds(start);
         const auto merging = std::chrono::steady_clock::now();
-        for (int i = 1; i < n; ++i) (void)parts[0].tree.Merge(parts[static_cast<std::size_t>(i)].tree);
+        for (int i = 1; i < n; ++i)
+            (void)parts[0].tree.Merge(parts[static_cast<std::size_t>(i)].tree);
         merge += Seconds(merging);
         benchmark::DoNotOptimize(parts[0].tree.NodeCount());
         state.counters["nodes"] = parts[0].tree.NodeCount();
@@ -132,8 +133,9 @@ void BM_MergeIntoBook(benchmark::State& state)
     }
     state.counters["into_nodes"] = first.tree.NodeCount();
     state.counters["merged_nodes"] = second.tree.NodeCount();
-    state.counters["nodes_per_s"] = benchmark::Counter(
-        static_cast<double>(second.tree.NodeCount()), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["nodes_per_s"] =
+        benchmark::Counter(static_cast<double>(second.tree.NodeCount()),
+                           benchmark::Counter::kIsIterationInvariantRate);
 }
 
 } // namespace

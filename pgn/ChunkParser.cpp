@@ -165,8 +165,7 @@ void ChunkParser::DescribeEnd(ChunkResult& out) const
     out.failFileChecksRest = m_checksRest;
 }
 
-void ChunkParser::ReadForTags(PGNTextSource& source, const String& fileName,
-                              const GameRecord& game)
+void ChunkParser::ReadForTags(PGNTextSource& source, const String& fileName, const GameRecord& game)
 {
     ChunkResult scratch;
     try {

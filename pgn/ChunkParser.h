@@ -41,9 +41,9 @@ struct GameRecord {
     bool engineInGame = false;
     bool engineIsWhite = false;
     bool engineIsBlack = false;
-    std::int32_t plies = 0;    // main-line moves
-    std::size_t firstMove = 0; // the moves that reach the tree, in the result's move list
-    std::int32_t report = -1;  // its error report, in the result's reports
+    std::int32_t plies = 0;     // main-line moves
+    std::size_t firstMove = 0;  // the moves that reach the tree, in the result's move list
+    std::int32_t report = -1;   // its error report, in the result's reports
     std::uint64_t lineHash = 0; // Committed, with noDuplicates: GameSelection::LineHash
     bool undated = false;       // Committed: its date did not decide a date filter
 };

@@ -33,7 +33,8 @@ std::int32_t ReadElo(const char* value)
 // YYYYMMDD, with month and day given or the stand-ins for a part not given.
 std::int32_t DateNumber(const PGNDate& date, std::int32_t month, std::int32_t day)
 {
-    return date.year * 10000 + (date.month ? date.month : month) * 100 + (date.day ? date.day : day);
+    return date.year * 10000 + (date.month ? date.month : month) * 100 +
+           (date.day ? date.day : day);
 }
 
 // A strong mix of 64 bits (the finaliser of SplitMix64), so that every input bit reaches
@@ -83,9 +84,8 @@ void FilterTags::Take(const char* name, const char* value)
 }
 
 GameSelection::GameSelection(const ImportSettings& settings)
-    : m_settings(settings),
-      m_readsTags(settings.minElo > 0 || settings.maxElo > 0 || settings.minAverageElo > 0 ||
-                  settings.timeControls != 0),
+    : m_settings(settings), m_readsTags(settings.minElo > 0 || settings.maxElo > 0 ||
+                                        settings.minAverageElo > 0 || settings.timeControls != 0),
       m_filtersMore(settings.FiltersMore()), m_event(FoldCase(settings.event.c_str())),
       m_site(FoldCase(settings.site.c_str()))
 {
@@ -179,8 +179,8 @@ FilterVerdict GameSelection::Filter(const PGNParser& game, const FilterTags& tag
             return refuse();
         }
     }
-    if (!m_event.empty() && FoldCase(Unquoted(game.event.c_str()).c_str()).find(m_event) ==
-                                std::string::npos)
+    if (!m_event.empty() &&
+        FoldCase(Unquoted(game.event.c_str()).c_str()).find(m_event) == std::string::npos)
         return refuse();
     if (!m_site.empty() &&
         FoldCase(Unquoted(game.site.c_str()).c_str()).find(m_site) == std::string::npos)

@@ -52,6 +52,7 @@ const std::vector<Menu> Menus = {
          Separator,
          {"Create Pol&yglot Book ...", "", true, -1, "Creates a Polyglot book for other engines."},
          {"Import Polyglot Boo&k ...", "", true, -1, "Adds the moves of a Polyglot book."},
+         {"&Merge Book ...", "", true, -1, "Adds the games of another book."},
          Separator,
          {"Last File", "", false, -1, "Open this document"},
          Separator,

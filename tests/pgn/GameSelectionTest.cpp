@@ -43,8 +43,7 @@ const FixtureGame Fixture[] = {
      "1-0", "1. e4 e5"},
     {"Titled Arena", "Anna", "2450", "Bob", "2300", "2019.06.15", "180+2", "Lichess.org", "1-0",
      "1. e4 e6"},
-    {"Rapid Cup", "Kim", "2800", "Lea", "2750", "2020.01.01", "600+5", "Berlin", "0-1",
-     "1. g3 g6"},
+    {"Rapid Cup", "Kim", "2800", "Lea", "2750", "2020.01.01", "600+5", "Berlin", "0-1", "1. g3 g6"},
 };
 
 std::string FixtureText()
@@ -52,8 +51,8 @@ std::string FixtureText()
     std::string text;
     for (const FixtureGame& g : Fixture) {
         const std::pair<const char*, const char*> tags[] = {
-            {"Event", g.event},   {"Site", g.site},         {"Date", g.date},
-            {"White", g.white},   {"Black", g.black},       {"Result", g.result},
+            {"Event", g.event},       {"Site", g.site},         {"Date", g.date},
+            {"White", g.white},       {"Black", g.black},       {"Result", g.result},
             {"WhiteElo", g.whiteElo}, {"BlackElo", g.blackElo}, {"TimeControl", g.timeControl}};
         for (const auto& [name, value] : tags)
             if (value) text += std::string("[") + name + " \"" + value + "\"]\n";
@@ -99,66 +98,120 @@ struct FilterCase {
 
 const FilterCase FilterCases[] = {
     {"no further filter", [](ImportSettings&) {}, {1, 2, 3, 4, 5, 6, 7, 8}, 0, 0, 0},
-    {"minimum rating: both players, unrated ones fail", [](ImportSettings& s) { s.minElo = 2400; },
-     {8}, 0, 7, 0},
-    {"minimum rating, unrated players kept", [](ImportSettings& s) {
+    {"minimum rating: both players, unrated ones fail",
+     [](ImportSettings& s) { s.minElo = 2400; },
+     {8},
+     0,
+     7,
+     0},
+    {"minimum rating, unrated players kept",
+     [](ImportSettings& s) {
          s.minElo = 2400;
          s.keepUnrated = true;
      },
-     {2, 4, 8}, 0, 5, 0},
+     {2, 4, 8},
+     0,
+     5,
+     0},
     {"maximum rating", [](ImportSettings& s) { s.maxElo = 2300; }, {3, 5}, 0, 6, 0},
-    {"minimum average rating", [](ImportSettings& s) { s.minAverageElo = 2350; }, {1, 6, 7, 8},
-     0, 4, 0},
-    {"average rating, unrated kept", [](ImportSettings& s) {
+    {"minimum average rating",
+     [](ImportSettings& s) { s.minAverageElo = 2350; },
+     {1, 6, 7, 8},
+     0,
+     4,
+     0},
+    {"average rating, unrated kept",
+     [](ImportSettings& s) {
          s.minAverageElo = 2350;
          s.keepUnrated = true;
      },
-     {1, 2, 4, 6, 7, 8}, 0, 2, 0},
+     {1, 2, 4, 6, 7, 8},
+     0,
+     2,
+     0},
     // 2019.??.?? may lie on either side of June: kept and undated, as are the games with no
     // known date.
-    {"from a month", [](ImportSettings& s) { s.from = {2019, 6, 0}; }, {1, 2, 4, 5, 6, 7, 8}, 0,
-     1, 3},
+    {"from a month",
+     [](ImportSettings& s) {
+         s.from = {2019, 6, 0};
+     },
+     {1, 2, 4, 5, 6, 7, 8},
+     0,
+     1,
+     3},
     // 2019.??.?? lies within 2019 whatever its month.
-    {"to a year", [](ImportSettings& s) { s.to = {2019, 0, 0}; }, {1, 2, 3, 4, 5, 6, 7}, 0, 1,
+    {"to a year",
+     [](ImportSettings& s) {
+         s.to = {2019, 0, 0};
+     },
+     {1, 2, 3, 4, 5, 6, 7},
+     0,
+     1,
      2},
-    {"from a day to a month", [](ImportSettings& s) {
+    {"from a day to a month",
+     [](ImportSettings& s) {
          s.from = {2019, 6, 16};
          s.to = {2019, 12, 0};
      },
-     {2, 4, 5}, 0, 5, 3},
-    {"blitz", [](ImportSettings& s) { s.timeControls = TimeClassBit(TimeClass::Blitz); },
-     {1, 7}, 0, 6, 0},
-    {"classical and correspondence, unknown kept", [](ImportSettings& s) {
+     {2, 4, 5},
+     0,
+     5,
+     3},
+    {"blitz",
+     [](ImportSettings& s) { s.timeControls = TimeClassBit(TimeClass::Blitz); },
+     {1, 7},
+     0,
+     6,
+     0},
+    {"classical and correspondence, unknown kept",
+     [](ImportSettings& s) {
          s.timeControls =
              TimeClassBit(TimeClass::Classical) | TimeClassBit(TimeClass::Correspondence);
          s.keepUnknownTimeControl = true;
      },
-     {2, 4, 5, 6}, 0, 4, 0},
-    {"bullet and rapid", [](ImportSettings& s) {
+     {2, 4, 5, 6},
+     0,
+     4,
+     0},
+    {"bullet and rapid",
+     [](ImportSettings& s) {
          s.timeControls = TimeClassBit(TimeClass::Bullet) | TimeClassBit(TimeClass::Rapid);
      },
-     {3, 8}, 0, 6, 0},
-    {"event, in any case", [](ImportSettings& s) { s.event = "ARENA"; }, {1, 3, 5, 6, 7}, 0, 3,
+     {3, 8},
+     0,
+     6,
      0},
+    {"event, in any case", [](ImportSettings& s) { s.event = "ARENA"; }, {1, 3, 5, 6, 7}, 0, 3, 0},
     {"site, in any case", [](ImportSettings& s) { s.site = "lichess"; }, {1, 3, 5, 7}, 0, 4, 0},
-    {"decisive games", [](ImportSettings& s) { s.decisive = true; }, {1, 3, 4, 6, 7, 8}, 0, 2,
-     0},
+    {"decisive games", [](ImportSettings& s) { s.decisive = true; }, {1, 3, 4, 6, 7, 8}, 0, 2, 0},
     {"no duplicates: the second A1 goes, other moves stay",
-     [](ImportSettings& s) { s.noDuplicates = true; }, {1, 2, 3, 4, 5, 7, 8}, 0, 1, 0},
+     [](ImportSettings& s) { s.noDuplicates = true; },
+     {1, 2, 3, 4, 5, 7, 8},
+     0,
+     1,
+     0},
     // The first A1 is left out by the event: the copy is the first of them taken.
-    {"no duplicates among the games taken only", [](ImportSettings& s) {
+    {"no duplicates among the games taken only",
+     [](ImportSettings& s) {
          s.noDuplicates = true;
          s.event = "copy";
      },
-     {6}, 0, 7, 0},
+     {6},
+     0,
+     7,
+     0},
     // A game refused by the player filter is skipped, whatever the further filters say.
-    {"skipped before filtered", [](ImportSettings& s) {
+    {"skipped before filtered",
+     [](ImportSettings& s) {
          s.players = {"Kim"};
          s.sides = Sides::One;
          s.decisive = true;
          s.minElo = 2000;
      },
-     {8}, 7, 0, 0},
+     {8},
+     7,
+     0,
+     0},
 };
 
 } // namespace
@@ -205,17 +258,28 @@ TEST(GameSelection, TimeControlClasses)
     };
     // The estimate is base + 40 x increment seconds.
     const Case cases[] = {
-        {"\"60+0\"", TimeClass::Bullet},        {"\"179\"", TimeClass::Bullet},
-        {"\"120+1\"", TimeClass::Bullet},        {"\"180\"", TimeClass::Blitz},
-        {"\"180+2\"", TimeClass::Blitz},         {"\"479\"", TimeClass::Blitz},
-        {"\"300+5\"", TimeClass::Rapid},         {"\"1499\"", TimeClass::Rapid},
-        {"\"1500\"", TimeClass::Classical},      {"\"5400+30\"", TimeClass::Classical},
-        {"\"40/7200:3600\"", TimeClass::Classical}, {"\"40/300\"", TimeClass::Blitz},
-        {"\"*180\"", TimeClass::Blitz},           {"600+5", TimeClass::Rapid},
-        {"\"-\"", TimeClass::Correspondence},    {"\"?\"", TimeClass::Unknown},
-        {"\"\"", TimeClass::Unknown},            {"\"5 min\"", TimeClass::Unknown},
-        {"\"300+\"", TimeClass::Unknown},        {"\"+5\"", TimeClass::Unknown},
-        {"\"40/\"", TimeClass::Unknown},         {"\"300x\"", TimeClass::Unknown},
+        {"\"60+0\"", TimeClass::Bullet},
+        {"\"179\"", TimeClass::Bullet},
+        {"\"120+1\"", TimeClass::Bullet},
+        {"\"180\"", TimeClass::Blitz},
+        {"\"180+2\"", TimeClass::Blitz},
+        {"\"479\"", TimeClass::Blitz},
+        {"\"300+5\"", TimeClass::Rapid},
+        {"\"1499\"", TimeClass::Rapid},
+        {"\"1500\"", TimeClass::Classical},
+        {"\"5400+30\"", TimeClass::Classical},
+        {"\"40/7200:3600\"", TimeClass::Classical},
+        {"\"40/300\"", TimeClass::Blitz},
+        {"\"*180\"", TimeClass::Blitz},
+        {"600+5", TimeClass::Rapid},
+        {"\"-\"", TimeClass::Correspondence},
+        {"\"?\"", TimeClass::Unknown},
+        {"\"\"", TimeClass::Unknown},
+        {"\"5 min\"", TimeClass::Unknown},
+        {"\"300+\"", TimeClass::Unknown},
+        {"\"+5\"", TimeClass::Unknown},
+        {"\"40/\"", TimeClass::Unknown},
+        {"\"300x\"", TimeClass::Unknown},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -228,7 +292,8 @@ TEST(GameSelection, TimeControlClasses)
         EXPECT_EQ(read, c);
     }
     TimeClass read = TimeClass::Blitz;
-    for (const char* bad : {"unknown", "Blitz", "", "classic"}) EXPECT_FALSE(ParseTimeClass(bad, read));
+    for (const char* bad : {"unknown", "Blitz", "", "classic"})
+        EXPECT_FALSE(ParseTimeClass(bad, read));
     EXPECT_EQ(read, TimeClass::Blitz);
 }
 
@@ -269,12 +334,18 @@ TEST(GameSelection, DatesOfBoundsAndGames)
         PGNDate date;
     };
     const GameCase games[] = {
-        {"\"2019.06.15\"", {2019, 6, 15}}, {"\"2019.06.??\"", {2019, 6, 0}},
-        {"\"2019.??.??\"", {2019, 0, 0}},  {"\"2019.??.15\"", {2019, 0, 0}},
-        {"\"????.06.15\"", {}},           {"\"????.??.??\"", {}},
-        {"\"2019\"", {2019, 0, 0}},        {"\"19xx.01.01\"", {}},
-        {"\"2019.13.01\"", {2019, 0, 0}},  {"\"\"", {}},
-        {"\"2019/06/15\"", {}},           {"2019.06.15", {2019, 6, 15}},
+        {"\"2019.06.15\"", {2019, 6, 15}},
+        {"\"2019.06.??\"", {2019, 6, 0}},
+        {"\"2019.??.??\"", {2019, 0, 0}},
+        {"\"2019.??.15\"", {2019, 0, 0}},
+        {"\"????.06.15\"", {}},
+        {"\"????.??.??\"", {}},
+        {"\"2019\"", {2019, 0, 0}},
+        {"\"19xx.01.01\"", {}},
+        {"\"2019.13.01\"", {2019, 0, 0}},
+        {"\"\"", {}},
+        {"\"2019/06/15\"", {}},
+        {"2019.06.15", {2019, 6, 15}},
     };
     for (const GameCase& c : games) {
         SCOPED_TRACE(c.value);
@@ -288,7 +359,7 @@ TEST(GameSelection, RatingsAsTheTagsGiveThem)
         const char* value;
         std::int32_t elo; // 0: unrated
     };
-    const Case cases[] = {{"\"2450\"", 2450}, {"\"0\"", 0},     {"\"\"", 0},   {"\"?\"", 0},
+    const Case cases[] = {{"\"2450\"", 2450}, {"\"0\"", 0},     {"\"\"", 0},      {"\"?\"", 0},
                           {"\"-\"", 0},       {"\"2450a\"", 0}, {"\"12345\"", 0}, {"1800", 1800}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
