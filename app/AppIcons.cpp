@@ -1,7 +1,11 @@
 #include "app/AppIcons.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 
 static void InitResourcesOnce()
 {
@@ -49,4 +53,42 @@ QIcon ThemeIcon(const QString& name, const QIcon& fallback)
     const QString symbolic = name + QStringLiteral("-symbolic");
     if (QIcon::hasThemeIcon(symbolic)) return QIcon::fromTheme(symbolic);
     return fallback;
+}
+
+namespace {
+// A 16-pixel icon drawn by paint with the pen and fill of the palette's text and base.
+template <typename Paint> QIcon Drawn(Paint paint)
+{
+    QIcon icon;
+    for (int size : {16, 32}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 16.0, size / 16.0);
+        const QPalette palette = QApplication::palette();
+        painter.setPen(QPen(palette.color(QPalette::WindowText), 1.2));
+        painter.setBrush(palette.color(QPalette::Base));
+        paint(painter);
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+} // namespace
+
+QIcon CopyIcon()
+{
+    return Drawn([](QPainter& p) {
+        p.drawRect(QRectF(1.5, 1.5, 8, 10));
+        p.drawRect(QRectF(6.5, 4.5, 8, 10));
+    });
+}
+
+QIcon PasteIcon()
+{
+    return Drawn([](QPainter& p) {
+        p.drawRoundedRect(QRectF(2.5, 2.5, 10, 12), 1, 1);
+        p.drawRect(QRectF(5.5, 1.5, 4, 2.5));
+        p.drawRect(QRectF(7.5, 6.5, 7, 8));
+    });
 }

@@ -16,3 +16,8 @@ void PrepareIconTheme();
 
 // The theme icon of name (or its symbolic form); fallback when the theme has neither.
 QIcon ThemeIcon(const QString& name, const QIcon& fallback);
+
+// Icons for the clipboard commands drawn in the palette's text colour, for a system without
+// an icon theme: two sheets for Copy, a clipboard with a sheet for Paste.
+QIcon CopyIcon();
+QIcon PasteIcon();

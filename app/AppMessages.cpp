@@ -1,5 +1,6 @@
 #include "app/AppMessages.h"
 
+#include <QPushButton>
 #include <QApplication>
 
 #include "app/WindowFit.h"
@@ -52,4 +53,21 @@ QMessageBox::StandardButton AskToSave(QWidget* parent, const QString& documentNa
 {
     return AskWithCancel(parent, QStringLiteral("Save changes to %1?").arg(documentName),
                          QMessageBox::Save, QMessageBox::Discard);
+}
+
+bool AskToDeleteMove(QWidget* parent, const QString& move, int games)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
+                    QStringLiteral("Delete %1? It was played in %2 games, which leave the book "
+                                   "with it.")
+                        .arg(move)
+                        .arg(games),
+                    QMessageBox::NoButton, parent);
+    QPushButton* remove = box.addButton(QStringLiteral("Delete"), QMessageBox::DestructiveRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    KeepCaptionWhole(&box, box.layout());
+    box.exec();
+    return box.clickedButton() == remove;
 }

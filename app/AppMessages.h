@@ -23,3 +23,7 @@ bool AskYesNo(QWidget* parent, const QString& text);
 // closes, with Yes, No and Cancel; returns the button chosen (Cancel for the close box and
 // Escape).
 QMessageBox::StandardButton AskToTakeOverImport(QWidget* parent);
+
+// Asks "Delete MOVE? It was played in N games, which leave the book with it." with Delete
+// and Cancel (Cancel the default, and for Escape and the close box); returns true for Delete.
+bool AskToDeleteMove(QWidget* parent, const QString& move, int games);

@@ -22,6 +22,10 @@ BookTreeModel::BookTreeModel(const QuarnBibDoc& doc, QObject* parent)
     });
     connect(&doc, &QuarnBibDoc::OptionsChanged, this, &BookTreeModel::Rebuild);
     connect(&doc, &QuarnBibDoc::ChildAdded, this, &BookTreeModel::ChildAdded);
+    connect(&doc, &QuarnBibDoc::ChildAboutToBeRemoved, this,
+            &BookTreeModel::ChildAboutToBeRemoved);
+    // The siblings' likeliness and the marks above them may read differently.
+    connect(&doc, &QuarnBibDoc::ChildRemoved, this, &BookTreeModel::LabelsChanged);
     connect(&doc, &QuarnBibDoc::NodeChanged, this, &BookTreeModel::LabelsChanged);
 }
 
@@ -182,7 +186,7 @@ void BookTreeModel::ChildAdded(int parentNode, int child)
     const std::size_t count = m_items.size();
     for (std::size_t i = 0; i < count; ++i) {
         const int item = static_cast<int>(i);
-        if (m_tree.FirstChild(m_items[i].node) != head) continue;
+        if (!Alive(i) || m_tree.FirstChild(m_items[i].node) != head) continue;
         if (m_items[i].children < 0) {
             // A list that was empty before holds just the new node; a list that had nodes
             // brings the new one along when the item is fetched.
@@ -201,6 +205,48 @@ void BookTreeModel::ChildAdded(int parentNode, int child)
         m_items.push_back({child, item, row, -1});
         endInsertRows();
         Resort(item);
+    }
+}
+
+void BookTreeModel::ChildAboutToBeRemoved(int parentNode, int child)
+{
+    const int head = m_tree.FirstChild(parentNode);
+    if (head == -1) return;
+    const std::size_t count = m_items.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!Alive(i) || m_tree.FirstChild(m_items[i].node) != head) continue;
+        const int item = static_cast<int>(i);
+        if (m_items[i].children < 0) {
+            // Unopened: only a list that empties changes what the view shows (no expander).
+            if (head != child) continue;
+            Fetch(item);
+        }
+        std::vector<std::int32_t>& list = m_children[static_cast<std::size_t>(m_items[i].children)];
+        const auto at = std::find_if(list.begin(), list.end(), [&](std::int32_t c) {
+            return m_items[static_cast<std::size_t>(c)].node == child;
+        });
+        if (at == list.end()) continue;
+        const int row = static_cast<int>(at - list.begin());
+        beginRemoveRows(IndexOf(item), row, row);
+        const std::int32_t gone = *at;
+        list.erase(at);
+        for (std::size_t r = static_cast<std::size_t>(row); r < list.size(); ++r)
+            m_items[static_cast<std::size_t>(list[r])].row = static_cast<std::int32_t>(r);
+        Bury(gone);
+        endRemoveRows();
+    }
+}
+
+void BookTreeModel::Bury(int item)
+{
+    std::vector<std::int32_t> pending{item};
+    while (!pending.empty()) {
+        Item& it = m_items[static_cast<std::size_t>(pending.back())];
+        pending.pop_back();
+        it.row = -1;
+        if (it.children < 0) continue;
+        const std::vector<std::int32_t>& list = m_children[static_cast<std::size_t>(it.children)];
+        pending.insert(pending.end(), list.begin(), list.end());
     }
 }
 
@@ -245,7 +291,7 @@ void BookTreeModel::LabelsChanged()
     emit dataChanged(root, root, roles);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const Item& it = m_items[i];
-        if (it.children < 0) continue;
+        if (it.children < 0 || !Alive(i)) continue;
         const auto rows =
             static_cast<int>(m_children[static_cast<std::size_t>(it.children)].size());
         if (rows == 0) continue;

@@ -18,7 +18,9 @@
 //
 // The model follows the document: a replaced tree or new options reset it (the view finds its
 // place again by what it showed, never by an old item), an added move gets a row under every
-// item that shows its list, and a changed weight has every label asked for again.
+// item that shows its list, a move taken back loses its rows (their items, and the items
+// below them, stay in the table as dead entries that no index names), and a changed weight
+// has every label asked for again.
 
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +80,7 @@ private:
     struct Item {
         std::int32_t node;
         std::int32_t parent;   // item number; -1 for the root item
-        std::int32_t row;      // place among the parent's children
+        std::int32_t row;      // place among the parent's children; -1 once removed
         std::int32_t children; // index into m_children; -1 until fetched
     };
 
@@ -90,6 +92,13 @@ private:
     // its siblings; an item whose list was empty gets it as its one child. Items whose
     // children were never fetched will fetch it with the others.
     void ChildAdded(int parentNode, int child);
+    // child, the last of the list of parentNode, is about to leave the tree: its rows go from
+    // every item that shows that list (an item whose list holds nothing else gets its row
+    // first, so that the view hears that it has no children any more).
+    void ChildAboutToBeRemoved(int parentNode, int child);
+    // Marks the item and every item below it removed.
+    void Bury(int item);
+    bool Alive(std::size_t item) const { return m_items[item].row >= 0; }
     // Weights or counters changed: every item's label and tip may read differently.
     void LabelsChanged();
 

@@ -12,9 +12,11 @@ enum CommandId : int {
     CmdGenerateFen = 148,
     CmdCreatePolyglotBook = 170,
     CmdImportPolyglotBook = 171,
+    CmdMergeBook = 172,
     CmdRecentFile = 57616, // the first recent file; the list uses 57616..57625
     CmdAppExit = 57665,
     CmdEditUndo = 57643,
+    CmdEditRedo = 57644,
     CmdEditCut = 57635,
     CmdEditCopy = 57634,
     CmdEditPaste = 57637,
@@ -31,4 +33,10 @@ enum CommandId : int {
     CmdBookOptions = 150,
     CmdAppAbout = 57664,
     CmdFilePrint = 57607,
+    // Beyond the book builder's first commands.
+    CmdEditCopyLine = 180,
+    CmdDeleteMove = 181,
+    CmdShowResultBars = 182,
+    CmdHelpContents = 183,
+    CmdGoToOtherPath = 184,
 };

@@ -41,7 +41,7 @@ ExportPolyglotBook::ExportPolyglotBook(QWidget* parent) : QDialog(parent)
 
     // Radio buttons, which read their own texts as names (a combo box reads its value).
     auto* sides = new QGroupBox(QStringLiteral("Side"), this);
-    auto* sidesLayout = new QHBoxLayout(sides);
+    auto* sidesLayout = new QVBoxLayout(sides);
     m_sides = new QButtonGroup(this);
     const QString sideTexts[] = {QStringLiteral("Both sides"), QStringLiteral("White's moves only"),
                                  QStringLiteral("Black's moves only")};
@@ -53,7 +53,7 @@ ExportPolyglotBook::ExportPolyglotBook(QWidget* parent) : QDialog(parent)
     }
     // The command line's names of the weightings.
     auto* weights = new QGroupBox(QStringLiteral("Weights"), this);
-    auto* weightsLayout = new QHBoxLayout(weights);
+    auto* weightsLayout = new QVBoxLayout(weights);
     m_weights = new QButtonGroup(this);
     const QString tips[] = {QStringLiteral("The weights of the book, for the moves the qcb keeps"),
                             QStringLiteral("The games through each move"),

@@ -2,11 +2,13 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
+#include <QUndoStack>
 
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
@@ -38,11 +41,13 @@ const CommandPrompt Prompts[] = {
     {CmdCreateBook, "Creates a quarn book file.\nCreate book"},
     {CmdCreatePolyglotBook, "Creates a Polyglot book for other engines.\nCreate Polyglot book"},
     {CmdImportPolyglotBook, "Adds the moves of a Polyglot book.\nImport Polyglot book"},
+    {CmdMergeBook, "Adds the games of another book.\nMerge book"},
     {CmdOrderByGames, "Orders the tree by amount of games played.\nOrder by games"},
     {CmdOrderByLikeliness, "Orders the tree by likelyness to play the move.\nOrder by Likelyness"},
     {CmdAddChildMove, "Adds a move at the selected board position.\nAdd child move"},
     {CmdCalculateWeight, "Recalculates the weight and overwrites user modifikation for the "
                          "selected move.\nCalculate weight"},
+    {CmdDeleteMove, "Deletes the selected move with all moves that only it leads to.\nDelete move"},
     {CmdFindNextLost, "Finds the next lost position in the move tree with where the the analysed "
                       "chess program was thrown out of book.\n Find next unknown lost position."},
     {CmdFindNextManual, "Finds next position in the move tree, where the weight has been changed "
@@ -56,14 +61,26 @@ const CommandPrompt Prompts[] = {
     // The platform's standard prompts.
     {CmdRecentFile, "Open this document\nOpen"},
     {CmdEditUndo, "Undo the last action\nUndo"},
+    {CmdEditRedo, "Redo the previously undone action\nRedo"},
     {CmdEditCut, "Cut the selection and put it on the Clipboard\nCut"},
-    {CmdEditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
-    {CmdEditPaste, "Insert Clipboard contents\nPaste"},
+    {CmdEditCopy, "Copies the position of the selected move (FEN) to the clipboard.\nCopy"},
+    {CmdEditCopyLine, "Copies the moves that lead to the selected move (SAN) to the "
+                      "clipboard.\nCopy line"},
+    {CmdEditPaste, "Selects the position (FEN) or the line of moves (SAN) on the "
+                   "clipboard.\nPaste"},
     {CmdViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CmdViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
     {CmdAppAbout, "Display program information, version number and copyright\nAbout"},
     {CmdFilePrint, "Print the active document\nPrint"},
 };
+
+// Commands whose keys a text field keeps for itself while it has the focus (Del, Ctrl+C,
+// Ctrl+V work on its text there).
+const char* const YieldsToFields = "yieldsToTextFields";
+void YieldToTextFields(QAction* action)
+{
+    action->setProperty(YieldsToFields, true);
+}
 
 QString PromptOf(int id)
 {
@@ -177,6 +194,8 @@ void MainFrame::CreateActions()
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnCreatePolyglotBook(); });
     a = MakeAction(CmdImportPolyglotBook, QStringLiteral("Import Polyglot Boo&k ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnImportPolyglotBook(); });
+    a = MakeAction(CmdMergeBook, QStringLiteral("&Merge Book ..."));
+    connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnMergeBook(); });
     a = MakeAction(CmdGenerateFen, QStringLiteral("Generate &FEN\u00B4s ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnGenerateFen(); });
 
@@ -186,23 +205,45 @@ void MainFrame::CreateActions()
     a = MakeAction(CmdAppExit, QStringLiteral("E&xit"));
     connect(a, &QAction::triggered, this, &QWidget::close);
 
-    // Edit commands without a handler: shown, never enabled.
+    // Undo and Redo follow the document's steps: enabled while there is one, named after it.
+    QUndoStack& steps = m_doc.UndoStack();
     a = MakeAction(CmdEditUndo, QStringLiteral("&Undo"));
     a->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)});
-    a->setEnabled(false);
+    a->setIcon(iconOnly("edit-undo"));
+    connect(a, &QAction::triggered, &steps, &QUndoStack::undo);
+    a = MakeAction(CmdEditRedo, QStringLiteral("&Redo"));
+    a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
+                     QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    a->setIcon(iconOnly("edit-redo"));
+    connect(a, &QAction::triggered, &steps, &QUndoStack::redo);
+    connect(&steps, &QUndoStack::indexChanged, this, &MainFrame::UpdateUndoItems);
+    connect(&steps, &QUndoStack::cleanChanged, this, &MainFrame::UpdateUndoItems);
+    UpdateUndoItems();
+
+    // Cut has no handler: shown, never enabled.
     a = MakeAction(CmdEditCut, QStringLiteral("Cu&t"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)});
     a->setIcon(iconOnly("edit-cut"));
     a->setEnabled(false);
     a = MakeAction(CmdEditCopy, QStringLiteral("&Copy"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)});
-    a->setIcon(iconOnly("edit-copy"));
-    a->setEnabled(false);
+    a->setIcon(ThemeIcon(QStringLiteral("edit-copy"), CopyIcon()));
+    YieldToTextFields(a); // the text selected in a field is copied there
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCopy);
+    a = MakeAction(CmdEditCopyLine, QStringLiteral("Copy &Line"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCopyLine);
     a = MakeAction(CmdEditPaste, QStringLiteral("&Paste"));
     a->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)});
-    a->setIcon(iconOnly("edit-paste"));
-    a->setEnabled(false);
+    a->setIcon(ThemeIcon(QStringLiteral("edit-paste"), PasteIcon()));
+    YieldToTextFields(a); // the weight field takes a pasted number
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnPaste);
+    // Enabled while the clipboard holds text.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    auto pasteable = [a, clipboard] { a->setEnabled(!clipboard->text().isEmpty()); };
+    connect(clipboard, &QClipboard::dataChanged, a, pasteable);
+    pasteable();
 
     a = MakeAction(CmdAddChildMove, QStringLiteral("&Add Child Move ..."));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
@@ -210,6 +251,10 @@ void MainFrame::CreateActions()
     a = MakeAction(CmdCalculateWeight, QStringLiteral("Calculate &Weight"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnCalculateWeight);
+    a = MakeAction(CmdDeleteMove, QStringLiteral("&Delete Move"));
+    a->setShortcut(QKeySequence(Qt::Key_Delete));
+    YieldToTextFields(a); // Del in the weight field deletes a digit
+    connect(a, &QAction::triggered, m_view, &QuarnBibView::OnDeleteMove);
 
     a = MakeAction(CmdViewToolbar, QStringLiteral("&Toolbar"));
     a->setCheckable(true);
@@ -265,18 +310,20 @@ void MainFrame::CreateMenus()
     m_fileMenu->addSeparator();
     for (int id : {CmdImportPgn, CmdCreateBook, CmdGenerateFen}) m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
-    for (int id : {CmdCreatePolyglotBook, CmdImportPolyglotBook}) m_fileMenu->addAction(Action(id));
+    for (int id : {CmdCreatePolyglotBook, CmdImportPolyglotBook, CmdMergeBook})
+        m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action(CmdRecentFile));
     m_recentSeparatorAfter = m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action(CmdAppExit));
 
     QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
-    edit->addAction(Action(CmdEditUndo));
+    for (int id : {CmdEditUndo, CmdEditRedo}) edit->addAction(Action(id));
     edit->addSeparator();
-    for (int id : {CmdEditCut, CmdEditCopy, CmdEditPaste}) edit->addAction(Action(id));
+    for (int id : {CmdEditCut, CmdEditCopy, CmdEditCopyLine, CmdEditPaste})
+        edit->addAction(Action(id));
     edit->addSeparator();
-    for (int id : {CmdAddChildMove, CmdCalculateWeight}) edit->addAction(Action(id));
+    for (int id : {CmdAddChildMove, CmdCalculateWeight, CmdDeleteMove}) edit->addAction(Action(id));
 
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
     for (int id : {CmdViewToolbar, CmdViewStatusBar}) view->addAction(Action(id));
@@ -331,6 +378,20 @@ void MainFrame::CreateStatusBar()
     });
     QAction* toggle = Action(CmdViewStatusBar);
     connect(toggle, &QAction::toggled, bar, &QWidget::setVisible);
+}
+
+void MainFrame::UpdateUndoItems()
+{
+    const QUndoStack& steps = m_doc.UndoStack();
+    auto update = [](QAction* action, bool can, const char* word, QString step) {
+        action->setEnabled(can);
+        step.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QString text = QStringLiteral("&") + QLatin1String(word);
+        if (!step.isEmpty()) text += QLatin1Char(' ') + step;
+        action->setText(text);
+    };
+    update(Action(CmdEditUndo), steps.canUndo(), "Undo", steps.undoText());
+    update(Action(CmdEditRedo), steps.canRedo(), "Redo", steps.redoText());
 }
 
 void MainFrame::UpdateTitle()
@@ -407,7 +468,7 @@ bool MainFrame::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
     for (const QAction* action : std::as_const(m_actions)) {
-        if (!action->isEnabled()) continue;
+        if (!action->isEnabled() || action->property(YieldsToFields).toBool()) continue;
         for (const QKeySequence& shortcut : action->shortcuts()) {
             if (shortcut.matches(pressed) == QKeySequence::ExactMatch) {
                 // Not taken by the field: the shortcut map delivers it to the command.

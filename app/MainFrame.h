@@ -45,6 +45,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void UpdateTitle();
+    // Undo and Redo enabled and named after the steps they would take.
+    void UpdateUndoItems();
     void UpdateRecentFiles();
     QAction* MakeAction(int id, const QString& text, const QString& prompt = {});
 

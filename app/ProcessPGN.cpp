@@ -50,6 +50,24 @@ bool NameBefore(const QByteArray& a, const QByteArray& b)
 {
     return PlayerNameBefore(a.constData(), b.constData());
 }
+
+// Reads a date bound of the date filter: empty for none, else as ParseDateBound reads it. A
+// refused text is reported as ReadIntField reports a bad number, and the result is false
+// (date unchanged).
+bool ReadDateField(QLineEdit* edit, PGNDate& date)
+{
+    const QString text = edit->text().trimmed();
+    PGNDate read;
+    if (text.isEmpty() || ParseDateBound(FromQs(text).c_str(), read)) {
+        date = read;
+        return true;
+    }
+    ShowMessage(edit->window(), QStringLiteral("Please enter a date as YYYY, YYYY.MM or "
+                                               "YYYY.MM.DD."));
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    return false;
+}
 } // namespace
 
 void ProcessPGN::ConnectControls()
@@ -83,14 +101,36 @@ bool ProcessPGN::ReadFields()
 {
     // The counters and the information text are the dialog's own output and cannot be
     // typed into: reading them back would change nothing.
+    ImportSettings& s = m_settings;
     m_fileList = m_form.fileEdit->text();
-    if (!ReadIntField(m_form.loadDepthEdit, m_loadDepth)) return false;
-    if (!ReadIntField(m_form.gameLimitEdit, m_gameLimit)) return false;
-    m_engineName = m_form.engineEdit->text();
-    m_onlyEngines = m_form.onlyEnginesBox->isChecked();
-    m_playerFilter = m_form.bothSides->isChecked() ? 2 : m_form.oneSide->isChecked() ? 1 : 0;
-    return ReadIntField(m_form.minDepthEdit, ImportSettings::MinGameDepthLow,
-                        ImportSettings::MinGameDepthHigh, m_minGameDepth);
+    if (!ReadIntField(m_form.loadDepthEdit, s.loadDepth)) return false;
+    if (!ReadIntField(m_form.gameLimitEdit, s.gameLimit)) return false;
+    s.engineName = FromQs(m_form.engineEdit->text());
+    s.onlyEngineGames = m_form.onlyEnginesBox->isChecked();
+    s.sides = m_form.bothSides->isChecked()  ? Sides::Both
+              : m_form.oneSide->isChecked() ? Sides::One
+                                            : Sides::All;
+    if (!ReadIntField(m_form.minDepthEdit, ImportSettings::MinGameDepthLow,
+                      ImportSettings::MinGameDepthHigh, s.minGameDepth))
+        return false;
+    // More filters
+    for (const auto& [edit, value] : {std::pair{m_form.minEloEdit, &s.minElo},
+                                      std::pair{m_form.maxEloEdit, &s.maxElo},
+                                      std::pair{m_form.minAverageEloEdit, &s.minAverageElo}})
+        if (!ReadIntField(edit, 0, ImportSettings::EloHigh, *value)) return false;
+    s.keepUnrated = m_form.keepUnratedBox->isChecked();
+    if (!ReadDateField(m_form.fromEdit, s.from)) return false;
+    if (!ReadDateField(m_form.toEdit, s.to)) return false;
+    s.timeControls = 0;
+    for (int i = 0; i < TimeClassCount; ++i)
+        if (m_form.timeClassBoxes[i]->isChecked())
+            s.timeControls |= TimeClassBit(static_cast<TimeClass>(i));
+    s.keepUnknownTimeControl = m_form.keepUnknownTimeBox->isChecked();
+    s.event = FromQs(m_form.eventEdit->text());
+    s.site = FromQs(m_form.siteEdit->text());
+    s.decisive = m_form.decisiveBox->isChecked();
+    s.noDuplicates = m_form.noDuplicatesBox->isChecked();
+    return true;
 }
 
 void ProcessPGN::ShowFields()
@@ -98,17 +138,34 @@ void ProcessPGN::ShowFields()
     m_form.gamesEdit->setText(QString::number(m_games));
     m_form.successfulEdit->setText(QString::number(m_successful));
     m_form.errorsEdit->setText(QString::number(m_errors));
+    const ImportSettings& s = m_settings;
     m_form.fileEdit->setText(m_fileList);
-    m_form.loadDepthEdit->setText(QString::number(m_loadDepth));
-    m_form.gameLimitEdit->setText(QString::number(m_gameLimit));
-    m_form.engineEdit->setText(m_engineName);
-    m_form.onlyEnginesBox->setChecked(m_onlyEngines);
+    m_form.loadDepthEdit->setText(QString::number(s.loadDepth));
+    m_form.gameLimitEdit->setText(QString::number(s.gameLimit));
+    m_form.engineEdit->setText(Qs(s.engineName));
+    m_form.onlyEnginesBox->setChecked(s.onlyEngineGames);
     m_form.skippedEdit->setText(QString::number(m_skipped));
-    (m_playerFilter == 2   ? m_form.bothSides
-     : m_playerFilter == 1 ? m_form.oneSide
-                           : m_form.loadAll)
+    (s.sides == Sides::Both  ? m_form.bothSides
+     : s.sides == Sides::One ? m_form.oneSide
+                             : m_form.loadAll)
         ->setChecked(true);
-    m_form.minDepthEdit->setText(QString::number(m_minGameDepth));
+    m_form.minDepthEdit->setText(QString::number(s.minGameDepth));
+    // More filters
+    m_form.filteredEdit->setText(QString::number(m_filtered));
+    m_form.minEloEdit->setText(QString::number(s.minElo));
+    m_form.maxEloEdit->setText(QString::number(s.maxElo));
+    m_form.minAverageEloEdit->setText(QString::number(s.minAverageElo));
+    m_form.keepUnratedBox->setChecked(s.keepUnrated);
+    m_form.fromEdit->setText(Qs(DateBoundText(s.from)));
+    m_form.toEdit->setText(Qs(DateBoundText(s.to)));
+    for (int i = 0; i < TimeClassCount; ++i)
+        m_form.timeClassBoxes[i]->setChecked(
+            (s.timeControls & TimeClassBit(static_cast<TimeClass>(i))) != 0);
+    m_form.keepUnknownTimeBox->setChecked(s.keepUnknownTimeControl);
+    m_form.eventEdit->setText(Qs(s.event));
+    m_form.siteEdit->setText(Qs(s.site));
+    m_form.decisiveBox->setChecked(s.decisive);
+    m_form.noDuplicatesBox->setChecked(s.noDuplicates);
     UpdateControls();
 }
 
@@ -121,10 +178,12 @@ void ProcessPGN::ShowCounters()
     m_games = counts.games;
     m_successful = counts.successful;
     m_skipped = counts.skipped;
+    m_filtered = counts.filtered;
     m_errors = counts.errors;
     m_form.gamesEdit->setText(QString::number(m_games));
     m_form.successfulEdit->setText(QString::number(m_successful));
     m_form.skippedEdit->setText(QString::number(m_skipped));
+    m_form.filteredEdit->setText(QString::number(m_filtered));
     m_form.errorsEdit->setText(QString::number(m_errors));
 }
 
@@ -153,8 +212,12 @@ void ProcessPGN::UpdateControls()
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_form.fileEdit, m_form.browse, m_form.loadDepthEdit, m_form.minDepthEdit,
              m_form.gameLimitEdit, m_form.engineEdit, m_form.onlyEnginesBox, m_form.loadAll,
-             m_form.oneSide, m_form.bothSides})
+             m_form.oneSide, m_form.bothSides, m_form.minEloEdit, m_form.maxEloEdit,
+             m_form.minAverageEloEdit, m_form.keepUnratedBox, m_form.fromEdit, m_form.toEdit,
+             m_form.eventEdit, m_form.siteEdit, m_form.keepUnknownTimeBox, m_form.decisiveBox,
+             m_form.noDuplicatesBox})
         w->setEnabled(!scanning);
+    for (QCheckBox* box : m_form.timeClassBoxes) box->setEnabled(!scanning);
 }
 
 void ProcessPGN::showEvent(QShowEvent* event)
@@ -171,17 +234,18 @@ void ProcessPGN::showEvent(QShowEvent* event)
 
 void ProcessPGN::AddFiles(const QStringList& names, bool replace)
 {
+    // The file list is one text, its names joined by ";": a name holding one cannot be in it.
+    std::vector<String> files;
+    for (const QString& name : names) files.push_back(FileNameOf(name));
+    if (const String* refused = FileListRefuses(files)) {
+        ShowMessage(this, QStringLiteral("The file name \"%1\" contains \";\", which separates "
+                                         "the names of the file list; rename the file.")
+                              .arg(names[static_cast<int>(refused - files.data())]));
+        return;
+    }
     QStringList list;
     if (!replace && !m_form.fileEdit->text().isEmpty()) list << m_form.fileEdit->text();
-    for (const QString& name : names) {
-        if (name.contains(QLatin1Char(';'))) {
-            ShowMessage(this, QStringLiteral("The file name \"%1\" contains \";\", which separates "
-                                             "the names of the file list; rename the file.")
-                                  .arg(name));
-            return;
-        }
-        list << name;
-    }
+    list << names;
     const QString joined = list.join(QLatin1Char(';'));
     if (joined.size() > MaxFileListLength) {
         ShowMessage(this, QStringLiteral("Too many files selected"));

@@ -87,13 +87,12 @@ public:
     std::int32_t m_successful = 0;
     std::int32_t m_errors = 0;
     QString m_fileList; // the PGN files, names separated by ";"
-    std::int32_t m_loadDepth;
-    std::int32_t m_gameLimit;
-    QString m_engineName;
-    bool m_onlyEngines;
+    // The settings of the next run: load depth, game limit, engine name, only engine games,
+    // the player filter, min game depth, then the more filters. Its files and players are
+    // taken from the file list and "Use games from players:" at Import.
+    ImportSettings m_settings;
     std::int32_t m_skipped = 0;
-    int m_playerFilter = 0; // 0 "Load all", 1 "One Side", 2 "Both Sides"
-    std::int32_t m_minGameDepth;
+    std::int32_t m_filtered = 0;
 
     // The longest file list the file dialog and drops may give, in characters.
     static constexpr int MaxFileListLength = 32767;

@@ -122,6 +122,52 @@ void ProcessPGNForm::Build(QDialog* dialog)
     playerRow->addLayout(arrows);
     playerRow->addLayout(chosenColumn, 1);
 
+    // The further filters: a game the ones above take may still be left out (Filtered).
+    auto* more = new QGroupBox(QStringLiteral("More filters"), dialog);
+    more->setObjectName(QStringLiteral("moreFilters"));
+    auto* moreGrid = new QGridLayout(more);
+    const auto field = [&](const char* name, int row, int column, const char* labelText) {
+        auto* edit = new QLineEdit(more);
+        edit->setObjectName(QString::fromLatin1(name));
+        moreGrid->addWidget(LabelFor(edit, QString::fromLatin1(labelText), more), row, column);
+        moreGrid->addWidget(edit, row, column + 1);
+        return edit;
+    };
+    const auto check = [&](const char* name, const char* text) {
+        auto* box = new QCheckBox(QString::fromLatin1(text), more);
+        box->setObjectName(QString::fromLatin1(name));
+        return box;
+    };
+    minEloEdit = field("minElo", 0, 0, "Min Elo (both)");
+    maxEloEdit = field("maxElo", 0, 2, "Max Elo (both)");
+    minAverageEloEdit = field("minAverageElo", 0, 4, "Min average Elo");
+    keepUnratedBox = check("keepUnrated", "Keep unrated players");
+    moreGrid->addWidget(keepUnratedBox, 0, 6);
+    fromEdit = field("fromDate", 1, 0, "From date");
+    fromEdit->setPlaceholderText(QStringLiteral("YYYY.MM.DD"));
+    toEdit = field("toDate", 1, 2, "To date");
+    toEdit->setPlaceholderText(QStringLiteral("YYYY.MM.DD"));
+    eventEdit = field("event", 2, 0, "Event");
+    siteEdit = field("site", 2, 2, "Site");
+    decisiveBox = check("decisive", "Decisive games only");
+    noDuplicatesBox = check("noDuplicates", "No duplicates");
+    moreGrid->addWidget(decisiveBox, 2, 4, 1, 2);
+    moreGrid->addWidget(noDuplicatesBox, 2, 6);
+    auto* timeRow = new QHBoxLayout;
+    const char* const timeNames[] = {"bullet", "blitz", "rapid", "classical", "correspondence"};
+    const char* const timeTexts[] = {"Bullet", "Blitz", "Rapid", "Classical", "Correspondence"};
+    for (int i = 0; i < 5; ++i) {
+        timeClassBoxes[i] = check(timeNames[i], timeTexts[i]);
+        timeRow->addWidget(timeClassBoxes[i]);
+    }
+    keepUnknownTimeBox = check("keepUnknownTimeControl", "Keep unknown time control");
+    timeRow->addWidget(keepUnknownTimeBox);
+    timeRow->addStretch();
+    auto* timeLabel = new QLabel(QStringLiteral("Time control:"), more);
+    moreGrid->addWidget(timeLabel, 3, 0);
+    moreGrid->addLayout(timeRow, 3, 1, 1, 6);
+    for (int column : {1, 3, 5}) moreGrid->setColumnStretch(column, 1);
+
     const QString infoTitle =
         QStringLiteral("Information about loaded games (you cannot edit anything in here)");
     auto* infoBox = new QGroupBox(infoTitle, dialog);
@@ -145,6 +191,7 @@ void ProcessPGNForm::Build(QDialog* dialog)
     gamesEdit = counter("Games", "games");
     successfulEdit = counter("Successful", "successful");
     skippedEdit = counter("Skipped", "skipped");
+    filteredEdit = counter("Filtered", "filtered");
     errorsEdit = counter("Errors", "errors");
     infoColumn->addLayout(counters);
     progress = new QProgressBar(infoBox);
@@ -178,8 +225,9 @@ void ProcessPGNForm::Build(QDialog* dialog)
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(files);
     layout->addWidget(players);
+    layout->addWidget(more);
     layout->addWidget(infoBox, 1);
     layout->addLayout(buttons);
     KeepCaptionWhole(dialog, layout);
-    dialog->resize(640, 680);
+    dialog->resize(680, 800);
 }

@@ -40,10 +40,25 @@ struct ProcessPGNForm {
     QRadioButton* loadAll = nullptr;
     QRadioButton* oneSide = nullptr;
     QRadioButton* bothSides = nullptr;
+    // "More filters"
+    QLineEdit* minEloEdit = nullptr;
+    QLineEdit* maxEloEdit = nullptr;
+    QLineEdit* minAverageEloEdit = nullptr;
+    QCheckBox* keepUnratedBox = nullptr;
+    QLineEdit* fromEdit = nullptr;
+    QLineEdit* toEdit = nullptr;
+    QLineEdit* eventEdit = nullptr;
+    QLineEdit* siteEdit = nullptr;
+    // One for each class a time control filter can name, in the order of TimeClass.
+    QCheckBox* timeClassBoxes[5] = {};
+    QCheckBox* keepUnknownTimeBox = nullptr;
+    QCheckBox* decisiveBox = nullptr;
+    QCheckBox* noDuplicatesBox = nullptr;
     QPlainTextEdit* information = nullptr;
     QLineEdit* gamesEdit = nullptr;
     QLineEdit* successfulEdit = nullptr;
     QLineEdit* skippedEdit = nullptr;
+    QLineEdit* filteredEdit = nullptr;
     QLineEdit* errorsEdit = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* paceLine = nullptr;

@@ -86,7 +86,7 @@ public:
     }
 
     PGNReader reader;
-    String fileList; // what the scan reads, opened by Run
+    std::vector<String> fileList; // what the scan reads, opened by Run
     std::int64_t totalBytes = 0;
     QElapsedTimer clock;
 
@@ -96,11 +96,11 @@ private:
 };
 
 namespace {
-// The games the filter has added to a tree so far: read, not refused and not skipped.
+// The games the filter has added to a tree so far: read, not refused, skipped or filtered.
 std::int32_t GamesAdded(const PGNFilter& filter)
 {
     const ImportCounts counts = CountsOf(filter);
-    return counts.successful - counts.skipped;
+    return counts.successful - counts.skipped - counts.filtered;
 }
 
 // Every result counted at the root: a game that reaches the tree adds to one of them.
@@ -116,13 +116,6 @@ std::int64_t RootResults(const MoveTree& tree)
 ProcessPGN::ProcessPGN(TakeOverTree takeOver, QWidget* parent)
     : QDialog(parent), m_takeOver(std::move(takeOver))
 {
-    const ImportSettings defaults;
-    m_loadDepth = defaults.loadDepth;
-    m_gameLimit = defaults.gameLimit;
-    m_engineName = Qs(defaults.engineName);
-    m_onlyEngines = defaults.onlyEngineGames;
-    m_minGameDepth = defaults.minGameDepth;
-
     setWindowTitle(QStringLiteral("Processing PGN"));
     setModal(false);
     setAcceptDrops(true);
@@ -151,7 +144,7 @@ void ProcessPGN::OnScan()
     m_fileList = m_form.fileEdit->text();
     m_form.found->clear();
     m_form.chosen->clear();
-    const String list = FileNameOf(m_fileList);
+    const std::vector<String> list = SplitFileList(FileNameOf(m_fileList));
     m_scan = std::make_unique<PlayerScan>(this, ++m_scanNumber);
     m_scan->fileList = list;
     m_scan->totalBytes = FileListBytes(list);
@@ -258,15 +251,10 @@ void ProcessPGN::OnImport()
     m_heldBeforeRun = HoldsImportedGames();
     m_addedBeforeRun = GamesAdded(*m_filter);
 
-    ImportSettings settings;
-    settings.fileList = FileNameOf(m_fileList);
-    settings.loadDepth = m_loadDepth;
-    settings.gameLimit = m_gameLimit;
-    settings.minGameDepth = m_minGameDepth;
-    settings.engineName = FromQs(m_engineName);
-    settings.onlyEngineGames = m_onlyEngines;
+    // The fields as read, with the files of the file list and the chosen players.
+    ImportSettings settings = m_settings;
+    settings.files = SplitFileList(FileNameOf(m_fileList));
     settings.players = ChosenPlayers();
-    settings.sidesRequired = m_playerFilter;
     // This thread never waits on a file: the run opens its files itself.
     settings.openInRun = true;
 
@@ -275,7 +263,7 @@ void ProcessPGN::OnImport()
     m_queue = std::make_unique<RunQueue>(this, m_run);
     m_filter->window = m_queue.get();
     ApplyImportSettings(*m_filter, settings);
-    m_totalBytes = FileListBytes(settings.fileList);
+    m_totalBytes = FileListBytes(settings.files);
     m_form.progress->setValue(0);
     m_form.paceLine->clear();
     m_runClock.start();

@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 
 #include "app/AppMessages.h"
+#include "app/DocSteps.h"
 #include "app/ExportPolyglotBook.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
@@ -38,6 +40,7 @@ int ItemNode(const SearchPath& item)
 
 QuarnBibDoc::QuarnBibDoc(QObject* parent) : QObject(parent)
 {
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this] { emit TitleChanged(); });
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
         // A save of another program may come as several changes (a new file renamed over the
         // old one): they are looked at once, when the event loop is back.
@@ -66,7 +69,7 @@ void QuarnBibDoc::OnFileChanged()
     const FileStamp now = FileStamp::Of(m_fileName);
     // The book's own save, a file that has gone (nothing to load), or a change offered
     // already: nothing to ask. A modified book is asked about when it is saved.
-    if (now == m_stamp || !now.exists || now == m_declined || m_modified) return;
+    if (now == m_stamp || !now.exists || now == m_declined || IsModified()) return;
     const QString name = Title();
     if (!AskYesNo(m_window,
                   QStringLiteral("%1 was changed by another program. Load it again?").arg(name))) {
@@ -95,55 +98,133 @@ QuarnBibDoc::~QuarnBibDoc()
 
 bool QuarnBibDoc::SetWeight(const SearchPath& item, std::int32_t shown)
 {
-    if (item.empty() || item[0] < 1) return false;
-    if (!SetItemWeight(m_tree, item, shown)) return false;
-    SetModifiedFlag();
-    emit NodeChanged(ItemNode(item));
+    if (item.empty() || item[0] < 1 || !PathFits(m_tree, item)) return false;
+    const int node = ItemNode(item);
+    const std::int32_t before = m_tree.Node(node).manualWeight;
+    const std::int32_t after = ManualWeightFor(m_tree, item, shown);
+    if (after == before) return false;
+    const QString name = item[0] < 2 ? QStringLiteral("Start")
+                                     : StepMoveName(item[0] - 2, m_tree.Node(node).move);
+    m_undo.push(new WeightStep(*this, QStringLiteral("Weight of ") + name, item, node, before,
+                               after, m_weightStep));
     return true;
+}
+
+void QuarnBibDoc::EndWeightStep()
+{
+    ++m_weightStep;
 }
 
 bool QuarnBibDoc::CalculateWeight(const SearchPath& item)
 {
-    if (item.empty() || item[0] < 1) return false;
-    return SetManualWeight(ItemNode(item), 0);
+    if (item.empty() || item[0] < 1 || !PathFits(m_tree, item)) return false;
+    const int node = ItemNode(item);
+    const std::int32_t before = m_tree.Node(node).manualWeight;
+    if (before == 0) return false;
+    const QString name = item[0] < 2 ? QStringLiteral("Start")
+                                     : StepMoveName(item[0] - 2, m_tree.Node(node).move);
+    m_undo.push(new WeightStep(*this, QStringLiteral("Calculate Weight of ") + name, item, node,
+                               before, 0, -1));
+    return true;
 }
 
 bool QuarnBibDoc::SetManualWeight(int node, std::int32_t manual)
 {
     if (node < 0 || node >= m_tree.NodeCount()) return false;
-    std::int32_t& kept = m_tree.Node(node).manualWeight;
-    if (kept == manual) return false;
-    kept = manual;
-    SetModifiedFlag();
-    emit NodeChanged(node);
+    const std::int32_t before = m_tree.Node(node).manualWeight;
+    if (before == manual) return false;
+    m_undo.push(new WeightStep(*this, QStringLiteral("Weight of ") + Qs(m_tree.Node(node).MoveText()),
+                               {}, node, before, manual, -1));
     return true;
 }
 
-int QuarnBibDoc::AddMove(const Position& position, int move, std::int32_t weight, bool* added)
+void QuarnBibDoc::ApplyManualWeight(int node, std::int32_t manual)
+{
+    m_tree.Node(node).manualWeight = manual;
+    emit NodeChanged(node);
+}
+
+int QuarnBibDoc::AddMove(const Position& position, int move, std::int32_t weight, bool* added,
+                         const SearchPath& below)
+{
+    if (added) *added = false;
+    const int at = m_tree.FindNode(position);
+    if (at == -1) return -1;
+    const int found = m_tree.FindChild(at, move);
+    if (found != -1) return found; // it keeps its weight
+    if (!position.IsLegalMove(move)) return -1;
+    auto* step = new AddMoveStep(*this, position, move, weight, below);
+    m_undo.push(step);
+    if (added) *added = true;
+    return step->Child();
+}
+
+int QuarnBibDoc::ApplyAddMove(const Position& position, int move, std::int32_t weight,
+                              int& parentNode)
 {
     bool isNew = false;
     const int child = AddHandMove(m_tree, position, move, weight, isNew);
-    if (added) *added = isNew;
+    parentNode = -1;
     if (child == -1 || !isNew) return child;
-    SetModifiedFlag();
     // The position's node is there: AddHandMove found it to add below it.
-    emit ChildAdded(m_tree.FindNode(position), child);
+    parentNode = m_tree.FindNode(position);
+    emit ChildAdded(parentNode, child);
     return child;
+}
+
+void QuarnBibDoc::ApplyTakeBack(int parentNode, int child)
+{
+    if (child < 1 || parentNode < 0) return;
+    emit ChildAboutToBeRemoved(parentNode, child);
+    (void)m_tree.TakeBackChild(child, parentNode); // the newest node: the step made it
+    emit ChildRemoved(parentNode, child);
+}
+
+bool QuarnBibDoc::DeleteMove(const SearchPath& item)
+{
+    if (item.size() < 3 || item[0] < 2 || static_cast<std::size_t>(item[0]) + 1 != item.size() ||
+        item[1] != 0)
+        return false;
+    for (std::size_t i = 2; i < item.size(); ++i) {
+        if (item[i] <= 0 || item[i] >= m_tree.NodeCount()) return false;
+        int n = m_tree.FirstChild(item[i - 1]);
+        while (n != -1 && n != item[i]) n = m_tree.NextSibling(n);
+        if (n == -1) return false;
+    }
+    const QString name = StepMoveName(item[0] - 2, m_tree.Node(ItemNode(item)).move);
+    m_undo.push(new DeleteMoveStep(*this, QStringLiteral("Delete Move ") + name, item));
+    return true;
 }
 
 bool QuarnBibDoc::SetOptions(const BookOptions& options)
 {
-    const bool changed = !(m_tree.options == options);
-    m_tree.options = options;
-    if (changed) SetModifiedFlag();
-    emit OptionsChanged();
-    return changed;
+    if (m_tree.options == options) {
+        emit OptionsChanged(); // the display is rebuilt as after any setting
+        return false;
+    }
+    m_undo.push(new OptionsStep(*this, m_tree.options, options));
+    return true;
 }
 
-void QuarnBibDoc::ReplaceTree(MoveTree&& tree)
+void QuarnBibDoc::ApplyOptions(const BookOptions& options)
 {
-    SwapInTree(std::move(tree));
-    SetModifiedFlag();
+    m_tree.options = options;
+    emit OptionsChanged();
+}
+
+void QuarnBibDoc::ReplaceTree(MoveTree&& tree, const QString& step)
+{
+    m_undo.push(new TreeStep(*this, step, std::move(tree)));
+}
+
+void QuarnBibDoc::BeginTreeChange()
+{
+    emit TreeAboutToBeReplaced();
+}
+
+void QuarnBibDoc::EndTreeChange()
+{
+    emit TreeReplaced();
 }
 
 void QuarnBibDoc::SwapInTree(MoveTree&& tree)
@@ -158,9 +239,10 @@ void QuarnBibDoc::SwapInTree(MoveTree&& tree)
 
 void QuarnBibDoc::SetModifiedFlag(bool modified)
 {
-    if (m_modified == modified) return;
+    const bool was = IsModified();
     m_modified = modified;
-    emit TitleChanged();
+    if (!modified) m_undo.setClean();
+    if (IsModified() != was) emit TitleChanged();
 }
 
 QString QuarnBibDoc::Title() const
@@ -193,7 +275,7 @@ bool QuarnBibDoc::KeepImportedGames()
 
 bool QuarnBibDoc::SaveModified()
 {
-    if (!m_modified) return true;
+    if (!IsModified()) return true;
     switch (AskToSave(m_window, Title())) {
     case QMessageBox::Save:
         return OnFileSave();
@@ -223,6 +305,7 @@ bool QuarnBibDoc::OnNewDocument()
 {
     SwapInTree(MoveTree());
     m_fileName.clear();
+    m_undo.clear(); // the steps were made on the book that has gone
     m_pathName.clear();
     m_modified = false;
     FileIsTheBook();
@@ -277,6 +360,7 @@ bool QuarnBibDoc::OnOpenDocumentNamed(const QByteArray& fileName)
         return false;
     }
     SwapInTree(std::move(loaded));
+    m_undo.clear(); // the steps were made on the book that has gone
     m_fileName = name;
     m_pathName = QFile::decodeName(name);
     m_modified = false;
@@ -355,6 +439,7 @@ bool QuarnBibDoc::SaveNamed(const QByteArray& fileName)
     m_fileName = fileName;
     m_pathName = path;
     m_modified = false;
+    m_undo.setClean();
     FileIsTheBook();
     emit TitleChanged();
     if (QFile::encodeName(m_pathName) == m_fileName) emit DocumentFileUsed(m_pathName);
@@ -466,9 +551,55 @@ bool QuarnBibDoc::ImportPolyglotBook(const QString& fileName, int depth, QString
     tree.Copy(m_tree);
     const PolyglotImportCounts counts = ImportPolyglot(tree, sorted, depth);
     report = Qs(PolyglotImportSummary(counts));
-    if (!damage.IsEmpty())
-        report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
-    if (counts.added > 0) ReplaceTree(std::move(tree));
+    if (!damage.IsEmpty()) report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
+    if (counts.added > 0) ReplaceTree(std::move(tree), QStringLiteral("Import Polyglot Book"));
+    return true;
+}
+
+void QuarnBibDoc::OnMergeBook()
+{
+    QFileDialog dialog(m_window, QStringLiteral("Merge Book"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QString::fromLatin1(BookFilter));
+    if (!m_pathName.isEmpty()) dialog.setDirectory(QFileInfo(m_pathName).absolutePath());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    QString report;
+    (void)MergeBook(dialog.selectedFiles().first(), report); // told either way
+    if (!report.isEmpty()) ShowMessage(m_window, report);
+}
+
+bool QuarnBibDoc::MergeBook(const QString& fileName, QString& report)
+{
+    report.clear();
+    const QFileInfo info(fileName);
+    if (!info.isFile() || !info.isReadable()) {
+        report = QStringLiteral("Failed to open document.\n%1")
+                     .arg(QDir::toNativeSeparators(fileName));
+        return false;
+    }
+    MoveTree other;
+    String error;
+    if (!other.Load(FileNameOf(info.absoluteFilePath()), error)) {
+        report = QStringLiteral("Unexpected file format.\n%1").arg(Qs(error));
+        return false;
+    }
+    // Into a copy, which then replaces the tree in one change, as an import does: the view
+    // takes its place before it and finds it again after it.
+    MoveTree tree;
+    tree.Copy(m_tree);
+    const MoveTree::MergeResult merged = tree.Merge(other);
+    QStringList warnings;
+    if (merged.otherOptions)
+        warnings << QStringLiteral("%1 has other book options; this book keeps its own.")
+                        .arg(info.fileName());
+    if (merged.leftOut > 0)
+        warnings << QStringLiteral("%1 moves of %2 that are not legal where they stand, or lie "
+                                   "below such a move, were left out.")
+                        .arg(merged.leftOut)
+                        .arg(info.fileName());
+    report = warnings.join(QStringLiteral("\n"));
+    ReplaceTree(std::move(tree), QStringLiteral("Merge Book"));
     return true;
 }
 

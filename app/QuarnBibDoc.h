@@ -10,6 +10,16 @@
 // modified and is announced by a signal once it is in place. The view, its model, the panel
 // and the board follow those signals and never change the tree themselves; the import dialog
 // hands its working tree over through the callback the document gives it.
+//
+// Undo and Redo. Each edit is a command on the document's QUndoStack (UndoStack()), which
+// makes the change when it is pushed and takes it back when undone, through the same
+// announced changes; so an undone step reaches the view as any edit does. Every change of
+// the tree goes through the stack, or empties it (New, Open): a command finds the tree as
+// its step left it. The modified mark is the stack's distance from its clean state (a save
+// sets it there). A change of the whole tree that should be one step (an import taken over,
+// a merge of another book into this one) is ReplaceTree(tree, step text): the step keeps
+// only what separates the two trees (book/TreeDiff.h), and undoing it brings the old tree
+// back node for node.
 
 #include <cstdint>
 
@@ -17,6 +27,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUndoStack>
 
 #include "app/FileStamp.h"
 #include "book/MoveTree.h"
@@ -43,38 +54,64 @@ public:
     //
     // The weight field: the item is to show weight shown, by the model's rule (SetItemWeight:
     // the difference goes into the node's manualWeight). Returns true when the node changed
-    // (NodeChanged); the number the item shows changes nothing.
+    // (NodeChanged); the number the item shows changes nothing. Step "Weight of 1.e2e4":
+    // further changes of the same item's weight join it until EndWeightStep.
     bool SetWeight(const SearchPath& item, std::int32_t shown);
+    // The weight being typed is done (the field left, another item selected): the next change
+    // of a weight is a step of its own.
+    void EndWeightStep();
     // Calculate Weight: the item's node drops its correction (manualWeight 0). Returns true
-    // when it had one (NodeChanged).
+    // when it had one (NodeChanged). Step "Calculate Weight of 1.e2e4".
     bool CalculateWeight(const SearchPath& item);
-    // The node's manualWeight becomes manual (taking a weight step back). Returns true when it
-    // changed (NodeChanged).
+    // The node's manualWeight becomes manual. Returns true when it changed (NodeChanged).
+    // Step "Weight of e2e4".
     bool SetManualWeight(int node, std::int32_t manual);
     // A move made by hand (Add Child Move, a piece dropped on the board): the packed move at
     // position, added below the node of position with manualWeight weight unless it is there
     // already (then it keeps its weight). Returns the move's node, or -1 when the book has no
     // node of position (nothing changes); added tells whether the move is new (ChildAdded).
-    int AddMove(const Position& position, int move, std::int32_t weight, bool* added = nullptr);
+    // Step "Add Move 1.e2e4", undone by taking the node back (ChildAboutToBeRemoved, then
+    // ChildRemoved).
+    // below: the item the move goes under, which Undo and Redo show (none: they show nothing).
+    int AddMove(const Position& position, int move, std::int32_t weight, bool* added = nullptr,
+                const SearchPath& below = {});
+    // Delete Move: the item's move goes from its list with everything only it reaches
+    // (MoveTree::DeleteMove). The nodes are renumbered, so the tree is announced as replaced
+    // (TreeAboutToBeReplaced, TreeReplaced) and then the parent's item (StepItem). Returns
+    // false, changing nothing, for no item, the root item and a path that does not lead
+    // through the tree's lists. Step "Delete Move 1.e2e4".
+    bool DeleteMove(const SearchPath& item);
     // Book options: the ten weight settings. Every weight may read differently afterwards, so
     // OptionsChanged is announced even for the same values (the display is rebuilt as after
-    // any change of the options); the book is marked only when a value changed, which the
-    // result tells.
+    // any change of the options); a step is made only when a value changed, which the result
+    // tells. Step "Book Options".
     bool SetOptions(const BookOptions& options);
-    // An import taken over: tree replaces the book's tree (TreeAboutToBeReplaced, then
-    // TreeReplaced); tree is left empty.
-    void ReplaceTree(MoveTree&& tree);
+    // A change of the whole tree as one step named step (an import taken over: "Import PGN";
+    // a book merged into this one): tree replaces the book's tree (TreeAboutToBeReplaced,
+    // then TreeReplaced) and is left empty. Undo and Redo go between the two trees in place.
+    void ReplaceTree(MoveTree&& tree, const QString& step = QStringLiteral("Import PGN"));
 
     // The moves of the Polyglot book fileName added to the book as import-polyglot adds them
-    // (ImportPolyglotFile, depth as there): the whole tree is announced as replaced, and the
-    // book is marked modified when a move was added. report receives what was done
+    // (ImportPolyglotFile, depth as there): the whole tree is announced as replaced, one step
+    // "Import Polyglot Book", when a move was added. report receives what was done
     // (PolyglotImportSummary, then what was wrong with the file) or why the file could not be
     // read; then (false) nothing changes.
     bool ImportPolyglotBook(const QString& fileName, int depth, QString& report);
+    // The book fileName added into this one by position and move (MoveTree::Merge: counters
+    // add, a manual weight stays where this book has one, this book's options stay): one
+    // change and one step "Merge Book", announced as the whole tree replaced. report
+    // receives what the user is told: why the file could not be read (then, false, nothing
+    // changes), or the merge's warnings (other options, moves left out), or nothing.
+    bool MergeBook(const QString& fileName, QString& report);
 
-    // The modified mark: set by every change of the tree or its options, cleared by New, a
-    // successful load and a successful save.
-    bool IsModified() const { return m_modified; }
+    // The steps of the edits above, for Edit > Undo and Redo.
+    QUndoStack& UndoStack() { return m_undo; }
+
+    // The modified mark: the undo stack is away from its clean state (New, a successful load
+    // and a successful save put it there), or the book was marked by hand.
+    bool IsModified() const { return m_modified || !m_undo.isClean(); }
+    // false: the book as it is now counts as saved (the stack's clean state); true: the book
+    // counts as modified until the next save, whatever is undone.
     void SetModifiedFlag(bool modified = true);
 
     // The file of the book ("" while untitled) and the name shown for it ("Untitled" or the
@@ -125,6 +162,7 @@ public:
     void OnBookOptions();
     void OnCreatePolyglotBook();
     void OnImportPolyglotBook();
+    void OnMergeBook();
 
     // The modeless import dialog, once it has been opened (nullptr before).
     ProcessPGN* ImportDialog() const;
@@ -145,6 +183,13 @@ signals:
     // child was appended to the child list of parentNode, which every node of that position
     // shares.
     void ChildAdded(int parentNode, int child);
+    // child, the last of the child list of parentNode and the tree's newest node, is about to
+    // be taken out of the tree (an added move undone); then it is gone.
+    void ChildAboutToBeRemoved(int parentNode, int child);
+    void ChildRemoved(int parentNode, int child);
+    // An undone or redone step names the item it changed, for the view to select (also a
+    // deletion when it is made: the item is then the deleted move's parent).
+    void StepItem(const SearchPath& item);
     // The book options were set: every weight, likeliness and inclusion mark may differ.
     void OptionsChanged();
     // The title or the modified mark changed.
@@ -155,6 +200,25 @@ signals:
     void StatusMessage(const QString& text);
 
 private:
+    // The steps on the undo stack (app/DocSteps.h); each changes the tree only through the
+    // functions below.
+    friend class WeightStep;
+    friend class AddMoveStep;
+    friend class OptionsStep;
+    friend class TreeStep;
+    friend class DeleteMoveStep;
+
+    // The changes themselves, announced.
+    void ApplyManualWeight(int node, std::int32_t manual);
+    // Returns the node added (-1: none) and the node of position it went below.
+    int ApplyAddMove(const Position& position, int move, std::int32_t weight, int& parentNode);
+    void ApplyTakeBack(int parentNode, int child);
+    void ApplyOptions(const BookOptions& options);
+    // Around a change of the whole tree in place.
+    void BeginTreeChange();
+    void EndTreeChange();
+    MoveTree& EditTree() { return m_tree; }
+
     // Puts tree in place of the book's tree, announced; tree is left empty.
     void SwapInTree(MoveTree&& tree);
     // After New or Open: games the import dialog still holds were made for the book that has
@@ -191,5 +255,7 @@ private:
     // may differ from the bytes where they are not UTF-8).
     QByteArray m_fileName;
     QString m_pathName;
-    bool m_modified = false;
+    bool m_modified = false; // marked by hand, beside the stack
+    QUndoStack m_undo;
+    int m_weightStep = 0; // changes of a weight with the same number join one step
 };

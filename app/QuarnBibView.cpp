@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <QEvent>
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -21,6 +23,7 @@
 #include "app/BoardWidget.h"
 #include "app/BookTreeModel.h"
 #include "app/DialogFields.h"
+#include "app/DocSteps.h"
 #include "app/LineInput.h"
 #include "app/OptionDlg.h"
 #include "app/QtText.h"
@@ -103,8 +106,10 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
         MarkReadOnly(edit);
 
     QItemSelectionModel* selection = m_treeCtrl->selectionModel();
-    connect(selection, &QItemSelectionModel::selectionChanged, this,
-            [this] { OnSelChanged(SelectedIndex()); });
+    connect(selection, &QItemSelectionModel::selectionChanged, this, [this] {
+        m_doc.EndWeightStep(); // a weight typed for another item was a step of its own
+        OnSelChanged(SelectedIndex());
+    });
     // Qt makes an item current without selecting it (at focus-in, Ctrl with the arrows); the
     // tree control this view stands for has no such state, so the current item is selected.
     connect(selection, &QItemSelectionModel::currentChanged, this,
@@ -119,6 +124,8 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     connect(m_treeCtrl, &QTreeView::collapsed, m_treeCtrl,
             [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
     connect(m_weightEdit, &QLineEdit::textChanged, this, &QuarnBibView::OnWeightEdited);
+    // What is typed until the field is left (or Return) is one step of Undo.
+    connect(m_weightEdit, &QLineEdit::editingFinished, &m_doc, &QuarnBibDoc::EndWeightStep);
     connect(m_board, &BoardWidget::MovePlayed, this,
             [this](int move, const Position& position) { AddMoveAndSelect(move, 10, position); });
 
@@ -128,6 +135,9 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &QuarnBibView::BeforeReset);
     connect(m_model, &BookTreeModel::Rebuilt, this, &QuarnBibView::AfterReset);
     connect(&m_doc, &QuarnBibDoc::NodeChanged, this, &QuarnBibView::OnNodeChanged);
+    // An undone or redone step shows the item it changed.
+    connect(&m_doc, &QuarnBibDoc::StepItem, this,
+            [this](const SearchPath& item) { (void)SelectPath(item); });
     // The find paths name nodes of the tree they were found in.
     connect(&m_doc, &QuarnBibDoc::TreeReplaced, this, [this] {
         m_manualPath = {-1};
@@ -358,7 +368,7 @@ void QuarnBibView::AddMoveAndSelect(int move, std::int32_t weight, const Positio
     if (!selected.isValid()) selected = m_model->RootIndex();
     const QPersistentModelIndex item(selected);
     // A move new to the book shows at once under every item of its list that has been opened.
-    const int child = m_doc.AddMove(position, move, weight);
+    const int child = m_doc.AddMove(position, move, weight, nullptr, m_model->PathOf(item));
     if (child == -1) return;
     m_treeCtrl->expand(item); // an item that had no children has one now
     const QModelIndex target = m_model->ChildOf(item, child);
@@ -395,6 +405,67 @@ void QuarnBibView::OnCalculateWeight()
     // A node that had a correction is announced and shown again; one without still shows
     // its weight, not what was typed.
     if (!m_doc.CalculateWeight(m_model->PathOf(item))) OnSelChanged(item);
+}
+
+void QuarnBibView::OnDeleteMove()
+{
+    const SearchPath item = SelectedPath();
+    if (item.size() < 3) return; // no move: nothing or the root selected
+    const MoveNode& node = m_doc.Tree().Node(LastNode(item));
+    if (node.Games() > 0 &&
+        !AskToDeleteMove(this, StepMoveName(item[0] - 2, node.move), node.Games()))
+        return;
+    (void)m_doc.DeleteMove(item); // a path of the tree as shown
+}
+
+void QuarnBibView::OnCopy()
+{
+    QGuiApplication::clipboard()->setText(m_strFen);
+}
+
+void QuarnBibView::OnCopyLine()
+{
+    const String line = SanLineText(m_doc.Tree(), SelectedPath());
+    if (!line.IsEmpty()) QGuiApplication::clipboard()->setText(Qs(line));
+}
+
+void QuarnBibView::OnPaste()
+{
+    // Tag lines of a pasted game are not moves.
+    QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
+    lines.removeIf([](const QString& line) { return line.trimmed().startsWith(QLatin1Char('[')); });
+    const QString text = lines.join(QLatin1Char(' ')).simplified();
+    if (text.isEmpty()) {
+        ShowMessage(this, QStringLiteral("The clipboard holds no position and no moves."));
+        return;
+    }
+    const MoveTree& tree = m_doc.Tree();
+    SearchPath path;
+    if (text.contains(QLatin1Char('/'))) {
+        // A FEN: only its board field has slashes, and no move has any.
+        Position position;
+        const char* why = "";
+        const QByteArray fen = text.toUtf8();
+        if (!position.SetFEN(fen.constData(), &why)) {
+            ShowMessage(this, QStringLiteral("%1 is not a position in FEN: %2")
+                                  .arg(text, QString::fromUtf8(why)));
+            return;
+        }
+        MoveTree::InitPath(path);
+        if (!tree.FindFEN(path, fen.constData())) {
+            ShowMessage(this, QStringLiteral("The book does not hold the position %1.").arg(text));
+            return;
+        }
+    } else {
+        String error;
+        if (!FindSanLine(tree, text.toStdString(), path, error)) {
+            ShowMessage(this, QStringLiteral("The book does not hold the line %1: %2.")
+                                  .arg(text, Qs(error)));
+            return;
+        }
+    }
+    (void)SelectPath(path); // found in this tree
+    m_treeCtrl->setFocus();
 }
 
 void QuarnBibView::FindNextOn(SearchPath& path, FindNext search)

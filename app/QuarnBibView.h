@@ -65,6 +65,16 @@ public slots:
     void OnOrderByLikeliness();
     void OnAddChildMove();
     void OnCalculateWeight();
+    // Delete Move: the selected move (not the root) with everything only it reaches, after a
+    // question when games went through it.
+    void OnDeleteMove();
+    // The clipboard. Copy: the FEN the panel shows (of the selected move, or the start). Copy
+    // Line: the moves that lead to the selected move in SAN ("1. e4 c5 2. Nf3"; nothing for the
+    // root). Paste: a FEN or a line of SAN moves from the clipboard, whose item is selected;
+    // a message says why when the book does not hold it.
+    void OnCopy();
+    void OnCopyLine();
+    void OnPaste();
     void OnFindNextLost();
     void OnFindNextManual();
     void OnFindFen();

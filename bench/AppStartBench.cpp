@@ -37,8 +37,8 @@ std::string BookFile()
         }
         if (files.empty()) return std::string();
         PGNFilter filter;
-        filter.minGameDepth = 0;
-        filter.loadDepth = 32;
+        filter.settings.minGameDepth = 0;
+        filter.settings.loadDepth = 32;
         filter.SetEngineName("Quarn");
         filter.Prepare(files.c_str(), false);
         filter.Run(); // on this thread: nothing else runs meanwhile

@@ -31,7 +31,7 @@ const MoveTree* CorpusBook()
         }
         if (files.empty()) return tree;
         PGNFilter filter;
-        filter.minGameDepth = 0;
+        filter.settings.minGameDepth = 0;
         filter.SetEngineName("Quarn");  // as the command line: none of these games
         filter.Prepare(files.c_str(), false);
         filter.Run();  // on this thread: nothing else runs meanwhile

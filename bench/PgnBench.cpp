@@ -160,8 +160,8 @@ const MasterGames& Masters()
 // Whole games, every one taken, as `quarnbook import --load-depth 0 --min-game-depth 0`.
 void TakeWholeGames(PGNFilter& filter)
 {
-    filter.loadDepth = 0;
-    filter.minGameDepth = 0;
+    filter.settings.loadDepth = 0;
+    filter.settings.minGameDepth = 0;
 }
 
 // Random legal lines of 40 plies into the tree, until it holds nodes nodes: a book grown

@@ -3,6 +3,7 @@
 // the nodes that stay.
 #include "book/MoveTree.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -14,7 +15,20 @@ std::uint64_t FullKey(const Position& p)
 }
 }  // namespace
 
-int MoveTree::DeleteMove(const SearchPath& path)
+int DeletedMove::NumberAfter(int node) const
+{
+    const auto at = std::lower_bound(removed.begin(), removed.end(), node);
+    if (at != removed.end() && *at == node) return -1;
+    return node - static_cast<int>(at - removed.begin());
+}
+
+std::size_t DeletedMove::MemoryBytes() const
+{
+    return sizeof *this + (removed.capacity() + changed.capacity()) * sizeof(std::int32_t) +
+           (removedNodes.capacity() + changedNodes.capacity()) * sizeof(MoveNode);
+}
+
+int MoveTree::DeleteMove(const SearchPath& path, DeletedMove* undo)
 {
     if (path.empty() || path[0] < 2 || path.size() <= static_cast<std::size_t>(path[0]) ||
         path[1] != 0)
@@ -27,19 +41,34 @@ int MoveTree::DeleteMove(const SearchPath& path)
         while (n != -1 && n != node) n = NextSibling(n);
         if (n == -1) return 0;
     }
+    // For undo: the value of each node before its first change (originalAt: its place in
+    // originals, or -1).
+    std::vector<std::int32_t> originalAt(undo ? static_cast<std::size_t>(m_nodeCount) : 0, -1);
+    std::vector<MoveNode> originals;
+    auto remember = [&](int i) {
+        if (!undo || originalAt[static_cast<std::size_t>(i)] != -1) return;
+        originalAt[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(originals.size());
+        originals.push_back(m_nodes[static_cast<std::size_t>(i)]);
+    };
+    const bool hadIllegal = m_hasIllegal;
+
     const int target = path[depth];
     const int next = NextSibling(target);
     const int head = FirstChild(path[depth - 1]);
     if (head == target) {
         // Every node holding the position holds the list by its first node.
         for (int i = 0; i < m_nodeCount; ++i)
-            if (m_nodes[static_cast<std::size_t>(i)].firstChild == target)
+            if (m_nodes[static_cast<std::size_t>(i)].firstChild == target) {
+                remember(i);
                 m_nodes[static_cast<std::size_t>(i)].firstChild = next;
+            }
     } else {
         int before = head;
         while (NextSibling(before) != target) before = NextSibling(before);
+        remember(before);
         m_nodes[static_cast<std::size_t>(before)].nextSibling = next;
     }
+    remember(target);
     m_nodes[static_cast<std::size_t>(target)].nextSibling = -1;
 
     // The walk from the root through owners, first as the owners stand. A transposition
@@ -83,9 +112,13 @@ int MoveTree::DeleteMove(const SearchPath& path)
                 const std::uint64_t key = legal ? FullKey(position) : 0;
                 bool descend = false;
                 if (n.firstChild == -1) {
-                    if (n.owner && legal && !emptyOwned.insert(key).second) n.owner = false;
+                    if (n.owner && legal && !emptyOwned.insert(key).second) {
+                        remember(cur);
+                        n.owner = false;
+                    }
                     if (!n.owner) candidates.push_back({cur, legal, key});
                 } else if (listWalked[static_cast<std::size_t>(n.firstChild)]) {
+                    remember(cur);
                     n.owner = false;  // another holder of the position walks the list
                 } else if (n.owner) {
                     descend = true;
@@ -124,6 +157,7 @@ int MoveTree::DeleteMove(const SearchPath& path)
         } else {
             if (!candidate.known || !emptyOwned.insert(candidate.key).second) continue;
         }
+        remember(candidate.node);
         n.owner = true;
         if (n.firstChild == -1) continue;
         // The position after the candidate's move, from the moves of its line.
@@ -146,6 +180,22 @@ int MoveTree::DeleteMove(const SearchPath& path)
     for (std::size_t i = 0; i < count; ++i)
         if (met[i]) renumbered[i] = kept++;
     const int deleted = m_nodeCount - kept;
+    if (undo) {
+        *undo = DeletedMove{};
+        undo->nodeCount = m_nodeCount;
+        undo->hadIllegal = hadIllegal;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int32_t at = originalAt[i];
+            const MoveNode& was = at == -1 ? m_nodes[i] : originals[static_cast<std::size_t>(at)];
+            if (!met[i]) {
+                undo->removed.push_back(static_cast<std::int32_t>(i));
+                undo->removedNodes.push_back(was);
+            } else if (at != -1) {
+                undo->changed.push_back(static_cast<std::int32_t>(i));
+                undo->changedNodes.push_back(was);
+            }
+        }
+    }
     BlockArray<MoveNode> nodes;
     bool illegal = false;
     for (std::size_t i = 0; i < count; ++i) {
@@ -163,4 +213,46 @@ int MoveTree::DeleteMove(const SearchPath& path)
     m_index.Invalidate();
     RebuildIndex();
     return deleted;
+}
+
+bool MoveTree::RestoreMove(const DeletedMove& deleted)
+{
+    const auto before = static_cast<std::size_t>(deleted.nodeCount);
+    if (deleted.removed.empty() || before != static_cast<std::size_t>(m_nodeCount) +
+                                                 deleted.removed.size())
+        return false;
+    // The number before of each node that stayed, by its number now.
+    std::vector<std::int32_t> back;
+    back.reserve(static_cast<std::size_t>(m_nodeCount));
+    for (std::size_t i = 0, k = 0; i < before; ++i) {
+        if (k < deleted.removed.size() &&
+            static_cast<std::size_t>(deleted.removed[k]) == i) {
+            ++k;
+            continue;
+        }
+        back.push_back(static_cast<std::int32_t>(i));
+    }
+    BlockArray<MoveNode> nodes;
+    for (std::size_t i = 0, k = 0, j = 0; i < before; ++i) {
+        if (k < deleted.removed.size() &&
+            static_cast<std::size_t>(deleted.removed[k]) == i) {
+            nodes.PushBack(deleted.removedNodes[k++]);
+            continue;
+        }
+        MoveNode n = m_nodes[j++];
+        if (n.firstChild != -1) n.firstChild = back[static_cast<std::size_t>(n.firstChild)];
+        if (n.nextSibling != -1) n.nextSibling = back[static_cast<std::size_t>(n.nextSibling)];
+        nodes.PushBack(n);
+    }
+    for (std::size_t c = 0; c < deleted.changed.size(); ++c)
+        nodes[static_cast<std::size_t>(deleted.changed[c])] = deleted.changedNodes[c];
+    // The index of the tree as it was is rebuilt when a lookup needs it.
+    m_index.Invalidate();
+    m_indexUnlinked = false;
+    m_soleEntry = -1;
+    m_nodes = std::move(nodes);
+    m_nodeCount = deleted.nodeCount;
+    m_hasIllegal = deleted.hadIllegal;
+    ResetLinks();
+    return true;
 }

@@ -122,6 +122,40 @@ void Hash::Insert(std::uint32_t, std::uint32_t high, std::int32_t node)
     Grow();
 }
 
+bool Hash::Remove(std::int32_t node)
+{
+    if (!HasEntry(node)) return false;
+    const auto n = static_cast<std::size_t>(node);
+    Entry& e = m_entries[n];
+    if (e.next == Unlinked) {
+        // Placed and waiting for LinkPlaced, which counts it only then.
+        e = {NotIndexed, 0u};
+        return true;
+    }
+    // A node behind the cursor of a move is linked in the new table. In the current table a
+    // chain runs through its unmoved nodes first; the node is among them when it is not
+    // behind the cursor, so the scan never follows a link that belongs to the new table.
+    const bool inNew = Moving() && n < m_cursor;
+    BlockArray<std::int32_t, 16>& heads = inNew ? m_newHeads : m_heads;
+    const std::size_t b = e.key & Mask(heads.size());
+    std::int32_t before = NoEntry;
+    std::int32_t c = heads[b];
+    while (c != node) {
+        if (c == NoEntry) return false; // not where its entry says: nothing is touched
+        before = c;
+        c = m_entries[static_cast<std::size_t>(c)].next;
+    }
+    if (before == NoEntry)
+        heads[b] = e.next;
+    else
+        m_entries[static_cast<std::size_t>(before)].next = e.next;
+    e = {NotIndexed, 0u};
+    --m_used;
+    // The newest node taken back: inserting it again keeps the chains in node order.
+    if (node == m_last) m_last = node - 1;
+    return true;
+}
+
 void Hash::Place(std::uint32_t high, std::int32_t node)
 {
     auto n = static_cast<std::size_t>(node);

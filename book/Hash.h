@@ -81,6 +81,11 @@ public:
 
     // Adds the entry of node (node >= 1, not yet in the index) for the key (low, high).
     void Insert(std::uint32_t low, std::uint32_t high, std::int32_t node);
+    // Takes node's entry out again (the tree takes back its newest node): lookups no longer
+    // find it, and inserting it later is an insert like any other. The filter keeps the
+    // entry's bits, which only ever say "maybe". Returns false, changing nothing, when node
+    // has no entry.
+    bool Remove(std::int32_t node);
     // For building the index in one go: Place records the entry of node without linking it
     // (HasEntry and KeyOf know it, lookups do not), LinkPlaced then links every placed entry
     // in node order.

@@ -51,4 +51,7 @@ struct alignas(64) MoveNode {
     std::int32_t manualWeight = 0;  // added to the computed weight
     std::int32_t aux0 = 0;           // kept in the book file, used by nothing
     std::int32_t aux1 = 2147483646;  // kept in the book file, used by nothing
+
+    // Every field alike (the padding of the cache line is not compared).
+    bool operator==(const MoveNode&) const = default;
 };

@@ -400,6 +400,42 @@ void MoveTree::LinkFirstChild(const NodeKey& target, int n)
     SetParent(n, receivingOwner);
 }
 
+bool MoveTree::TakeBackChild(int node, int parent)
+{
+    if (node < 1 || node != m_nodeCount - 1 || parent < 0 || parent >= m_nodeCount) return false;
+    const int head = FirstChild(parent);
+    int before = -1;
+    for (int n = head; n != node; n = NextSibling(n)) {
+        if (n == -1) return false;
+        before = n;
+    }
+    if (before != -1) {
+        m_nodes[static_cast<std::size_t>(before)].nextSibling = -1; // it was the list's end
+    } else {
+        // The node began the list, which went to every node of the parent's position that
+        // had none. Such nodes are indexed under the parent's key word; without an index
+        // every node is looked at. (The start position's list is the root's: a repetition of
+        // the start comes through it, so it is never empty then.)
+        auto drop = [this, node](int n) {
+            MoveNode& holder = m_nodes[static_cast<std::size_t>(n)];
+            if (holder.firstChild == node) holder.firstChild = -1;
+        };
+        drop(parent);
+        if (m_index.IsValid() && !m_indexUnlinked && m_index.HasEntry(parent)) {
+            const std::uint32_t word = m_index.KeyOf(parent);
+            for (int c = m_index.First(0, word); c != Hash::NoEntry; c = m_index.Next(c)) drop(c);
+        } else if (parent != 0) {
+            for (int n = 0; n < m_nodeCount; ++n) drop(n);
+        }
+    }
+    if (m_index.IsValid()) (void)m_index.Remove(node); // an index placed later has no entry
+    m_soleEntry = -1; // not known any more: the next addition counts the key
+    m_nodes.Resize(static_cast<std::size_t>(node), MoveNode{});
+    m_links.Resize(static_cast<std::size_t>(node), PathLink{});
+    --m_nodeCount;
+    return true;
+}
+
 int MoveTree::CountSaturatedNodes() const
 {
     int count = 0;

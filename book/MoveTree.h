@@ -34,6 +34,20 @@ struct IllegalMoves {
     int below = 0;
 };
 
+// What MoveTree::DeleteMove took out and changed, enough to put it back (RestoreMove).
+struct DeletedMove {
+    int nodeCount = 0; // the tree's before the deletion
+    bool hadIllegal = false;
+    std::vector<std::int32_t> removed; // the nodes deleted, by their numbers before, ascending
+    std::vector<MoveNode> removedNodes; // as they were
+    std::vector<std::int32_t> changed;  // nodes that stayed but changed, by numbers before
+    std::vector<MoveNode> changedNodes; // as they were (their links by numbers before)
+
+    // The number after the deletion of the node numbered so before it; -1 for a node deleted.
+    int NumberAfter(int node) const;
+    std::size_t MemoryBytes() const;
+};
+
 // The opening book: every move of every imported game as one tree of MoveNodes rooted at the
 // start position (node 0). A position reached by several move orders is held by several
 // nodes; the first one (its owner) owns the child list, later ones (transposition nodes) share
@@ -82,6 +96,11 @@ public:
     // keys alone (the parser made every move of a game and kept them): the same result, without
     // making the move again.
     int AddLegalChild(int move, const NodeKey& from, const NodeKey& to, int parent);
+    // Takes back the newest node, which AddChild (AddLegalChild, AddMove) added below parent
+    // with nothing added since (or all of that taken back again): the tree is then as it was
+    // before, node for node, and its lookups no longer find the node. Returns false, changing
+    // nothing, when node is not the tree's last node or is not in parent's child list.
+    bool TakeBackChild(int node, int parent);
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes
@@ -217,8 +236,13 @@ public:
     // no line reaches): node indices and paths taken before are void afterwards, so a
     // caller finds its place again by its position (FindFEN), as after Open. Returns the
     // number of nodes deleted, or 0 (and nothing changes) when path is the root item or
-    // does not lead through the tree's lists from the root.
-    int DeleteMove(const SearchPath& path);
+    // does not lead through the tree's lists from the root. undo, when given, receives what
+    // was deleted and changed.
+    int DeleteMove(const SearchPath& path, DeletedMove* undo = nullptr);
+    // Puts back what DeleteMove took out (the tree as that deletion left it): the tree is then
+    // as before it, node for node. Returns false, changing nothing, when the tree has not the
+    // node count the deletion left.
+    [[nodiscard]] bool RestoreMove(const DeletedMove& deleted);
 
     // Tree searches
     static void InitPath(SearchPath& path);
@@ -228,6 +252,7 @@ public:
 
 private:
     friend class BookLoader;
+    friend class TreeDiff;
 
     // The check hash of a position (see PathLink::check).
     static std::uint32_t CheckHash(const Position& position);

@@ -1,11 +1,14 @@
 #include "book/Presentation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <string>
 #include <utility>
 
 #include "chess/Move.h"
+#include "chess/SanText.h"
+#include "core/TextError.h"
 
 namespace {
 int Count(const SearchPath& path) { return path.empty() ? 0 : std::max(path[0], 0); }
@@ -234,6 +237,93 @@ String MovesText(const MoveTree& tree, const SearchPath& path)
         s += tree.Node(path[static_cast<std::size_t>(i)]).MoveText().c_str();
     }
     return String(s.c_str());
+}
+
+String SanLineText(const MoveTree& tree, const SearchPath& path)
+{
+    std::string s;
+    Position position;
+    bool legal = true;
+    for (int i = 2; i <= Count(path); ++i) {
+        const int plies = i - 2;
+        if (!s.empty()) s += " ";
+        if (plies % 2 == 0) {
+            Append(s, plies / 2 + 1);
+            s += ". ";
+        }
+        const MoveNode& node = tree.Node(path[static_cast<std::size_t>(i)]);
+        legal = legal && !node.illegal && position.IsLegalMove(node.move);
+        if (legal) {
+            s += SanText(position, node.move);
+            position.DoMove(node.move);
+        } else {
+            s += node.MoveText().c_str();
+        }
+    }
+    return String(s.c_str());
+}
+
+namespace {
+// A word of movetext without what is not a move: a move number in front ("12." or "12...",
+// alone or glued to the move) and marks behind ("!", "?"). Empty for a number alone and for
+// a result.
+std::string MoveWord(const std::string& word)
+{
+    if (word == "1-0" || word == "0-1" || word == "1/2-1/2" || word == "*") return {};
+    std::size_t begin = 0;
+    while (begin < word.size() && word[begin] >= '0' && word[begin] <= '9') ++begin;
+    if (begin > 0 && begin < word.size() && word[begin] == '.') {
+        while (begin < word.size() && word[begin] == '.') ++begin;
+    } else {
+        begin = 0; // digits not followed by a dot belong to no number
+    }
+    std::size_t end = word.size();
+    while (end > begin && (word[end - 1] == '!' || word[end - 1] == '?')) --end;
+    return word.substr(begin, end - begin);
+}
+} // namespace
+
+bool FindSanLine(const MoveTree& tree, const std::string& text, SearchPath& path, String& error)
+{
+    SearchPath found{1, 0};
+    Position position;
+    std::string line; // the moves read so far, as PGN writes them
+    std::size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+        std::size_t end = at;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string san = MoveWord(text.substr(at, end - at));
+        at = end;
+        if (san.empty()) continue;
+        int move = 0;
+        try {
+            move = position.ReadSAN(san.c_str());
+        } catch (const TextError& e) {
+            error = (san + ": " + e.text).c_str();
+            return false;
+        }
+        const int node = move == 0 ? -1 : tree.FindInList(tree.FirstChild(found.back()), move);
+        if (node == -1) {
+            error = ("the book has no move " + san + " after " +
+                     (line.empty() ? std::string("the start") : line))
+                        .c_str();
+            return false;
+        }
+        const int plies = found[0] - 1;
+        if (!line.empty()) line += " ";
+        if (plies % 2 == 0) line += std::to_string(plies / 2 + 1) + ". ";
+        line += SanText(position, move);
+        position.DoMove(move);
+        found.push_back(node);
+        ++found[0];
+    }
+    if (found[0] == 1) {
+        error = "no move";
+        return false;
+    }
+    path = std::move(found);
+    return true;
 }
 
 void SortSiblings(std::vector<std::int32_t>& items, std::vector<std::int32_t> keys)

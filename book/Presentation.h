@@ -55,6 +55,20 @@ String ResultsText(const MoveNode& node);
 // for the root item and for no item.
 String MovesText(const MoveTree& tree, const SearchPath& path);
 
+// The moves from the root to the item as PGN writes them (Copy Line): "1. e4 c5 2. Nf3";
+// empty for the root item and for no item. A move that is not legal where it stands (a book
+// made by a writer that did not test legality) and those after it are written as from-to
+// (b1f3), since SAN has no form for them.
+String SanLineText(const MoveTree& tree, const SearchPath& path);
+// The item of a line of moves from the start (Paste): SAN as PGN or a user writes it ("1. e4
+// c5 2. Nf3", "1.e4 c5 2.Nf3", "e4 c5 Nf3"; move numbers, a result such as "1-0" and marks
+// such as "!?" are passed over), followed through the child lists of the book from the root.
+// Returns false with error set when a move cannot be read ("Nf4: <the SAN reader's
+// message>"), when the book does not hold a move ("the book has no move Nf3 after 1. e4
+// c5"), or when the text holds no move at all ("no move").
+[[nodiscard]] bool FindSanLine(const MoveTree& tree, const std::string& text, SearchPath& path,
+                               String& error);
+
 // The view's order of siblings: a selection sort, descending, over items with their keys.
 // For each place p the first strictly largest key above 0 from p on is exchanged into p (when
 // no key from p on is above 0, p keeps its item). Equal keys therefore do not keep their link

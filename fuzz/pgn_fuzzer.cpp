@@ -13,10 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char* text = reinterpret_cast<const char*>(data);
     {
         PGNFilter filter;
-        filter.minGameDepth = 0;
-        filter.loadDepth = 0;
+        filter.settings.minGameDepth = 0;
+        filter.settings.loadDepth = 0;
         filter.SetEngineName("Quarn");
-        filter.sidesRequired = 0;
+        filter.settings.sides = Sides::All;
         filter.scanner.SetMemoryInput(text, size, "fuzz.pgn");
         filter.Parse(); // on this thread: no window, nothing posted
         const MoveNode& root = filter.tree.Node(0);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/Counter.h"
+
 namespace {
 
 constexpr int BlockSize = PGNScanner::BufferSize;
@@ -163,8 +165,7 @@ void ChunkParser::DescribeEnd(ChunkResult& out) const
     out.failFileChecksRest = m_checksRest;
 }
 
-void ChunkParser::ReadForTags(PGNTextSource& source, const String& fileName,
-                              const GameRecord& game)
+void ChunkParser::ReadForTags(PGNTextSource& source, const String& fileName, const GameRecord& game)
 {
     ChunkResult scratch;
     try {
@@ -181,6 +182,35 @@ bool ChunkParser::AcceptGame(int gamePlies)
     GameRecord& g = m_out->games.back();
     return m_selection.Accept(gamePlies, white, black, g.engineInGame, g.engineIsWhite,
                               g.engineIsBlack);
+}
+
+void ChunkParser::EndGame()
+{
+    if (!AcceptGame(plies)) {
+        skipped.store(CountedOnce(skipped.load(std::memory_order_relaxed)),
+                      std::memory_order_relaxed);
+        return;
+    }
+    const FilterVerdict verdict = m_selection.Filter(*this, m_tags);
+    GameRecord& g = m_out->games.back();
+    if (!verdict.taken) {
+        g.outcome = Outcome::Filtered;
+        return;
+    }
+    g.lineHash = verdict.lineHash;
+    g.undated = verdict.undated;
+    CommitGame();
+}
+
+void ChunkParser::StartGame()
+{
+    PGNParser::StartGame();
+    m_tags.Clear();
+}
+
+void ChunkParser::OtherTag(const char* name, const char* value)
+{
+    if (m_selection.ReadsTags()) m_tags.Take(name, value);
 }
 
 void ChunkParser::CommitGame()

@@ -23,7 +23,10 @@ struct Place {
     std::int64_t column = 1;
 };
 
-enum class Outcome : std::uint8_t { Committed, Skipped, Failed, Dropped };
+// Committed: taken by every filter read on the game's own (duplicates are told apart in the
+// order of the input, when it is added); Skipped: refused by AcceptGame; Filtered: refused by
+// the further filters.
+enum class Outcome : std::uint8_t { Committed, Skipped, Filtered, Failed, Dropped };
 
 // What the filter makes of one game read to its end (or to the end of the input).
 struct GameRecord {
@@ -38,9 +41,11 @@ struct GameRecord {
     bool engineInGame = false;
     bool engineIsWhite = false;
     bool engineIsBlack = false;
-    std::int32_t plies = 0;    // main-line moves
-    std::size_t firstMove = 0; // the moves that reach the tree, in the result's move list
-    std::int32_t report = -1;  // its error report, in the result's reports
+    std::int32_t plies = 0;     // main-line moves
+    std::size_t firstMove = 0;  // the moves that reach the tree, in the result's move list
+    std::int32_t report = -1;   // its error report, in the result's reports
+    std::uint64_t lineHash = 0; // Committed, with noDuplicates: GameSelection::LineHash
+    bool undated = false;       // Committed: its date did not decide a date filter
 };
 
 // The games one parsing thread read from one chunk, and how its reading ended.
@@ -124,6 +129,9 @@ public:
     void ReadForTags(PGNTextSource& source, const String& fileName, const GameRecord& game);
 
     bool AcceptGame(int gamePlies) override;
+    void EndGame() override;
+    void StartGame() override;
+    void OtherTag(const char* name, const char* value) override;
     void CommitGame() override;
     void ReportError(const String& report) override;
 
@@ -134,6 +142,7 @@ private:
 
     GameSelection m_selection;
     std::int32_t m_loadDepth;
+    FilterTags m_tags; // of the game being read
     ChunkResult* m_out = nullptr;
     int m_fileNumber = 0;
     bool m_checksRest = false;

@@ -52,8 +52,7 @@ void ChunkReader::Start()
     // The file open already (Prepare opened it) is decoded on a decoder thread too, and the
     // files after it are opened and decoded there while the reader is at earlier ones. When
     // that file could not be opened, the input ends there: no later file is touched.
-    if (m_settings.decodeAhead)
-        m_ahead = DecodeAhead::ForScanner(m_input, m_settings.decodeLimits);
+    if (m_settings.decodeAhead) m_ahead = DecodeAhead::ForScanner(m_input, m_settings.decodeLimits);
     m_reader = std::thread([this] { ReaderLoop(); });
 }
 
@@ -102,8 +101,7 @@ void ChunkReader::ReaderLoop()
 }
 
 std::shared_ptr<Chunk> ChunkReader::NewChunk(std::int64_t offset, const String& fileName,
-                                             bool opensFile, std::int64_t line,
-                                             std::int64_t column)
+                                             bool opensFile, std::int64_t line, std::int64_t column)
 {
     // Its text goes back to the spares when the last holder lets the chunk go.
     std::shared_ptr<Chunk> chunk(new Chunk, [this](Chunk* gone) {
@@ -151,8 +149,8 @@ std::shared_ptr<Chunk> ChunkReader::Split(Chunk& chunk, std::size_t cut)
     std::int64_t line = chunk.line;
     std::int64_t column = chunk.column;
     AdvancePlace(line, column, chunk.text.data(), cut);
-    auto rest = NewChunk(chunk.offset + static_cast<std::int64_t>(cut), chunk.fileName, false,
-                         line, column);
+    auto rest = NewChunk(chunk.offset + static_cast<std::int64_t>(cut), chunk.fileName, false, line,
+                         column);
     rest->file = chunk.file;
     rest->checksRest = chunk.checksRest;
     rest->text.append(chunk.text, cut, std::string::npos);
@@ -173,8 +171,7 @@ std::size_t ChunkReader::CutOf(const Chunk& chunk, std::size_t& searched) const
     if (size < 2 * chunkSize + BlockSize) return 0;
     const void* lastFeed = memrchr(chunk.text.data(), '\n', size - 1);
     if (lastFeed)
-        return static_cast<std::size_t>(static_cast<const char*>(lastFeed) - chunk.text.data()) +
-               1;
+        return static_cast<std::size_t>(static_cast<const char*>(lastFeed) - chunk.text.data()) + 1;
     return size - 1;
 }
 

@@ -47,8 +47,8 @@ struct DecodeAhead::Shared {
     // The files opened or being opened and not yet done with, in the order of the list.
     std::deque<std::shared_ptr<FileSlot>> slots;
     Limits limits;
-    String list;
-    std::int32_t listPos = 0; // of the next name not yet given a slot
+    std::vector<String> list;
+    std::size_t listPos = 0; // of the next name not yet given a slot
     int nextNumber = 0;       // its number
     bool listEnded = false;   // no further file is opened ahead
     bool stopped = false;
@@ -68,20 +68,14 @@ struct DecodeAhead::Shared {
             return nullptr;
         // The next file only once the one before it has been opened.
         if (!slots.empty() && slots.back()->state != FileSlot::State::Open) return nullptr;
-        const int length = list.Length();
-        if (listPos >= length) {
+        if (listPos >= list.size()) {
             listEnded = true;
             ready.notify_all(); // a reader may wait for a file that is not coming
             return nullptr;
         }
-        // The names as the scanner takes them from the list.
-        const char* names = list.c_str();
-        int end = listPos;
-        while (end < length && names[end] != ';') ++end;
         auto slot = std::make_shared<FileSlot>();
         slot->number = nextNumber++;
-        slot->name = list.Mid(listPos, end);
-        listPos = end + 1;
+        slot->name = list[listPos++];
         slots.push_back(slot);
         return slot;
     }
@@ -174,7 +168,7 @@ private:
 
 } // namespace
 
-DecodeAhead::DecodeAhead(const String& list, std::int32_t listPos, int firstNumber,
+DecodeAhead::DecodeAhead(const std::vector<String>& list, std::size_t listPos, int firstNumber,
                          const Limits& limits)
     : m_shared(std::make_shared<Shared>()), m_threadCount(std::max(1, limits.threads))
 {
@@ -330,7 +324,7 @@ void DecodeAhead::DecoderLoop()
 std::unique_ptr<DecodeAhead> DecodeAhead::ForScanner(PGNScanner& scanner, const Limits& limits)
 {
     if (!scanner.file ||
-        (!scanner.file->ChecksRest() && scanner.listPos >= scanner.fileList.Length()))
+        (!scanner.file->ChecksRest() && scanner.listPos >= scanner.fileList.size()))
         return nullptr;
     auto ahead = std::make_unique<DecodeAhead>(scanner.fileList, scanner.listPos,
                                                scanner.FilesOpened() + 1, limits);

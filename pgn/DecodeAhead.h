@@ -40,7 +40,8 @@ public:
     };
 
     // The names of list from listPos on, the first of them being file number firstNumber.
-    DecodeAhead(const String& list, std::int32_t listPos, int firstNumber, const Limits& limits);
+    DecodeAhead(const std::vector<String>& list, std::size_t listPos, int firstNumber,
+                const Limits& limits);
     // Decoding ahead for a scanner whose input is open and not yet read from: its open file
     // (when compressed) goes on being decoded on a thread of the result, and the later files
     // of its list are opened and decoded there, all taken by the scanner in turn (its ahead

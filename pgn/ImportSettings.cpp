@@ -12,21 +12,186 @@
 
 void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings)
 {
-    // The order in which the dialog has always handed them over; Prepare opens the files.
+    filter.settings = settings;
     filter.gameLimit = settings.gameLimit;
-    filter.loadDepth = settings.loadDepth;
-    filter.minGameDepth = settings.minGameDepth;
-    filter.SetEngineName(settings.engineName);
-    if (settings.openInRun)
-        filter.PrepareForRun(settings.fileList, settings.onlyEngineGames);
-    else
-        filter.Prepare(settings.fileList, settings.onlyEngineGames);
-    if (settings.hasRange && !settings.openInRun) filter.OpenRange(settings.fileList, settings.range);
-    filter.players = settings.players;
-    filter.playerCount = static_cast<std::int32_t>(settings.players.size());
-    filter.sidesRequired = settings.sidesRequired;
+    if (settings.openInRun) {
+        filter.PrepareForRun(settings.files, settings.onlyEngineGames);
+    } else {
+        filter.Prepare(settings.files, settings.onlyEngineGames);
+        // A range is of the one file of the list.
+        if (settings.hasRange && !settings.files.empty())
+            filter.OpenRange(settings.files.front(), settings.range);
+    }
     filter.jobs = JobsFor(settings.jobs);
     filter.stop.store(false, std::memory_order_release);
+}
+
+namespace {
+
+// The text of a tag value without its double quotes.
+std::string Unquoted(const char* value)
+{
+    std::string text = value;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// Reads the digits of text from pos on as a number (at most maxDigits of them, at least one);
+// false when there are none or too many.
+bool ReadNumber(const std::string& text, std::size_t& pos, int maxDigits, std::int64_t& number)
+{
+    const std::size_t start = pos;
+    number = 0;
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+        if (static_cast<int>(pos - start) == maxDigits) return false;
+        number = number * 10 + (text[pos] - '0');
+        ++pos;
+    }
+    return pos > start;
+}
+
+const char* const TimeClassNames[] = {"bullet", "blitz", "rapid", "classical", "correspondence",
+                                      "unknown"};
+
+} // namespace
+
+bool ImportSettings::FiltersMore() const
+{
+    return minElo > 0 || maxElo > 0 || minAverageElo > 0 || from.IsSet() || to.IsSet() ||
+           timeControls != 0 || !event.IsEmpty() || !site.IsEmpty() || decisive || noDuplicates;
+}
+
+const char* SidesName(Sides sides)
+{
+    switch (sides) {
+    case Sides::One:
+        return "one";
+    case Sides::Both:
+        return "both";
+    default:
+        return "all";
+    }
+}
+
+bool ParseSides(const char* name, Sides& sides)
+{
+    for (const Sides s : {Sides::All, Sides::One, Sides::Both}) {
+        if (std::strcmp(name, SidesName(s)) == 0) {
+            sides = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* TimeClassName(TimeClass c)
+{
+    return TimeClassNames[static_cast<int>(c)];
+}
+
+bool ParseTimeClass(const char* name, TimeClass& c)
+{
+    for (int i = 0; i < TimeClassCount; ++i) {
+        if (std::strcmp(name, TimeClassNames[i]) == 0) {
+            c = static_cast<TimeClass>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+TimeClass ClassifyTimeControl(const char* value)
+{
+    const std::string text = Unquoted(value);
+    if (text == "-") return TimeClass::Correspondence;
+    // The first period decides: the time for it, and the increment, if any.
+    std::size_t pos = 0;
+    if (pos < text.size() && text[pos] == '*') ++pos; // a sandclock of that many seconds
+    std::int64_t seconds = 0;
+    if (!ReadNumber(text, pos, 9, seconds)) return TimeClass::Unknown;
+    if (pos < text.size() && text[pos] == '/') {
+        // MOVES/SECONDS: the seconds for that many moves
+        ++pos;
+        if (!ReadNumber(text, pos, 9, seconds)) return TimeClass::Unknown;
+    }
+    std::int64_t increment = 0;
+    if (pos < text.size() && text[pos] == '+') {
+        ++pos;
+        if (!ReadNumber(text, pos, 9, increment)) return TimeClass::Unknown;
+    }
+    if (pos < text.size() && text[pos] != ':') return TimeClass::Unknown;
+    const std::int64_t estimate = seconds + 40 * increment;
+    if (estimate < 180) return TimeClass::Bullet;
+    if (estimate < 480) return TimeClass::Blitz;
+    if (estimate < 1500) return TimeClass::Rapid;
+    return TimeClass::Classical;
+}
+
+bool ParseDateBound(const char* text, PGNDate& date)
+{
+    const std::string t = text;
+    std::size_t pos = 0;
+    std::int64_t part = 0;
+    PGNDate read;
+    if (!ReadNumber(t, pos, 4, part) || part < 1) return false;
+    read.year = static_cast<std::int32_t>(part);
+    if (pos < t.size()) {
+        if (t[pos++] != '.' || !ReadNumber(t, pos, 2, part) || part < 1 || part > 12)
+            return false;
+        read.month = static_cast<std::int32_t>(part);
+    }
+    if (pos < t.size()) {
+        if (t[pos++] != '.' || !ReadNumber(t, pos, 2, part) || part < 1 || part > 31)
+            return false;
+        read.day = static_cast<std::int32_t>(part);
+    }
+    if (pos != t.size()) return false;
+    date = read;
+    return true;
+}
+
+String DateBoundText(const PGNDate& date)
+{
+    if (!date.IsSet()) return "";
+    char text[32];
+    if (date.month == 0)
+        std::snprintf(text, sizeof text, "%04d", date.year);
+    else if (date.day == 0)
+        std::snprintf(text, sizeof text, "%04d.%02d", date.year, date.month);
+    else
+        std::snprintf(text, sizeof text, "%04d.%02d.%02d", date.year, date.month, date.day);
+    return text;
+}
+
+PGNDate ReadGameDate(const char* value)
+{
+    const std::string text = Unquoted(value);
+    // Three parts separated by "."; each a number or unknown (question marks).
+    std::int64_t parts[3] = {0, 0, 0};
+    std::size_t pos = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0) {
+            if (pos >= text.size()) break; // "2019" or "2019.06": the rest unknown
+            if (text[pos] != '.') return {};
+            ++pos;
+        }
+        const std::size_t start = pos;
+        while (pos < text.size() && text[pos] != '.') ++pos;
+        const std::string part = text.substr(start, pos - start);
+        std::size_t at = 0;
+        std::int64_t number = 0;
+        if (ReadNumber(part, at, i == 0 ? 4 : 2, number) && at == part.size()) parts[i] = number;
+    }
+    if (pos != text.size()) return {};
+    PGNDate date;
+    if (parts[0] < 1) return date; // no year: no date at all
+    date.year = static_cast<std::int32_t>(parts[0]);
+    if (parts[1] >= 1 && parts[1] <= 12) {
+        date.month = static_cast<std::int32_t>(parts[1]);
+        if (parts[2] >= 1 && parts[2] <= 31) date.day = static_cast<std::int32_t>(parts[2]);
+    }
+    return date;
 }
 
 std::int32_t JobsFor(std::int32_t jobs)
@@ -42,24 +207,19 @@ ImportCounts CountsOf(const PGNParser& parser)
     counts.games = parser.games.load(std::memory_order_relaxed);
     counts.errors = parser.errors.load(std::memory_order_relaxed);
     counts.skipped = parser.skipped.load(std::memory_order_relaxed);
+    counts.filtered = parser.filtered.load(std::memory_order_relaxed);
+    counts.undated = parser.undated.load(std::memory_order_relaxed);
     counts.successful = counts.games - counts.errors;
     return counts;
 }
 
-std::int64_t FileListBytes(const String& fileList)
+std::int64_t FileListBytes(const std::vector<String>& files)
 {
     std::int64_t total = 0;
-    const char* list = fileList.c_str();
-    const std::size_t length = std::strlen(list);
-    std::size_t start = 0;
-    while (start < length) {
-        std::size_t end = start;
-        while (end < length && list[end] != ';') ++end;
-        const std::string name(list + start, end - start);
+    for (const String& name : files) {
         struct stat st;
-        if (!name.empty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        if (!name.IsEmpty() && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
             total += static_cast<std::int64_t>(st.st_size);
-        start = end + 1;
     }
     return total;
 }

@@ -9,6 +9,16 @@
 #include "pgn/PGNReader.h"
 #include "pgn/ParallelImport.h"
 
+namespace {
+
+// Bumps a counter that only the worker thread writes (others only read it).
+inline void Bump(std::atomic<std::int32_t>& counter)
+{
+    counter.store(CountedOnce(counter.load(std::memory_order_relaxed)), std::memory_order_relaxed);
+}
+
+} // namespace
+
 PGNFilter::PGNFilter() = default;
 
 PGNFilter::~PGNFilter()
@@ -27,6 +37,7 @@ void PGNFilter::Stop()
 void PGNFilter::Run()
 {
     m_finishedPosted = false;
+    EndSelection(); // also after a run that an exception ended
     // No exception may leave the worker thread: whatever escapes the parser (running out of
     // memory, say) ends the run with a report and the usual ImportFinished.
     const char* failure = nullptr;
@@ -77,75 +88,77 @@ DecodeAhead::Limits PGNFilter::DecodeLimits() const
     return limits;
 }
 
-void PGNFilter::Prepare(const String& fileList, bool onlyEngines)
+void PGNFilter::Prepare(const std::vector<String>& files, bool onlyEngines)
 {
     m_parallelBytes.store(-1, std::memory_order_relaxed);
-    onlyEngineGames = onlyEngines;
+    settings.onlyEngineGames = onlyEngines;
+    EndSelection();
     m_openInRun = false;
     scanner.cancel = nullptr;
-    OpenFiles(fileList);
+    OpenFiles(files);
 }
 
-void PGNFilter::PrepareForRun(const String& fileList, bool onlyEngines)
+void PGNFilter::PrepareForRun(const std::vector<String>& files, bool onlyEngines)
 {
     m_parallelBytes.store(-1, std::memory_order_relaxed);
-    onlyEngineGames = onlyEngines;
-    m_filesToOpen = fileList;
+    settings.onlyEngineGames = onlyEngines;
+    EndSelection();
+    m_filesToOpen = files;
     m_openInRun = true;
     // A stop ends a wait on a pipe as well, so that Stop returns at once whatever the input.
     scanner.cancel = &stop;
 }
 
-GameSelection::GameSelection(std::int32_t minGameDepth, const String& engineName,
-                             bool onlyEngineGames, const std::vector<String>& players,
-                             std::int32_t playerCount, std::int32_t sidesRequired)
-    : m_minGameDepth(minGameDepth), m_engineName(engineName), m_onlyEngineGames(onlyEngineGames),
-      m_sidesRequired(sidesRequired)
+const GameSelection& PGNFilter::Selection()
 {
-    // Each of the first playerCount entries equal to a side's name counts once, so a name
-    // listed twice counts twice. The entries are counted by name once, instead of going
-    // through the list for every game.
-    const std::int32_t n = playerCount < static_cast<std::int32_t>(players.size())
-                               ? playerCount
-                               : static_cast<std::int32_t>(players.size());
-    for (std::int32_t i = 0; i < n; ++i)
-        ++m_playerEntries[players[static_cast<std::size_t>(i)].c_str()];
-}
-
-bool GameSelection::Accept(std::int32_t plies, const String& white, const String& black,
-                           bool& engineInGame, bool& engineIsWhite, bool& engineIsBlack) const
-{
-    if (plies < m_minGameDepth) return false;
-
-    // The engine is recognised in the raw tag value, as a substring, with case.
-    engineInGame = engineIsWhite = engineIsBlack = false;
-    if (std::strstr(white.c_str(), m_engineName.c_str())) engineInGame = engineIsWhite = true;
-    if (std::strstr(black.c_str(), m_engineName.c_str())) engineInGame = engineIsBlack = true;
-    if (m_onlyEngineGames && !engineInGame) return false;
-
-    if (m_sidesRequired <= 0) return true;
-    int count = 0;
-    for (const String* side : {&white, &black}) {
-        const auto found = m_playerEntries.find(NormaliseName(*side).c_str());
-        if (found != m_playerEntries.end()) count += found->second;
+    // The settings are taken as they stand at the first game of a run.
+    if (!m_selectionMade) {
+        m_selection = GameSelection(settings);
+        m_selectionMade = true;
     }
-    return count >= m_sidesRequired;
+    return m_selection;
 }
 
-GameSelection PGNFilter::Selection() const
+void PGNFilter::EndSelection()
 {
-    return GameSelection(minGameDepth, engineName, onlyEngineGames, players, playerCount,
-                         sidesRequired);
+    m_selectionMade = false;
+    m_taken.Clear();
 }
 
 bool PGNFilter::AcceptGame(int gamePlies)
 {
-    // The settings are taken as they stand at the first game of a run.
-    if (!m_selectionMade) {
-        m_selection = Selection();
-        m_selectionMade = true;
+    return Selection().Accept(gamePlies, white, black, engineInGame, engineIsWhite,
+                              engineIsBlack);
+}
+
+void PGNFilter::EndGame()
+{
+    if (!AcceptGame(plies)) {
+        Bump(skipped);
+        return;
     }
-    return m_selection.Accept(gamePlies, white, black, engineInGame, engineIsWhite, engineIsBlack);
+    const FilterVerdict verdict = m_selection.Filter(*this, m_tags);
+    if (!verdict.taken) {
+        Bump(filtered);
+        return;
+    }
+    if (TakeInOrder(verdict.lineHash, verdict.undated)) CommitGame();
+}
+
+bool PGNFilter::TakeInOrder(std::uint64_t lineHash, bool isUndated)
+{
+    if (m_selection.Settings().noDuplicates && !m_taken.Insert(lineHash)) {
+        Bump(filtered);
+        return false;
+    }
+    if (isUndated)
+        Bump(undated);
+    return true;
+}
+
+void PGNFilter::OtherTag(const char* name, const char* value)
+{
+    if (Selection().ReadsTags()) m_tags.Take(name, value);
 }
 
 std::int64_t PGNFilter::BytesRead() const
@@ -158,12 +171,14 @@ void PGNFilter::StartGame()
 {
     PGNParser::StartGame();
     currentNode = 0;
+    m_tags.Clear();
 }
 
 void PGNFilter::ReplayMove(std::int32_t move, const NodeKey& from, const NodeKey& to)
 {
     if (result == ResultOther) return;
     // loadDepth is the highest index taken, so a game gives loadDepth + 1 half-moves.
+    const std::int32_t loadDepth = settings.loadDepth;
     if (loadDepth != 0 && plies > loadDepth) return;
     if (currentNode == 0) currentNode = tree.FindNode(from);
     if (currentNode == -1) return;
@@ -193,7 +208,7 @@ std::int32_t PGNFilter::TreeMoves(std::int32_t result, std::int32_t loadDepth, s
 
 void PGNFilter::AddGame(const std::int32_t* gameMoves, const NodeKey* gameKeys, std::int32_t count)
 {
-    const std::int32_t limit = TreeMoves(result, loadDepth, count);
+    const std::int32_t limit = TreeMoves(result, settings.loadDepth, count);
     const bool ahead = tree.LookaheadPays();
     // The parser made every move and kept the key of each position, which is all the tree
     // needs: no move is made again here.
@@ -214,7 +229,7 @@ void PGNFilter::AddGame(const std::int32_t* gameMoves, const NodeKey* gameKeys, 
 
 void PGNFilter::EndParse()
 {
-    m_selectionMade = false; // the next run may come with other settings
+    EndSelection(); // the next run may come with other settings
     Post(ImportFinished, 0, 0);
     m_finishedPosted = true;
 }

@@ -10,39 +10,19 @@
 #include "core/CThread.h"
 #include "core/String.h"
 #include "pgn/DecodeAhead.h"
+#include "pgn/GameSelection.h"
+#include "pgn/ImportSettings.h"
 #include "pgn/ImportQueue.h"
 #include "pgn/PGNParser.h"
 
 struct MoveNode;
 class ParallelImport;
 
-// Which games a run takes, by game length, engine name and player names: the rule of
-// PGNFilter::AcceptGame, also applied by the threads of a parallel import to the games they
-// read. Holds its own copy of the settings.
-class GameSelection {
-public:
-    GameSelection() = default;
-    GameSelection(std::int32_t minGameDepth, const String& engineName, bool onlyEngineGames,
-                  const std::vector<String>& players, std::int32_t playerCount,
-                  std::int32_t sidesRequired);
-    // True when a game of plies main-line moves between the raw tag values white and black is
-    // taken. Sets the engine flags whenever the length suffices (also for a refused game).
-    bool Accept(std::int32_t plies, const String& white, const String& black, bool& engineInGame,
-                bool& engineIsWhite, bool& engineIsBlack) const;
-
-private:
-    std::int32_t m_minGameDepth = 0;
-    String m_engineName;
-    bool m_onlyEngineGames = false;
-    std::int32_t m_sidesRequired = 0;
-    // How often each name stands among the valid entries of the list.
-    std::unordered_map<std::string, int> m_playerEntries;
-};
-
-// The importer: runs the parser on a worker thread, decides by game length, engine name and
-// player names which games to take, and adds each taken game to its working tree, counting the
-// game's result in every node it passes and in the root. Progress, error reports and the end
-// of the run are posted to window.
+// The importer: runs the parser on a worker thread, decides by its settings (game length,
+// engine name, player names, and the further filters: see GameSelection) which games to
+// take, and adds each taken game to its working tree, counting the game's result in every
+// node it passes and in the root. Progress, error reports and the end of the run are posted
+// to window.
 //
 // Threads: the owner sets everything up, clears stop and calls Start(0); from then on only
 // the worker touches tree, the counters and the per-game fields, until ImportFinished has
@@ -60,18 +40,27 @@ public:
     // being committed is finished.
     void Stop() override;
     void Run() override;
-    // Stores the flag and opens the files (";"-separated) for the next run.
-    virtual void Prepare(const String& fileList, bool onlyEngines);
+    // Stores the flag in settings and opens the files for the next run (named in a list, or
+    // in a ";"-separated text as SplitFileList reads it).
+    virtual void Prepare(const std::vector<String>& files, bool onlyEngines);
+    void Prepare(const String& fileList, bool onlyEngines)
+    {
+        Prepare(SplitFileList(fileList), onlyEngines);
+    }
     // Prepare, but the files are opened by the run itself, on the worker thread, so that the
     // owner's thread never waits on opening one (a window must keep answering); and a stop
     // ends a wait on a pipe that nobody writes to (the scanner's cancel), so that Stop returns
     // at once. (Prepare leaves a pipe's wait to the user, who can interrupt the process.)
-    void PrepareForRun(const String& fileList, bool onlyEngines);
+    void PrepareForRun(const std::vector<String>& files, bool onlyEngines);
 
-    void SetEngineName(const String& name) { engineName = name; }
+    void SetEngineName(const String& name) { settings.engineName = name; }
 
     // Parser operations
     bool AcceptGame(int plies) override;
+    // At the result token: skipped when AcceptGame refuses the game, filtered when the
+    // further filters or noDuplicates do; else committed.
+    void EndGame() override;
+    void OtherTag(const char* name, const char* value) override;
     std::int64_t BytesRead() const override;
     void StartGame() override;
     void CommitGame() override;
@@ -95,19 +84,15 @@ public:
 
     IImportQueue* window = nullptr; // none: nothing is posted
     MoveTree tree;
-    std::int32_t loadDepth = 40;    // moves with a 0-based index above it are not added; 0: all
-    std::int32_t minGameDepth = 40; // games with fewer main-line moves are refused
+    // What the next run takes and how deep (ApplyImportSettings sets it; gameLimit is the
+    // parser's own). The run goes by the settings as its first game finds them.
+    ImportSettings settings;
     // Node the last replayed move led to; 0: look it up from the position; -1: the game has
     // left the tree.
     std::int32_t currentNode = 0;
-    bool onlyEngineGames = false;
     bool engineInGame = false;
     bool engineIsWhite = false;
     bool engineIsBlack = false;
-    String engineName;
-    std::vector<String> players;
-    std::int32_t playerCount = 0;   // valid entries of players
-    std::int32_t sidesRequired = 0; // 0 all games, 1 one side listed, 2 both sides listed
     // Threads that read the games of a run (Run). 1 reads them on the worker thread itself,
     // game after game; more read pieces of the input side by side while the worker adds their
     // games to the tree in the order of the input, with the same book, counters, reports and
@@ -138,14 +123,23 @@ private:
     void CountResult(MoveNode& node) const;
     void Post(std::int32_t message, std::int32_t first, std::int32_t second,
               std::unique_ptr<String> report = nullptr);
-    GameSelection Selection() const;
+    // The selection of this run, made from settings at its first game.
+    const GameSelection& Selection();
+    // The last step of taking a game that the filters took, in the order of the input: false
+    // (and filtered + 1) when noDuplicates finds its line hash among the games taken before;
+    // else undated + 1 for an undated game, and true.
+    bool TakeInOrder(std::uint64_t lineHash, bool undated);
+    // Forgets the selection and the games taken, for the next run.
+    void EndSelection();
     bool m_finishedPosted = false;
     // The settings as the first game of a run found them.
     GameSelection m_selection;
     bool m_selectionMade = false;
+    FilterTags m_tags; // of the game being read
+    GameHashSet m_taken; // line hashes of the games taken in this run (noDuplicates)
     // Bytes of the input that a parallel run has added to the tree; -1 outside such a run.
     std::atomic<std::int64_t> m_parallelBytes{-1};
     // The files PrepareForRun left for the run to open, while m_openInRun says so.
-    String m_filesToOpen;
+    std::vector<String> m_filesToOpen;
     bool m_openInRun = false;
 };

@@ -69,8 +69,13 @@ PGNParser::~PGNParser() = default;
 
 void PGNParser::OpenFiles(const String& fileList)
 {
+    OpenFiles(SplitFileList(fileList));
+}
+
+void PGNParser::OpenFiles(const std::vector<String>& files)
+{
     m_range.reset();
-    scanner.SetFileList(fileList);
+    scanner.SetFiles(files);
 }
 
 void PGNParser::OpenRange(const String& fileName, const PGNRangeBounds& bounds)
@@ -101,6 +106,8 @@ void PGNParser::BeginRun()
     games.store(0, std::memory_order_relaxed);
     errors.store(0, std::memory_order_relaxed);
     skipped.store(0, std::memory_order_relaxed);
+    filtered.store(0, std::memory_order_relaxed);
+    undated.store(0, std::memory_order_relaxed);
     m_problems.clear();
     m_incomplete.store(false, std::memory_order_release);
 }

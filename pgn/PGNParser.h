@@ -47,7 +47,10 @@ public:
     virtual ~PGNParser();
 
     // Running the parser
+    // The input of the next run: the files named in a ";"-separated list (SplitFileList), or
+    // in a list of names.
     virtual void OpenFiles(const String& fileList);
+    virtual void OpenFiles(const std::vector<String>& files);
     // Reads the games of one byte range of one file instead (see PGNRange.h): the next run
     // takes exactly the games whose first token lies in the range when the whole file is
     // read. A range that cannot be read apart from the next one is an input problem of the
@@ -111,6 +114,11 @@ public:
     std::atomic<std::int32_t> games{0};
     std::atomic<std::int32_t> errors{0};
     std::atomic<std::int32_t> skipped{0};
+    // An importer's further counters (PGNFilter): games read to their end, taken by
+    // AcceptGame and then left out by its further filters (rating, date, duplicates, ...);
+    // and games taken whose date could not decide a date filter. 0 for other parsers.
+    std::atomic<std::int32_t> filtered{0};
+    std::atomic<std::int32_t> undated{0};
     std::int32_t result = ResultNone;
     std::int32_t plies = 0;
     GrowingArray<std::int32_t> moves;

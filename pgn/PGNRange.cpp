@@ -78,8 +78,7 @@ std::size_t ApparentGameStart(const std::string& text, std::size_t from)
 
 PGNRangeText::PGNRangeText(const String& fileName, const PGNRangeBounds& bounds)
     : m_fileName(fileName), m_bounds(bounds),
-      m_lookBack(std::max<std::int64_t>(1, bounds.lookBack)),
-      m_file(std::make_unique<PGNScanner>())
+      m_lookBack(std::max<std::int64_t>(1, bounds.lookBack)), m_file(std::make_unique<PGNScanner>())
 {
 }
 
@@ -116,8 +115,8 @@ void PGNRangeText::DropBefore(std::int64_t offset)
     const void* feed = memrchr(m_text.data(), '\n', cut);
     if (!feed) return;
     const void* before =
-        memrchr(m_text.data(), '\n', static_cast<std::size_t>(static_cast<const char*>(feed) -
-                                                              m_text.data()));
+        memrchr(m_text.data(), '\n',
+                static_cast<std::size_t>(static_cast<const char*>(feed) - m_text.data()));
     if (!before) return;
     const std::size_t keep =
         static_cast<std::size_t>(static_cast<const char*>(before) - m_text.data()) + 1;

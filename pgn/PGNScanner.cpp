@@ -1,6 +1,7 @@
 #include "pgn/PGNScanner.h"
 
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -80,7 +81,43 @@ void PGNScanner::CheckRestOfFile()
     if (file->Damaged()) AddProblem(fileName, file->Failure());
 }
 
+std::vector<String> SplitFileList(const String& list)
+{
+    std::vector<String> names;
+    const int length = list.Length();
+    const char* text = list.c_str();
+    for (int start = 0; start < length;) {
+        int end = start;
+        while (end < length && text[end] != ';') ++end;
+        names.push_back(list.Mid(start, end));
+        start = end + 1;
+    }
+    return names;
+}
+
+String JoinFileList(const std::vector<String>& names)
+{
+    std::string joined;
+    for (const String& name : names) {
+        if (&name != &names.front()) joined += ';';
+        joined += name.c_str();
+    }
+    return String(joined.c_str());
+}
+
+const String* FileListRefuses(const std::vector<String>& names)
+{
+    for (const String& name : names)
+        if (std::strchr(name.c_str(), ';')) return &name;
+    return nullptr;
+}
+
 void PGNScanner::SetFileList(const String& list)
+{
+    SetFiles(SplitFileList(list));
+}
+
+void PGNScanner::SetFiles(std::vector<String> names)
 {
     ResetProblems();
     // What is left of an earlier input must not leak into this one (an empty list would
@@ -91,7 +128,7 @@ void PGNScanner::SetFileList(const String& list)
     m_filesOpened = 0;
     bufCount = bufPos = 0;
     m_lastWasEnd = false;
-    fileList = list;
+    fileList = std::move(names);
     listPos = 0;
     (void)OpenNextFile(); // an empty list simply leaves the input at its end
 }
@@ -138,13 +175,8 @@ std::unique_ptr<PGNInput> PGNScanner::OpenInput(const String& name, String& fail
 
 bool PGNScanner::OpenNextFile()
 {
-    const int length = fileList.Length();
-    if (listPos >= length) return false;
-    const char* list = fileList.c_str();
-    int end = listPos;
-    while (end < length && list[end] != ';') ++end;
-    fileName = fileList.Mid(listPos, end);
-    listPos = end + 1;
+    if (listPos >= fileList.size()) return false;
+    fileName = fileList[listPos++];
     OpenFile(fileName);
     return true;
 }
@@ -161,7 +193,7 @@ void PGNScanner::SetInput(std::unique_ptr<PGNInput> input, const String& name)
     ResetProblems();
     m_source = nullptr;
     m_filesOpened = 1;
-    fileList = "";
+    fileList.clear();
     listPos = 0;
     fileName = name;
     file = std::move(input);
@@ -232,7 +264,7 @@ void PGNScanner::SetTextSource(PGNTextSource* source, const String& name, std::i
     ResetByteCount();
     ResetProblems();
     m_source = source;
-    fileList = "";
+    fileList.clear();
     listPos = 0;
     fileName = name;
     bufCount = bufPos = 0;
@@ -273,7 +305,7 @@ void PGNScanner::HandInputTo(PGNScanner& reader)
     reader.m_bytesRead.store(m_bytesRead.load(std::memory_order_relaxed),
                              std::memory_order_relaxed);
 
-    fileList = "";
+    fileList.clear();
     listPos = 0;
     bufCount = bufPos = 0;
     m_rawPos = m_rawCount = 0;

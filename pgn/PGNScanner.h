@@ -107,6 +107,17 @@ inline constexpr PGNCharClasses PGNCharClass{};
 // TokenSize characters owned by the caller.
 class DecodeAhead;
 
+// A list of file names in one text, as the import dialog's file field holds it: the names
+// separated by ";". Splitting keeps an empty name between two ";" (or before a leading one),
+// which then fails to open like any other; a ";" at the very end adds no name.
+std::vector<String> SplitFileList(const String& list);
+// The names joined by ";". A name that holds a ";" itself cannot be told apart again: see
+// FileListRefuses.
+String JoinFileList(const std::vector<String>& names);
+// The first of names that a ";"-separated list cannot hold (one with a ";" in it), or null
+// when all of them fit.
+const String* FileListRefuses(const std::vector<String>& names);
+
 class PGNScanner {
 public:
     static constexpr int TokenSize = 256; // a token is at most 255 characters plus its zero
@@ -117,7 +128,9 @@ public:
     virtual ~PGNScanner();
 
     // Starts a new input: stores the list, rewinds to its first name and opens that file.
+    // The names of list are separated by ";" (SplitFileList); SetFiles takes them as they are.
     virtual void SetFileList(const String& list);
+    void SetFiles(std::vector<String> names);
     // Closes the current file and opens name. A file that cannot be opened leaves no file
     // open (the input then ends); nothing is raised.
     virtual void OpenFile(const String& name);
@@ -203,8 +216,8 @@ public:
     std::int32_t bufCount = 0;
     std::int32_t bufPos = 0;
     String fileName;
-    String fileList;
-    std::int32_t listPos = 0;
+    std::vector<String> fileList; // the names of the input's files, in reading order
+    std::size_t listPos = 0;      // of the next name to open
     bool failed = false;
     // The files of the list as opened (and decoded) ahead on other threads, where they were
     // (see DecodeAhead::ForScanner, which sets it and clears it again); null: every file is

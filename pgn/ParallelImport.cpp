@@ -37,7 +37,7 @@ ChunkReader::Settings ReaderSettings(const PGNFilter& f, std::int32_t jobs)
 // read again in order until the two meet.
 struct ParallelImport::State {
     explicit State(PGNFilter& f)
-        : filter(f), selection(f.Selection()), loadDepth(f.loadDepth),
+        : filter(f), selection(f.Selection()), loadDepth(f.settings.loadDepth),
           jobs(std::max<std::int32_t>(1, f.jobs)), chunks(ReaderSettings(f, jobs)),
           parsers(chunks, selection, loadDepth)
     {
@@ -101,6 +101,8 @@ struct ParallelImport::State {
         Bump(filter.games);
         switch (g.outcome) {
         case Outcome::Committed:
+            // Duplicates are told apart here, in the order of the input.
+            if (!filter.TakeInOrder(g.lineHash, g.undated)) break;
             filter.result = g.result;
             filter.engineInGame = g.engineInGame;
             filter.engineIsWhite = g.engineIsWhite;
@@ -111,6 +113,9 @@ struct ParallelImport::State {
             break;
         case Outcome::Skipped:
             Bump(filter.skipped);
+            break;
+        case Outcome::Filtered:
+            Bump(filter.filtered);
             break;
         case Outcome::Failed:
             filter.ReportError(from.reports[static_cast<std::size_t>(g.report)]);

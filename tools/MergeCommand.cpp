@@ -59,17 +59,20 @@ CommandRun SetUpMerge(CLI::App& command)
 }
 
 const CommandRegistrar mergeCommand{
-    CommandGroup::Books, "merge", "OUT IN...", "merge books into one", SetUpMerge,
-    std::string(
-        "Writes OUT: the first book IN with the games of the others added, in order. A\n"
-        "move is found by its position, so transpositions meet as in the import; the\n"
-        "counters add, a manual weight comes from the first book that has one, and the\n"
-        "options are those of the first book (with a warning for a book whose options\n"
-        "differ). Books imported from consecutive parts of one game list with the same\n"
-        "settings merge into exactly the book the import of the whole list gives. OUT\n"
-        "may be one of the inputs; it is written only once all of them have been read.\n"
-        "A move of a book that is not legal where it stands is left out with all below\n"
-        "it, with a warning.\n\n") +
+    CommandGroup::Books,
+    "merge",
+    "OUT IN...",
+    "merge books into one",
+    SetUpMerge,
+    std::string("Writes OUT: the first book IN with the games of the others added, in order. A\n"
+                "move is found by its position, so transpositions meet as in the import; the\n"
+                "counters add, a manual weight comes from the first book that has one, and the\n"
+                "options are those of the first book (with a warning for a book whose options\n"
+                "differ). Books imported from consecutive parts of one game list with the same\n"
+                "settings merge into exactly the book the import of the whole list gives. OUT\n"
+                "may be one of the inputs; it is written only once all of them have been read.\n"
+                "A move of a book that is not legal where it stands is left out with all below\n"
+                "it, with a warning.\n\n") +
         BookLockHelp};
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,12 +79,12 @@ bool FileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0;
 }
 
-// Joins the PGN names into the ";"-separated list the scanner reads, after checking that
-// each can be read; "-" is standard input. A name holding ";" cannot be put into such a list.
-bool BuildFileList(const char* command, const std::vector<std::string>& names, String& list,
-                   int& status)
+// The PGN names as the scanner reads them, after checking that each can be read; "-" is
+// standard input.
+bool BuildFileList(const char* command, const std::vector<std::string>& names,
+                   std::vector<String>& list, int& status)
 {
-    std::string joined;
+    list.clear();
     if (std::count_if(names.begin(), names.end(), IsStandardStream) > 1) {
         status = Fail(command, "standard input (-) can be read only once", ExitUsage);
         return false;
@@ -91,12 +92,6 @@ bool BuildFileList(const char* command, const std::vector<std::string>& names, S
     for (const std::string& given : names) {
         // Standard input is read under the name the system gives it.
         const std::string n = IsStandardStream(given) ? "/dev/stdin" : given;
-        if (n.find(';') != std::string::npos) {
-            status = Fail(command, "the PGN file name '" + n +
-                                       "' contains ';', which separates the names of a file "
-                                       "list; rename the file");
-            return false;
-        }
         struct stat st;
         if (::stat(n.c_str(), &st) != 0 || ::access(n.c_str(), R_OK) != 0) {
             status = Fail(command, "cannot open PGN file '" + n + "': " + std::strerror(errno));
@@ -106,10 +101,8 @@ bool BuildFileList(const char* command, const std::vector<std::string>& names, S
             status = Fail(command, "'" + n + "' is a directory, not a PGN file");
             return false;
         }
-        if (!joined.empty()) joined += ';';
-        joined += n;
+        list.emplace_back(n.c_str());
     }
-    list = joined.c_str();
     return true;
 }
 
@@ -123,6 +116,11 @@ struct ImportOptions {
     std::vector<std::string> players;
     std::vector<std::string> playerFiles;
     std::string sides;
+    std::string from;
+    std::string to;
+    std::vector<std::string> timeControls;
+    std::string event;
+    std::string site;
     bool onlyEngineGames = false;
     bool inPlace = false;
     bool quiet = false;
@@ -178,8 +176,17 @@ const char* const ImportDetails =
     "The player filter takes the games of the players named by --player and in the\n"
     "--players files: with --sides one the games where one side is listed, with both\n"
     "those where both are (one when names are given, otherwise all: no filter).\n"
-    "Names are compared as `quarnbook players` prints them. The book, the counters\n"
-    "and the reports are the same whatever the number of --jobs.\n"
+    "Names are compared as `quarnbook players` prints them.\n"
+    "\n"
+    "The further filters leave out games that the ones above took; they count as\n"
+    "Filtered, not Skipped. A player without a rating fails every rating filter\n"
+    "unless --keep-unrated. A date with unknown parts (2019.?\?.?\?) that cannot\n"
+    "decide is kept and counted as Undated; so is a game without a date. The time\n"
+    "control class is estimated from the TimeControl tag as base + 40 x increment\n"
+    "seconds: bullet < 180, blitz < 480, rapid < 1500, classical; \"-\" is\n"
+    "correspondence. --no-duplicates keeps a hash of each game taken (a few bytes),\n"
+    "not the game. The book, the counters and the reports are the same whatever\n"
+    "the number of --jobs.\n"
     "\n"
     "Ctrl+C stops after the current game and leaves the book file unchanged (exit\n"
     "status 130); a second Ctrl+C stops at once.";
@@ -228,10 +235,28 @@ int CompleteImportSettings(ImportOptions& o)
         for (const std::string& p : names) settings.players.push_back(NormaliseName(p.c_str()));
     }
     // Naming players means filtering by them: a list with the filter off would be ignored.
-    if (o.sides.empty()) settings.sidesRequired = settings.players.empty() ? 0 : 1;
-    if (o.sides == "all") settings.sidesRequired = 0;
-    if (o.sides == "one") settings.sidesRequired = 1;
-    if (o.sides == "both") settings.sidesRequired = 2;
+    if (o.sides.empty())
+        settings.sides = settings.players.empty() ? Sides::All : Sides::One;
+    else if (!ParseSides(o.sides.c_str(), settings.sides))
+        return Fail(cmd, "--sides takes all, one or both, not '" + o.sides + "'", ExitUsage);
+    for (const auto& [given, date, name] :
+         {std::tuple{&o.from, &settings.from, "--from"}, std::tuple{&o.to, &settings.to, "--to"}}) {
+        if (!given->empty() && !ParseDateBound(given->c_str(), *date))
+            return Fail(cmd,
+                        std::string(name) + " needs a date YYYY[.MM[.DD]], not '" + *given + "'",
+                        ExitUsage);
+    }
+    for (const std::string& name : o.timeControls) {
+        TimeClass c = TimeClass::Unknown;
+        if (!ParseTimeClass(name.c_str(), c))
+            return Fail(cmd,
+                        "--time-control takes bullet, blitz, rapid, classical or "
+                        "correspondence, not '" + name + "'",
+                        ExitUsage);
+        settings.timeControls |= TimeClassBit(c);
+    }
+    settings.event = o.event.c_str();
+    settings.site = o.site.c_str();
     return 0;
 }
 
@@ -247,10 +272,17 @@ bool ReportInputProblems(const char* command, const PGNParser& parser)
 
 void PrintCounters(std::FILE* out, const PGNFilter& filter)
 {
-    // As the dialog shows them: refused games count as successful.
+    // As the dialog shows them: refused games count as successful. The counters of the
+    // further filters are told when one is set.
     const ImportCounts c = CountsOf(filter);
-    std::fprintf(out, "Games: %d  Successful: %d  Skipped: %d  Errors: %d\n", c.games, c.successful,
-                 c.skipped, c.errors);
+    std::string line = "Games: " + std::to_string(c.games) +
+                       "  Successful: " + std::to_string(c.successful) +
+                       "  Skipped: " + std::to_string(c.skipped);
+    if (filter.settings.FiltersMore()) line += "  Filtered: " + std::to_string(c.filtered);
+    line += "  Errors: " + std::to_string(c.errors);
+    if (filter.settings.from.IsSet() || filter.settings.to.IsSet())
+        line += "  Undated: " + std::to_string(c.undated);
+    std::fprintf(out, "%s\n", line.c_str());
 }
 
 // Where the error reports of an import go: stderr, or the --errors file, which is opened
@@ -337,8 +369,8 @@ int RunImport(ImportOptions& o)
     }
 
     int status = 0;
-    if (!BuildFileList(cmd, o.pgns, o.settings.fileList, status)) return status;
-    const std::int64_t totalBytes = FileListBytes(o.settings.fileList);
+    if (!BuildFileList(cmd, o.pgns, o.settings.files, status)) return status;
+    const std::int64_t totalBytes = FileListBytes(o.settings.files);
     if (!OutputIsNoInput(cmd, o.book, "the book", o, status)) return status;
     // Found out now rather than after a run of hours.
     if (const int error = ReplaceableError(o.book.c_str()))
@@ -446,7 +478,7 @@ int RunImport(ImportOptions& o)
 int RunPlayers(const std::vector<std::string>& args)
 {
     const char* cmd = "players";
-    String fileList;
+    std::vector<String> fileList;
     int status = 0;
     if (!BuildFileList(cmd, args, fileList, status)) return status;
     PGNReader reader;
@@ -478,7 +510,7 @@ int RunLines(const LinesArguments& a)
     PGNRangeBounds bounds;
     if (!a.range.empty())
         if (int status = ReadRange(cmd, a.range, args, bounds)) return status;
-    String fileList;
+    std::vector<String> fileList;
     int status = 0;
     if (!BuildFileList(cmd, args, fileList, status)) return status;
     PGNLines lister;
@@ -490,7 +522,7 @@ int RunLines(const LinesArguments& a)
     if (a.range.empty())
         lister.OpenFiles(fileList);
     else
-        lister.OpenRange(fileList, bounds);
+        lister.OpenRange(fileList.front(), bounds); // a range is of one file
     lister.Parse();
     const bool incomplete = ReportInputProblems(cmd, lister);
     return incomplete ? Fail(cmd, "the input was not read to its end") : 0;
@@ -516,6 +548,24 @@ CommandRun SetUpImport(CLI::App& command)
               "the same for every name in FILE, one a line");
     AddChoice(command, "--sides", o->sides, {"all", "one", "both"},
               "how many sides must be listed players");
+    AddNumber(command, "--min-elo", "N", s.minElo, 0, ImportSettings::EloHigh,
+              "both players rated N or more; 0: off");
+    AddNumber(command, "--max-elo", "N", s.maxElo, 0, ImportSettings::EloHigh,
+              "both players rated N or less; 0: off");
+    AddNumber(command, "--min-average-elo", "N", s.minAverageElo, 0, ImportSettings::EloHigh,
+              "the players' average rating N or more; 0: off");
+    command.add_flag("--keep-unrated", s.keepUnrated, "a rating filter passes unrated players");
+    AddValue(command, "--from", "YYYY[.MM[.DD]]", o->from, "games of that date or later");
+    AddValue(command, "--to", "YYYY[.MM[.DD]]", o->to, "games of that date or earlier");
+    AddValues(command, "--time-control", "CLASS", o->timeControls,
+              "bullet|blitz|rapid|classical|correspondence (repeatable)");
+    command.add_flag("--keep-unknown-time-control", s.keepUnknownTimeControl,
+                     "--time-control passes games without a TimeControl");
+    AddValue(command, "--event", "TEXT", o->event, "games whose Event holds TEXT (any case)");
+    AddValue(command, "--site", "TEXT", o->site, "games whose Site holds TEXT (any case)");
+    command.add_flag("--decisive", s.decisive, "only games won by one side (1-0, 0-1)");
+    command.add_flag("--no-duplicates", s.noDuplicates,
+                     "leave out games taken before in this run");
     AddValue(command, "--errors", "FILE", o->errorsFile, "write the error reports to FILE, not stderr");
     AddNumber(command, "--jobs", "N", s.jobs, 0, 1024,
               "read the games on N threads; 0: one a core (0)");

@@ -50,6 +50,23 @@ std::string LineText(const std::vector<std::string>& sans)
     return text;
 }
 
+// How a reference names a line: by its moves when it is short, otherwise by its last moves
+// and its ply, so that a reference stays short however deep the line.
+std::string PlyReference(const std::vector<std::string>& sans)
+{
+    constexpr std::size_t Named = 16, Shown = 4;
+    if (sans.empty()) return "the start position";
+    if (sans.size() <= Named) return LineText(sans);
+    std::string text = "...";
+    for (std::size_t i = sans.size() - Shown; i < sans.size(); ++i) {
+        text += ' ';
+        if (i % 2 == 0 || i == sans.size() - Shown)
+            text += std::to_string(i / 2 + 1) + (i % 2 == 0 ? "." : "...");
+        text += sans[i];
+    }
+    return text + " (ply " + std::to_string(sans.size()) + ")";
+}
+
 // The place a tree command starts from: the item at the end of a line of moves from the start
 // position, or the node of a position.
 struct Place {
@@ -406,8 +423,177 @@ struct PgnArguments {
     std::string book, output;
     std::vector<std::string> moves;
     int depth = 0, minGames = 0;
-    bool counted = false, quiet = false;
+    bool counted = false, variations = false, quiet = false;
 };
+
+// The words of a PGN game's text, broken into lines of at most 79 characters.
+class MoveTextLines {
+public:
+    explicit MoveTextLines(std::function<void(const std::string&)> out) : m_out(std::move(out)) {}
+    void Put(const std::string& word)
+    {
+        if (!m_row.empty() && m_row.size() + 1 + word.size() > 79) {
+            m_out(m_row + "\n");
+            m_row.clear();
+        }
+        if (!m_row.empty() && m_row.back() != '(' && word != ")") m_row += ' ';
+        m_row += word;
+    }
+    // A move with its number (Black's too: every move has a comment) and its counters.
+    void Move(int ply, const std::string& san, const MoveNode& n)
+    {
+        Put(std::to_string(ply / 2 + 1) + (ply % 2 == 0 ? "." : "..."));
+        Put(san);
+        Put("{G:" + std::to_string(n.Games()));
+        Put("W:" + std::to_string(n.whiteWins));
+        Put("D:" + std::to_string(n.draws));
+        Put("B:" + std::to_string(n.blackWins) + "}");
+    }
+    void End() { m_out(m_row + "\n\n"); m_row.clear(); }
+
+private:
+    std::function<void(const std::string&)> m_out;
+    std::string m_row;
+};
+
+void PutTags(const std::function<void(const std::string&)>& out, const char* result)
+{
+    out(std::string("[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+                    "[White \"?\"]\n[Black \"?\"]\n[Result \"") +
+        result + "\"]\n\n");
+}
+
+// The result most games of a move had; * for none (a game without a result is not imported).
+const char* MostResult(const MoveNode& n)
+{
+    return n.Games() == 0                                    ? "*"
+           : n.draws >= n.whiteWins && n.draws >= n.blackWins ? "1/2-1/2"
+           : n.whiteWins >= n.blackWins                       ? "1-0"
+                                                              : "0-1";
+}
+
+// Writes the book's lines as one game: at each position the move most games took is the main
+// line and the others are variations, each list written once (a transposition's variation
+// ends with a comment saying where its list was written). Tasks on an explicit stack stand
+// for the calls a recursive writer would make.
+long long WriteVariations(const MoveTree& tree, const PgnArguments& a, const Place& start,
+                          const std::function<void(const std::string&)>& out)
+{
+    MoveTextLines text(out);
+    PutTags(out, MostResult(tree.Node(start.path.back())));
+    for (std::size_t i = 0; i < start.line.size(); ++i)
+        text.Move(static_cast<int>(i), start.line[i],
+                  tree.Node(start.path[static_cast<std::size_t>(i) + 2]));
+    enum class Kind { Move, Expand, Open, Close };
+    struct Task {
+        Kind kind;
+        int node;
+        Position position;  // Move: before the move; Expand: after it
+        int ply;            // Move: the move's; Expand: the plies made
+    };
+    const auto startPlies = static_cast<int>(start.line.size());
+    auto childrenOf = [&](int node) {
+        std::vector<int> children;
+        for (int c = tree.FirstChild(node); c != -1; c = tree.NextSibling(c))
+            if (!tree.Node(c).illegal && tree.Node(c).Games() >= a.minGames) children.push_back(c);
+        std::stable_sort(children.begin(), children.end(), [&tree](int x, int y) {
+            return tree.Node(x).Games() > tree.Node(y).Games();
+        });
+        return children;
+    };
+    // List head -> the node that writes it and its line. The variations come before the main
+    // line goes on in the text, but where a variation meets a position of the main line, the
+    // main line is to go on: so a first walk, the main move first at every position, names
+    // the node that writes each list.
+    struct Claim {
+        int node;
+        std::string line;
+    };
+    std::unordered_map<int, Claim> written;
+    {
+        struct Frame {
+            int node;
+            Position after;      // the position after the node's move
+            std::size_t plies;   // moves from the start to it
+            std::string san;     // its move (none for the place the game starts at)
+        };
+        std::vector<std::string> line = start.line;
+        std::vector<Frame> stack{{start.path.back(), start.position, line.size(), ""}};
+        while (!stack.empty()) {
+            Frame f = std::move(stack.back());
+            stack.pop_back();
+            if (!f.san.empty()) {
+                line.resize(f.plies - 1);
+                line.push_back(f.san);
+            }
+            const MoveNode& n = tree.Node(f.node);
+            if (n.firstChild == -1 || written.count(n.firstChild)) continue;
+            if (a.depth > 0 && static_cast<int>(f.plies) - startPlies >= a.depth) continue;
+            written.emplace(n.firstChild, Claim{f.node, PlyReference(line)});
+            const std::vector<int> children = childrenOf(f.node);
+            for (auto c = children.rbegin(); c != children.rend(); ++c) {
+                Position after = f.after;
+                const int move = tree.Node(*c).move;
+                const std::string san = SanText(after, move);
+                after.DoMove(move);
+                stack.push_back({*c, after, f.plies + 1, san});
+            }
+        }
+    }
+    std::vector<Task> tasks;
+    tasks.push_back({Kind::Expand, start.path.back(), start.position, startPlies});
+    long long moves = 0;
+    while (!tasks.empty()) {
+        Task task = std::move(tasks.back());
+        tasks.pop_back();
+        if (task.kind == Kind::Open) {
+            text.Put("(");
+            continue;
+        }
+        if (task.kind == Kind::Close) {
+            text.Put(")");
+            continue;
+        }
+        const MoveNode& n = tree.Node(task.node);
+        if (task.kind == Kind::Move) {
+            text.Move(task.ply, SanText(task.position, n.move), n);
+            ++moves;
+            continue;
+        }
+        // Expand: the moves after the node, unless the depth is reached or its list was
+        // written before.
+        if (n.firstChild == -1 || (a.depth > 0 && task.ply - startPlies >= a.depth)) continue;
+        const auto claim = written.find(n.firstChild);
+        if (claim == written.end()) continue;
+        if (claim->second.node != task.node) {
+            text.Put("{= transposition, see");
+            text.Put(claim->second.line + "}");
+            continue;
+        }
+        const std::vector<int> children = childrenOf(task.node);
+        if (children.empty()) continue;
+        // In writing order: the main move, each other move as a variation with what follows
+        // it, then what follows the main move. Pushed the other way round.
+        auto after = [&](int c) {
+            Position p = task.position;
+            p.DoMove(tree.Node(c).move);
+            return p;
+        };
+        const int main = children.front();
+        tasks.push_back({Kind::Expand, main, after(main), task.ply + 1});
+        for (std::size_t i = children.size() - 1; i >= 1; --i) {
+            const int c = children[i];
+            tasks.push_back({Kind::Close, c, Position(), 0});
+            tasks.push_back({Kind::Expand, c, after(c), task.ply + 1});
+            tasks.push_back({Kind::Move, c, task.position, task.ply});
+            tasks.push_back({Kind::Open, c, Position(), 0});
+        }
+        tasks.push_back({Kind::Move, main, task.position, task.ply});
+    }
+    text.Put(MostResult(tree.Node(start.path.back())));
+    text.End();
+    return moves;
+}
 
 // Writes the book's lines as PGN games, one a leaf: a move with nothing below it (in the
 // depth and the games asked for), or a move into a list written before (a transposition,
@@ -502,11 +688,7 @@ private:
         if (node == 0 && m_line.empty() && children.empty() && !m_a.counted) return;
         const MoveNode& n = m_tree.Node(node);
         if (!m_a.counted) {
-            // The result most of its games had (a game without one is not imported).
-            const char* result = n.Games() == 0                                    ? "*"
-                                 : n.draws >= n.whiteWins && n.draws >= n.blackWins ? "1/2-1/2"
-                                 : n.whiteWins >= n.blackWins                       ? "1-0"
-                                                                                    : "0-1";
+            const char* result = MostResult(n);
             if (children.empty()) Game(result);
             return;
         }
@@ -524,35 +706,16 @@ private:
     void Game(const char* result)
     {
         ++m_games;
-        m_out(std::string("[Event \"?\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
-                          "[White \"?\"]\n[Black \"?\"]\n[Result \"") +
-              result + "\"]\n\n");
-        std::string row;
-        auto put = [&](const std::string& word) {
-            if (!row.empty() && row.size() + 1 + word.size() > 79) {
-                m_out(row + "\n");
-                row.clear();
-            }
-            if (!row.empty()) row += ' ';
-            row += word;
-        };
-        for (std::size_t i = 0; i < m_line.size(); ++i) {
-            // Every move has its comment, so Black's moves repeat their number.
-            put(std::to_string(i / 2 + 1) + (i % 2 == 0 ? "." : "..."));
-            put(m_line[i]);
-            // A comment may break between its words, as any text of the move text.
-            const MoveNode& n = m_tree.Node(m_nodes[i + 1]);
-            put("{G:" + std::to_string(n.Games()));
-            put("W:" + std::to_string(n.whiteWins));
-            put("D:" + std::to_string(n.draws));
-            put("B:" + std::to_string(n.blackWins) + "}");
-        }
+        PutTags(m_out, result);
+        MoveTextLines text(m_out);
+        for (std::size_t i = 0; i < m_line.size(); ++i)
+            text.Move(static_cast<int>(i), m_line[i], m_tree.Node(m_nodes[i + 1]));
         if (!m_reference.empty()) {
-            put("{= transposition, see");
-            put(m_reference + "}");
+            text.Put("{= transposition, see");
+            text.Put(m_reference + "}");
         }
-        put(result);
-        m_out(row + "\n\n");
+        text.Put(result);
+        text.End();
     }
 
     const MoveTree& m_tree;
@@ -578,19 +741,26 @@ int RunPgn(const PgnArguments& a)
     int status = 0;
     if (!FindPlace(cmd, tree, a.moves, "", place, status)) return status;
     long long games = 0;
+    auto write = [&](const std::function<void(const std::string&)>& out) {
+        if (a.variations) {
+            (void)WriteVariations(tree, a, place, out);
+            return 1LL;
+        }
+        return GameWriter(tree, a, out).Write(place);
+    };
     if (IsStandardStream(a.output)) {
-        games = GameWriter(tree, a, [](const std::string& text) {
-                    std::fwrite(text.data(), 1, text.size(), stdout);
-                }).Write(place);
+        games = write([](const std::string& text) {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+        });
     } else {
         // Written beside the file and renamed over it, as every output is.
         TextFile file;
         errno = 0;
         if (!file.OpenReplacing(a.output.c_str(), 0))
             return Fail(cmd, FileFailure("cannot write ", a.output.c_str()).c_str());
-        games = GameWriter(tree, a, [&file](const std::string& text) {
-                    (void)file.Write(text.data(), 1, static_cast<int>(text.size()));
-                }).Write(place);
+        games = write([&file](const std::string& text) {
+            (void)file.Write(text.data(), 1, static_cast<int>(text.size()));
+        });
         errno = 0;
         if (!file.Commit()) return Fail(cmd, FileFailure("cannot write ", a.output.c_str()).c_str());
     }
@@ -608,6 +778,8 @@ CommandRun SetUpPgn(CLI::App& command)
     AddNumber(command, "--min-games", "N", a->minGames, 0, INT_MAX,
               "only moves with at least N games (0)");
     command.add_flag("--counted", a->counted, "each game as often as the counters say");
+    command.add_flag("--variations", a->variations, "one game, the other moves as variations")
+        ->excludes("--counted");
     AddValue(command, "-o", "FILE.pgn", a->output, "the games to write; -: standard output")
         ->required();
     AddQuiet(command, a->quiet);
@@ -615,7 +787,8 @@ CommandRun SetUpPgn(CLI::App& command)
 }
 
 const CommandRegistrar pgnCommand{
-    CommandGroup::Output, "pgn", "BOOK [SAN...] [--depth D] [--min-games N] [--counted] -o FILE.pgn",
+    CommandGroup::Output, "pgn",
+    "BOOK [SAN...] [--depth D] [--min-games N] [--counted | --variations] -o FILE.pgn",
     "write the book's lines as PGN games", SetUpPgn,
     "Writes a game for every line of the book (from the start, or after the moves\n"
     "given) to its last move, each move with its counters as a comment: {G:12 W:5\n"
@@ -626,7 +799,9 @@ const CommandRegistrar pgnCommand{
     "With --counted every game is written as often as games ended at its last move,\n"
     "with their results, so that importing the file (--load-depth 0\n"
     "--min-game-depth 0) gives the counters again where no transposition joins\n"
-    "the lines. Prints the number of games written on stderr."};
+    "the lines. With --variations the book is one game: at each position the move\n"
+    "most games took, the others as variations. Prints the number of games written\n"
+    "on stderr."};
 
 // --- stats ------------------------------------------------------------------------------------
 

@@ -64,7 +64,7 @@ inline void Import(MoveTree& into, const std::string& pgn)
         std::fclose(f);
     }
     PGNFilter filter;
-    filter.minGameDepth = 0;
+    filter.settings.minGameDepth = 0;
     filter.SetEngineName("Quarn");
     filter.Prepare(file.c_str(), false);
     filter.Run(); // on this thread: nothing else runs meanwhile

@@ -25,6 +25,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -42,9 +43,12 @@
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
+#include "app/QtText.h"
 #include "book/HandMoves.h"
 #include "book/MoveNode.h"
 #include "pgn/ImportQueue.h"
+#include "pgn/ImportSettings.h"
+#include "pgn/PGNFilter.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -253,6 +257,20 @@ QList<int> Counters(ProcessPGN& dialog)
         values << Edit(dialog, name)->text().toInt();
     return values;
 }
+
+// Five short games with what the more filters read: 4 is 1 again; 3 has no date and Black
+// no rating; 5 no time control.
+const char* const FilterGames =
+    "[Event \"Open A\"]\n[Site \"Berlin\"]\n[Date \"2019.05.01\"]\n[Result \"1-0\"]\n"
+    "[WhiteElo \"2500\"]\n[BlackElo \"2450\"]\n[TimeControl \"5400+30\"]\n\n1. e4 e5 1-0\n\n"
+    "[Event \"Blitz B\"]\n[Site \"Lichess\"]\n[Date \"2021.??.??\"]\n[Result \"0-1\"]\n"
+    "[WhiteElo \"2300\"]\n[BlackElo \"2600\"]\n[TimeControl \"180+2\"]\n\n1. d4 d5 0-1\n\n"
+    "[Event \"Open A\"]\n[Site \"Lichess\"]\n[Result \"1/2-1/2\"]\n"
+    "[WhiteElo \"2550\"]\n[BlackElo \"-\"]\n[TimeControl \"-\"]\n\n1. c4 c5 1/2-1/2\n\n"
+    "[Event \"Open A\"]\n[Site \"Berlin\"]\n[Date \"2019.05.01\"]\n[Result \"1-0\"]\n"
+    "[WhiteElo \"2500\"]\n[BlackElo \"2450\"]\n[TimeControl \"5400+30\"]\n\n1. e4 e5 1-0\n\n"
+    "[Event \"Rapid C\"]\n[Site \"Paris\"]\n[Date \"2018.01.01\"]\n[Result \"0-1\"]\n"
+    "[WhiteElo \"2400\"]\n[BlackElo \"2400\"]\n\n1. Nf3 Nf6 0-1\n\n";
 
 QString InfoText(ProcessPGN& dialog)
 {
@@ -868,6 +886,137 @@ private slots:
             Edit(dialog, "loadDepth")->setText(QStringLiteral("40"));
             Edit(dialog, "engineName")->setText(QStringLiteral("Quarn"));
         }
+    }
+
+    // The more filters' fields reach the run as the same settings given to the model: the
+    // counters are the hand-counted ones, and the tree is the one the model makes.
+    void MoreFiltersReachTheRun()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("filters.pgn"), FilterGames);
+        using Texts = QList<QPair<const char*, const char*>>;
+        struct Case {
+            const char* name;
+            Texts texts;               // edits and their texts
+            QList<const char*> checks; // check boxes to check
+            void (*same)(ImportSettings&);
+            int filtered;
+            int undated;
+        };
+        const Case cases[] = {
+            {"none", {}, {}, [](ImportSettings&) {}, 0, 0},
+            {"minimum Elo", {{"minElo", "2450"}}, {}, [](ImportSettings& s) { s.minElo = 2450; },
+             3, 0},
+            {"minimum Elo, unrated kept", {{"minElo", "2450"}}, {"keepUnrated"},
+             [](ImportSettings& s) {
+                 s.minElo = 2450;
+                 s.keepUnrated = true;
+             },
+             2, 0},
+            {"maximum and average Elo", {{"maxElo", "2550"}, {"minAverageElo", "2400"}}, {},
+             [](ImportSettings& s) {
+                 s.maxElo = 2550;
+                 s.minAverageElo = 2400;
+             },
+             2, 0},
+            {"dates", {{"fromDate", "2019"}, {"toDate", "2020.12"}}, {},
+             [](ImportSettings& s) {
+                 s.from = {2019, 0, 0};
+                 s.to = {2020, 12, 0};
+             },
+             2, 1},
+            {"time controls", {}, {"blitz", "correspondence"},
+             [](ImportSettings& s) {
+                 s.timeControls =
+                     TimeClassBit(TimeClass::Blitz) | TimeClassBit(TimeClass::Correspondence);
+             },
+             3, 0},
+            {"time controls, unknown kept", {}, {"classical", "keepUnknownTimeControl"},
+             [](ImportSettings& s) {
+                 s.timeControls = TimeClassBit(TimeClass::Classical);
+                 s.keepUnknownTimeControl = true;
+             },
+             2, 0},
+            {"event and site", {{"event", "open"}, {"site", "LICHESS"}}, {},
+             [](ImportSettings& s) {
+                 s.event = "open";
+                 s.site = "LICHESS";
+             },
+             4, 0},
+            {"decisive games, no duplicates", {}, {"decisive", "noDuplicates"},
+             [](ImportSettings& s) {
+                 s.decisive = true;
+                 s.noDuplicates = true;
+             },
+             2, 0},
+        };
+        for (const Case& c : cases) {
+            ProcessPGN& dialog = shell.Import();
+            for (const auto& [name, text] : c.texts)
+                Edit(dialog, name)->setText(QString::fromLatin1(text));
+            for (const char* name : c.checks) Control<QCheckBox>(dialog, name)->setChecked(true);
+            ImportAndWait(dialog, file, "0");
+            QVERIFY2(Counters(dialog) == (QList<int>{5, 5, 0, 0}), c.name);
+            QVERIFY2(Edit(dialog, "filtered")->text().toInt() == c.filtered, c.name);
+
+            ImportSettings settings;
+            settings.files = {FileNameOf(file)};
+            settings.minGameDepth = 0;
+            c.same(settings);
+            PGNFilter model;
+            ApplyImportSettings(model, settings);
+            model.Run();
+            QVERIFY2(CountsOf(model).filtered == c.filtered, c.name);
+            QVERIFY2(CountsOf(model).undated == c.undated, c.name);
+            const MoveTree* tree = dialog.WorkingTree();
+            QVERIFY2(tree->NodeCount() == model.tree.NodeCount(), c.name);
+            const MoveNode& root = tree->Node(0);
+            const MoveNode& modelRoot = model.tree.Node(0);
+            QVERIFY2(root.whiteWins == modelRoot.whiteWins && root.draws == modelRoot.draws &&
+                         root.blackWins == modelRoot.blackWins,
+                     c.name);
+
+            Button(dialog, "cancel")->click();
+            // Back to the filters off: the rating fields hold numbers.
+            for (const auto& [name, text] : c.texts)
+                Edit(dialog, name)->setText(QString::fromLatin1(
+                    std::strstr(name, "Elo") ? "0" : ""));
+            for (const char* name : c.checks) Control<QCheckBox>(dialog, name)->setChecked(false);
+        }
+    }
+
+    // A date the filter cannot read is refused as a bad number is, and the reading stops there;
+    // a date it reads is shown again as it reads it.
+    void DatesAreReadAsTheCommandLineReadsThem()
+    {
+        Scratch scratch;
+        Shell shell;
+        const QString file = Write(scratch, QStringLiteral("filters.pgn"), FilterGames);
+        ProcessPGN& dialog = shell.Import();
+        Edit(dialog, "fromDate")->setText(QStringLiteral("2019.13"));
+        Edit(dialog, "toDate")->setText(QStringLiteral("2020.6"));
+        Edit(dialog, "event")->setText(QStringLiteral("Open"));
+        QString seen;
+        auto reported = WhenModal([&](QWidget* box) {
+            seen = MessageText(box);
+            PressButton(box);
+        });
+        ImportAndWait(dialog, file, "0");
+        QVERIFY(*reported);
+        QCOMPARE(seen, QStringLiteral("Please enter a date as YYYY, YYYY.MM or YYYY.MM.DD."));
+        // Nothing after the refused date was read: no filter at all.
+        QCOMPARE(Edit(dialog, "filtered")->text(), QStringLiteral("0"));
+        QCOMPARE(Edit(dialog, "fromDate")->text(), QString());
+        QCOMPARE(Edit(dialog, "event")->text(), QString());
+        Button(dialog, "cancel")->click();
+
+        ProcessPGN& again = shell.Import();
+        Edit(again, "fromDate")->setText(QStringLiteral("2019"));
+        Edit(again, "toDate")->setText(QStringLiteral("2020.6"));
+        ImportAndWait(again, file, "0");
+        QCOMPARE(Edit(again, "toDate")->text(), QStringLiteral("2020.06"));
+        QCOMPARE(Edit(again, "filtered")->text(), QStringLiteral("2"));
     }
 
     void FileDialogAndDropsFillTheFileList()

@@ -19,6 +19,7 @@
 
 #include "app/AboutDlg.h"
 #include "app/AppMessages.h"
+#include "app/ExportPolyglotBook.h"
 #include "app/ExportQuarnBook.h"
 #include "app/GenFEN.h"
 #include "app/LineInput.h"
@@ -158,6 +159,7 @@ private slots:
         WeightDialog weights;
         weights.LoadOptions(BookOptions{});
         ExportQuarnBook book;
+        ExportPolyglotBook polyglot;
         GenFEN fen;
         SelMoveDlg move;
         SelectPromote promote;
@@ -165,8 +167,8 @@ private slots:
         OptionDlg options;
         AboutDlg about;
         for (QWidget* window :
-             std::initializer_list<QWidget*>{&frame, &import, &weights, &book, &fen, &move,
-                                             &promote, &line, &options, &about}) {
+             std::initializer_list<QWidget*>{&frame, &import, &weights, &book, &polyglot, &fen,
+                                             &move, &promote, &line, &options, &about}) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             const QStringList clipped = Clipped(window);

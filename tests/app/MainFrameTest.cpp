@@ -2,6 +2,7 @@
 // and checked states, status prompts and tool tips, the tool bar and the status bar.
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -51,6 +52,7 @@ const std::vector<Menu> Menus = {
          Separator,
          {"Create Pol&yglot Book ...", "", true, -1, "Creates a Polyglot book for other engines."},
          {"Import Polyglot Boo&k ...", "", true, -1, "Adds the moves of a Polyglot book."},
+         {"&Merge Book ...", "", true, -1, "Adds the games of another book."},
          Separator,
          {"Last File", "", false, -1, "Open this document"},
          Separator,
@@ -60,14 +62,22 @@ const std::vector<Menu> Menus = {
     {"&Edit",
      {
          {"&Undo", "Ctrl+Z, Alt+Backspace", false, -1, "Undo the last action"},
+         {"&Redo", "Ctrl+Y, Ctrl+Shift+Z", false, -1, "Redo the previously undone action"},
          Separator,
          {"Cu&t", "Ctrl+X, Shift+Del", false, -1, "Cut the selection and put it on the Clipboard"},
-         {"&Copy", "Ctrl+C, Ctrl+Ins", false, -1, "Copy the selection and put it on the Clipboard"},
-         {"&Paste", "Ctrl+V, Shift+Ins", false, -1, "Insert Clipboard contents"},
+         {"&Copy", "Ctrl+C, Ctrl+Ins", true, -1,
+          "Copies the position of the selected move (FEN) to the clipboard."},
+         {"Copy &Line", "Ctrl+Shift+C", true, -1,
+          "Copies the moves that lead to the selected move (SAN) to the clipboard."},
+         // Enabled while the clipboard holds text (emptied for the test).
+         {"&Paste", "Ctrl+V, Shift+Ins", false, -1,
+          "Selects the position (FEN) or the line of moves (SAN) on the clipboard."},
          Separator,
          {"&Add Child Move ...", "Ctrl+A", true, -1, "Adds a move at the selected board position."},
          {"Calculate &Weight", "Ctrl+W", true, -1,
           "Recalculates the weight and overwrites user modifikation for the selected move."},
+         {"&Delete Move", "Del", true, -1,
+          "Deletes the selected move with all moves that only it leads to."},
      }},
     {"&View",
      {
@@ -110,6 +120,7 @@ struct Shell {
     {
         ClearSettings();
         recent.Load();
+        QApplication::clipboard()->clear();
     }
     RecentFileList recent;
     QuarnBibDoc doc;
@@ -170,7 +181,7 @@ private slots:
             {CmdFileSave,  "Save",  true},
             {0,            "",      true},
             {CmdEditCut,   "Cut",   false},
-            {CmdEditCopy,  "Copy",  false},
+            {CmdEditCopy,  "Copy",  true},
             {CmdEditPaste, "Paste", false},
             {0,            "",      true},
             {CmdFilePrint, "Print", false},
@@ -273,15 +284,16 @@ private slots:
             QCOMPARE(text, QStringLiteral("You have to select a parent node"));
             QVERIFY(edit->selectedText().isEmpty());
         }
-        // Keys of commands that are disabled stay with the field: Ctrl+C copies the FEN.
+        // The keys of Copy, Paste and Delete Move stay with the field that has the focus:
+        // Ctrl+C copies the text selected in it (not the whole FEN, as the command would).
         QLineEdit* fen = Child<QLineEdit>(&shell.frame, "fen");
         shell.frame.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         fen->setFocus();
-        fen->selectAll();
+        fen->setSelection(0, 8);
         QApplication::clipboard()->clear();
         QTest::keyClick(fen, Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QApplication::clipboard()->text(), fen->text());
+        QCOMPARE(QApplication::clipboard()->text(), fen->text().left(8));
     }
 };
 QB_APP_TEST(MainFrameTest);

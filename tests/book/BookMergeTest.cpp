@@ -102,10 +102,10 @@ std::map<std::string, std::vector<int>> Contents(const MoveTree& tree)
         const Frame f = stack.back();
         stack.pop_back();
         const MoveNode& n = tree.Node(f.node);
-        contents[f.path] = {n.whiteWins,          n.draws,
-                            n.blackWins,          n.engineWinsAsWhite,
-                            n.engineWinsAsBlack,  n.engineDrawsAsWhite,
-                            n.engineDrawsAsBlack, n.engineLossesAsWhite,
+        contents[f.path] = {n.whiteWins,           n.draws,
+                            n.blackWins,           n.engineWinsAsWhite,
+                            n.engineWinsAsBlack,   n.engineDrawsAsWhite,
+                            n.engineDrawsAsBlack,  n.engineLossesAsWhite,
                             n.engineLossesAsBlack, n.manualWeight};
         if (f.node != 0 && !n.owner) continue;
         for (int c = n.firstChild; c != -1; c = tree.NextSibling(c))
@@ -249,14 +249,14 @@ TEST(BookMerge, ABookMergedWithItselfCountsEveryGameTwice)
             const MoveNode& b = result->Node(n);
             EXPECT_EQ(std::vector<int>({b.firstChild, b.nextSibling, b.move, b.owner}),
                       std::vector<int>({a.firstChild, a.nextSibling, a.move, a.owner}));
-            EXPECT_EQ(std::vector<int>({b.whiteWins, b.draws, b.blackWins, b.engineWinsAsWhite,
-                                        b.engineWinsAsBlack, b.engineDrawsAsWhite,
-                                        b.engineDrawsAsBlack, b.engineLossesAsWhite,
-                                        b.engineLossesAsBlack}),
-                      std::vector<int>({2 * a.whiteWins, 2 * a.draws, 2 * a.blackWins,
-                                        2 * a.engineWinsAsWhite, 2 * a.engineWinsAsBlack,
-                                        2 * a.engineDrawsAsWhite, 2 * a.engineDrawsAsBlack,
-                                        2 * a.engineLossesAsWhite, 2 * a.engineLossesAsBlack}));
+            EXPECT_EQ(
+                std::vector<int>({b.whiteWins, b.draws, b.blackWins, b.engineWinsAsWhite,
+                                  b.engineWinsAsBlack, b.engineDrawsAsWhite, b.engineDrawsAsBlack,
+                                  b.engineLossesAsWhite, b.engineLossesAsBlack}),
+                std::vector<int>({2 * a.whiteWins, 2 * a.draws, 2 * a.blackWins,
+                                  2 * a.engineWinsAsWhite, 2 * a.engineWinsAsBlack,
+                                  2 * a.engineDrawsAsWhite, 2 * a.engineDrawsAsBlack,
+                                  2 * a.engineLossesAsWhite, 2 * a.engineLossesAsBlack}));
             // A manual weight is a correction, not a count: it stays.
             EXPECT_EQ(b.manualWeight, a.manualWeight);
         }
@@ -296,9 +296,8 @@ TEST(BookMerge, CountersAddUpToTheirLimitsAndStopThere)
         (void)first.Merge(second);
         const MoveNode& n = first.Node(1);
         EXPECT_EQ(std::vector<int>({n.whiteWins, n.draws, n.blackWins, n.engineWinsAsWhite,
-                                    n.engineWinsAsBlack, n.engineDrawsAsWhite,
-                                    n.engineDrawsAsBlack, n.engineLossesAsWhite,
-                                    n.engineLossesAsBlack}),
+                                    n.engineWinsAsBlack, n.engineDrawsAsWhite, n.engineDrawsAsBlack,
+                                    n.engineLossesAsWhite, n.engineLossesAsBlack}),
                   std::vector<int>(9, c.expected));
     }
 }

@@ -165,6 +165,97 @@ TEST(DeleteMove, KeepsWhatOtherLinesReach)
     }
 }
 
+std::string SavedBytes(const MoveTree& tree, const ScratchDir& dir)
+{
+    String error;
+    EXPECT_TRUE(tree.Save((dir / "r.book").c_str(), error)) << error.c_str();
+    return ReadBytes(dir / "r.book");
+}
+
+// What a deletion records puts the tree back node for node (Undo of Delete Move): the saved
+// bytes of before, and the tree goes on as before (a line added gives the same bytes); the
+// same deletion again (Redo) gives the bytes of the first. The record numbers the nodes that
+// stayed as the tree does: the line above the move leads through the same moves. A record
+// fits no tree of another count. On the cases above and on random books.
+void DeleteAndRestore(MoveTree& tree, const SearchPath& path, const ScratchDir& dir)
+{
+    MoveTree reference;
+    reference.Copy(tree);
+    const std::string original = SavedBytes(tree, dir);
+    DeletedMove record;
+    ASSERT_GT(tree.DeleteMove(path, &record), 0);
+    const std::string deleted = SavedBytes(tree, dir);
+    for (std::size_t i = 1; i + 1 < path.size(); ++i) {
+        const int after = record.NumberAfter(path[i]);
+        ASSERT_NE(after, -1);
+        EXPECT_EQ(tree.Node(after).move, reference.Node(path[i]).move);
+    }
+    EXPECT_EQ(record.NumberAfter(path.back()), -1);
+
+    MoveTree other;
+    AddLine(other, "1. h4 h5 2. a4 a5");
+    EXPECT_FALSE(other.RestoreMove(record));
+    ASSERT_TRUE(tree.RestoreMove(record));
+    EXPECT_EQ(SavedBytes(tree, dir), original);
+    EXPECT_FALSE(tree.RestoreMove(record));
+
+    DeletedMove redone;
+    ASSERT_GT(tree.DeleteMove(path, &redone), 0);
+    EXPECT_EQ(SavedBytes(tree, dir), deleted);
+    ASSERT_TRUE(tree.RestoreMove(redone));
+    for (const char* line : {"1. Nf3 Nc6 2. e4 e5 3. a3", "1. b3"}) {
+        AddLine(tree, line, Drawn);
+        AddLine(reference, line, Drawn);
+    }
+    EXPECT_EQ(SavedBytes(tree, dir), SavedBytes(reference, dir));
+}
+
+TEST(DeleteMove, WhatItRecordsPutsTheTreeBack)
+{
+    const ScratchDir dir;
+    for (const DeleteCase& c : Cases) {
+        SCOPED_TRACE(c.name);
+        MoveTree tree;
+        for (const char* line : c.lines) (void)AddLine(tree, line, WhiteWon);
+        tree.Node(AddLine(tree, c.lines[0]).back()).manualWeight = 7;
+        Position before;
+        const SearchPath path = PathOf(tree, c.deleted, before);
+        ASSERT_FALSE(path.empty());
+        DeleteAndRestore(tree, path, dir);
+        if (HasFatalFailure()) return;
+    }
+    std::mt19937 rng(26);
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE("random book " + std::to_string(seed));
+        RandomLines lines(seed, 3);
+        MoveTree tree;
+        for (int i = 0; i < 40; ++i) {
+            Position position;
+            position.SetStart();
+            int node = 0;
+            for (const int move : lines.Line(10)) {
+                node = tree.AddChild(move, position, node);
+                ++tree.Node(node).whiteWins;
+                position.DoMove(move);
+            }
+        }
+        for (int round = 0; round < 6; ++round) {
+            SearchPath path{1, 0};
+            const int plies = std::uniform_int_distribution<int>(1, 7)(rng);
+            for (int ply = 0; ply < plies && tree.FirstChild(path.back()) != -1; ++ply) {
+                std::vector<int> list;
+                for (int n = tree.FirstChild(path.back()); n != -1; n = tree.NextSibling(n))
+                    list.push_back(n);
+                path.push_back(
+                    list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(rng)]);
+                ++path[0];
+            }
+            DeleteAndRestore(tree, path, dir);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
 TEST(DeleteMove, RefusesTheRootAndPathsOutsideTheTree)
 {
     MoveTree tree;

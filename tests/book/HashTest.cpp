@@ -140,6 +140,51 @@ TEST(Hash, GrowingWhileInsertingAnswersLikeAnIndexLinkedInOneGo)
     }
 }
 
+// The tree takes back its newest node now and then (an undone addition): the index drops that
+// entry at any stage of its growth (steady, clearing the new table, moving entries into it)
+// and then answers as if it had never held it, also when the node comes
+// again with another key. An entry placed and not yet linked is dropped as well; a node
+// without entry is refused.
+TEST(Hash, TakingBackTheNewestEntryAtEveryStageOfGrowth)
+{
+    constexpr int Inserts = 20000;
+    std::mt19937 rng(5);
+    Hash index;
+    index.Reset(0);
+    std::multimap<std::uint32_t, std::int32_t> inserted;
+    std::vector<std::uint32_t> absent;
+    int removedWhileGrowing = 0;
+    for (std::int32_t n = 1; n <= Inserts; ++n) {
+        const auto key = static_cast<std::uint32_t>(rng()) | 1u;  // odd
+        if (n % 3 == 0) {
+            const auto gone = static_cast<std::uint32_t>(rng()) & ~1u;  // even: never again
+            index.Insert(0, gone, n);
+            const bool growing = index.Growing();
+            ASSERT_TRUE(index.Remove(n)) << "node " << n;
+            ASSERT_FALSE(index.Remove(n)) << "node " << n;
+            removedWhileGrowing += growing ? 1 : 0;
+            absent.push_back(gone);
+        }
+        index.Insert(0, key, n);
+        inserted.emplace(key, n);
+        if (n % 1499 == 0 || (index.Growing() && n % 7 == 0) || n == Inserts) {
+            SCOPED_TRACE("after node " + std::to_string(n));
+            ExpectAnswers(index, inserted, absent, n);
+            ASSERT_EQ(index.Used(), n);
+            if (HasFatalFailure()) return;
+        }
+    }
+    EXPECT_GT(removedWhileGrowing, 40);
+
+    index.Place(12345u, Inserts + 1);
+    EXPECT_TRUE(index.Remove(Inserts + 1));
+    EXPECT_FALSE(index.HasEntry(Inserts + 1));
+    index.LinkPlaced();
+    EXPECT_EQ(index.Used(), Inserts);
+    EXPECT_EQ(index.First(0, 12345u), Hash::NoEntry);
+    EXPECT_FALSE(index.Remove(Inserts + 5));
+}
+
 // An index made valid again after use holds nothing of before; an invalid one holds nothing.
 TEST(Hash, ResetAndInvalidateForgetEverything)
 {

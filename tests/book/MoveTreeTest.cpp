@@ -540,6 +540,120 @@ TEST(MoveTreeWalks, WalkingLinesAheadChangesNothing)
     }
 }
 
+// Taking back the newest node leaves the tree as it was before the node came: the saved file
+// byte for byte, and every lookup. Then adding the move again gives the node the same index
+// and the same file as the first time. Cases: a move at the end of a list, the first move of
+// a position's list (and of the root's), the first move of a list that two nodes of a
+// transposed position share (both had it), a node whose position is held already (a
+// transposition sharing its owner's list), and a move from a repetition of the start, which
+// goes into the root's list; each on a tree just built and on a copy (index rebuilt on use).
+TEST(MoveTree, TakingBackTheNewestChildRestoresTheTree)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::string added;  // its last move is new to the tree
+    };
+    const Case cases[] = {
+        {"end of a list", {"1. e4 e5", "1. d4"}, "1. e4 c5"},
+        {"first of a list", {"1. e4 e5", "1. d4"}, "1. e4 e5 2. Nf3"},
+        {"first of the root's list", {}, "1. e4"},
+        {"first of a list two nodes share",
+         {"1. e4 e5 2. Nf3 Nc6", "1. Nf3 Nc6 2. e4 e5"},
+         "1. Nf3 Nc6 2. e4 e5 3. Bb5"},
+        {"a transposition of a held position",
+         {"1. e4 e5 2. Nf3 Nc6 3. Bb5", "1. Nf3 Nc6 2. e4"},
+         "1. Nf3 Nc6 2. e4 e5"},
+        {"from a repetition of the start", {"1. Nf3 Nf6 2. Ng1 Ng8", "1. e4"}, "1. Nf3 Nf6 2. Ng1 Ng8 3. d4"},
+    };
+    ScratchDir dir;
+    auto bytes = [&dir](const MoveTree& tree) {
+        String error;
+        EXPECT_TRUE(tree.Save((dir / "t.book").c_str(), error)) << error.c_str();
+        return ReadBytes(dir / "t.book");
+    };
+    for (const Case& c : cases) {
+        for (bool copied : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (copied ? ", on a copy" : ""));
+            MoveTree built;
+            for (const std::string& line : c.lines) AddLine(built, line);
+            MoveTree tree;
+            tree.Copy(built);
+            MoveTree& t = copied ? tree : built;
+            const std::string before = bytes(t);
+            std::vector<std::string> positions = c.lines;
+            positions.push_back(c.added);
+            std::vector<int> owners;
+            std::vector<Position> places;
+            for (const std::string& line : positions) {
+                std::istringstream words(line);
+                std::string prefix;
+                for (std::string san; words >> san;) {
+                    prefix += " " + san;
+                    if (san.back() != '.') places.push_back(After(prefix));
+                }
+            }
+            for (const Position& p : places) owners.push_back(t.FindNode(p));
+
+            const auto nodes = AddLine(t, c.added);
+            const int added = nodes.back();
+            const int parent = nodes.size() > 1 ? nodes[nodes.size() - 2] : 0;
+            ASSERT_EQ(added, t.NodeCount() - 1) << "the last move should be new";
+            const std::string with = bytes(t);
+            EXPECT_FALSE(t.TakeBackChild(added, nodes.size() > 2 ? nodes[nodes.size() - 3] : -1));
+            EXPECT_FALSE(t.TakeBackChild(parent, 0));  // not the newest
+            EXPECT_EQ(bytes(t), with);
+            ASSERT_TRUE(t.TakeBackChild(added, parent));
+            EXPECT_EQ(bytes(t), before);
+            for (std::size_t i = 0; i < places.size(); ++i)
+                EXPECT_EQ(t.FindNode(places[i]), owners[i]) << "position " << i;
+            EXPECT_EQ(AddLine(t, c.added).back(), added);
+            EXPECT_EQ(bytes(t), with);
+        }
+    }
+}
+
+// Random lines against the walks, as above, with a move added and taken back again before
+// many lines: the index must forget each such node at every stage of its growth, so that the
+// tree goes on exactly as one that never had them.
+TEST(MoveTreeWalks, NodesTakenBackLeaveNoTrace)
+{
+    for (const std::uint32_t seed : {21u, 22u, 23u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        RandomLines lines(seed, static_cast<int>(seed % 3) + 2);
+        RandomLines strays(seed + 100, 0);
+        WalkingTree reference;
+        MoveTree tree;
+        int takenBack = 0;
+        for (int i = 0; i < 300; ++i) {
+            if (i % 3 != 0) {
+                // The first move of a stray line that the tree lacks goes in and out again.
+                const std::vector<int> stray = strays.Line(4 + i % 20);
+                Position position = Start();
+                int node = 0;
+                for (int move : stray) {
+                    const int child = tree.FindChild(node, move);
+                    if (child == -1) {
+                        const int added = tree.AddChild(move, position, node);
+                        ASSERT_EQ(added, tree.NodeCount() - 1);
+                        ASSERT_TRUE(tree.TakeBackChild(added, node));
+                        ++takenBack;
+                        break;
+                    }
+                    position.DoMove(move);
+                    node = child;
+                }
+            }
+            AddToBoth(reference, tree, lines.Line(8 + i % 24));
+            if (HasFatalFailure()) return;
+        }
+        ExpectSameNodes(reference, tree);
+        EXPECT_GT(takenBack, 150);
+        // The index's first growth moves its entries from 2048 of them on.
+        EXPECT_GT(tree.NodeCount(), 2500);
+    }
+}
+
 // Normally a position has one owner. A tree that holds two (here made by hand; a damaged
 // book can hold such a pair) must still answer what the walk answers: the owner met first
 // depth first, whatever order the index keeps its entries in.

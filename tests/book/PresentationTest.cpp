@@ -271,3 +271,79 @@ TEST(Presentation, PathThroughAnIllegalMove)
     EXPECT_TRUE(ReplayTo(tree, legal, position));
     EXPECT_EQ(position.SamePosition(expected), true);
 }
+
+// Copy Line and Paste: the line of every item of a book written in SAN and read back gives
+// the item again (checks, captures, castling, a knight told by its file), and the root's line
+// is empty.
+TEST(Presentation, SanLineOfEveryItemReadsBackToIt)
+{
+    MoveTree tree;
+    AddLine(tree, "1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 4. O-O Nxe4 5. Re1 Nd6 6. Nxe5");
+    AddLine(tree, "1. d4 d5 2. Nf3 Nf6 3. Nbd2 e6 4. e4 dxe4 5. Nxe4 Qxd4 6. Nxf6+");
+    AddLine(tree, "1. Nf3 Nc6 2. e4 e5 3. Bc4");  // through a transposition
+    EXPECT_STREQ(SanLineText(tree, {1, 0}).c_str(), "");
+    EXPECT_STREQ(SanLineText(tree, {}).c_str(), "");
+    std::vector<SearchPath> open{{1, 0}};
+    int items = 0;
+    while (!open.empty()) {
+        const SearchPath item = open.back();
+        open.pop_back();
+        for (int c = tree.FirstChild(item.back()); c != -1; c = tree.NextSibling(c)) {
+            SearchPath child = item;
+            child.push_back(c);
+            ++child[0];
+            const String text = SanLineText(tree, child);
+            SearchPath found;
+            String error;
+            ASSERT_TRUE(FindSanLine(tree, text.c_str(), found, error))
+                << text.c_str() << ": " << error.c_str();
+            EXPECT_EQ(found, child) << text.c_str();
+            open.push_back(child);
+            ++items;
+        }
+    }
+    // 27 nodes; the list after 2...Nc6 (Bb5 and the 6 moves after it, Bc4) shows under both
+    // move orders.
+    EXPECT_EQ(items, 35);
+    const SearchPath castled = {8, 0, 1, 2, 3, 4, 5, 6, 7};
+    EXPECT_STREQ(SanLineText(tree, castled).c_str(),
+                 "1. e4 e5 2. Nf3 Nc6 3. Bb5 Nf6 4. O-O");
+}
+
+// The forms a pasted line comes in, and what is refused with which words.
+TEST(Presentation, FindSanLineReadsTheFormsOfMovetext)
+{
+    const Sample s;
+    const SearchPath nf3 = s.Path(s.e4e5nf3);
+    struct Case {
+        const char* text;
+        SearchPath path;    // empty: refused
+        const char* error;  // the start of the message
+    };
+    const Case cases[] = {
+        {"1. e4 e5 2. Nf3", nf3, ""},
+        {"1.e4 e5 2.Nf3", nf3, ""},
+        {"  e4\te5\nNf3 ", nf3, ""},
+        {"1. e4! e5?? 2. Nf3!? 1-0", nf3, ""},
+        {"1. e4 1... e5", s.Path({s.e4e5nf3[0], s.e4e5nf3[1]}), ""},
+        {"d4", s.Path(s.d4), ""},
+        {"1. e4 c5 2. Nf3", {}, "the book has no move Nf3 after 1. e4 c5"},
+        {"1. c4", {}, "the book has no move c4 after the start"},
+        {"1. e4 Nf4", {}, "Nf4: "},
+        {"1. 2. 1-0", {}, "no move"},
+        {"", {}, "no move"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SearchPath path{7};
+        String error;
+        const bool found = FindSanLine(s.tree, c.text, path, error);
+        EXPECT_EQ(found, !c.path.empty());
+        if (found) {
+            EXPECT_EQ(path, c.path);
+        } else {
+            EXPECT_EQ(std::string(error.c_str()).rfind(c.error, 0), 0u) << error.c_str();
+            EXPECT_EQ(path, SearchPath{7});  // left as it was
+        }
+    }
+}

@@ -58,4 +58,10 @@ tail -n 1 shown.txt | grep -q "^ \{24\}(ply 6000) [a-h1-8]\{4\}[qrbn]\? \[G:0\]\
 # shellcheck disable=SC2046
 [ "$("$qb" show l.book $(head -n 5999 line.txt) --depth 0 --san)" \
   = "$(sed -n 5999p line.txt | sed 's/^/3000./') [G:0][L:100%] [I]" ] || fail "show from the line's end"
+# pgn writes the line under the same stack, as a game and as a game with variations.
+for mode in "" --variations; do
+  # shellcheck disable=SC2086
+  (ulimit -s 256; "$qb" pgn l.book $mode -o - -q) > line.pgn || fail "pgn $mode exited with $?"
+  [ "$("$qb" lines line.pgn | cut -d' ' -f3- | wc -w)" -eq 6000 ] || fail "pgn $mode lost moves"
+done
 echo "deep show: all checks passed"

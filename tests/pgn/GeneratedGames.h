@@ -58,7 +58,9 @@ inline std::string San(const Position& position, int move)
 // PGN text of random legal games with what real files hold and what breaks games: comments
 // and variations over several lines (some holding lines that look like game starts), glyphs,
 // tags on one line, games without a blank line before them, bad moves, games without a
-// Result tag, set-up positions, unfinished results and text between games.
+// Result tag, set-up positions, unfinished results and text between games; and what the
+// further filters read: ratings (some missing or unreadable), dates (some with unknown
+// parts), time controls and sites, and games repeated word for word.
 class GameMaker {
 public:
     explicit GameMaker(unsigned seed) : m_rng(seed) {}
@@ -66,7 +68,11 @@ public:
     std::string Games(int count, int first = 0)
     {
         std::string text;
-        for (int i = first; i < first + count; ++i) text += Game(i);
+        std::string last;
+        for (int i = first; i < first + count; ++i) {
+            last = Chance(4) && !last.empty() ? last : Game(i);
+            text += last;
+        }
         return text;
     }
 
@@ -119,6 +125,17 @@ private:
         if (Chance(5)) tags.push_back(Tag("FEN", "8/8/8/4k3/8/8/8/4K2R w K - 0 1"));
         if (Chance(5)) tags.push_back(Tag("FEN", Position::StartFEN));
         if (Chance(3)) tags.push_back(Tag("Annotator", "with \\\"quotes\\\""));
+        static const char* const Elos[] = {"1850", "2100", "2350", "2500", "2710", "", "?", "0"};
+        for (const char* side : {"WhiteElo", "BlackElo"})
+            if (!Chance(10)) tags.push_back(Tag(side, Elos[Below(8)]));
+        static const char* const Dates[] = {"1999.12.31", "2000.06.15", "2000.??.??",
+                                            "2001.03.??", "????.??.??", "2005.01.02"};
+        if (!Chance(10)) tags.push_back(Tag("Date", Dates[Below(6)]));
+        static const char* const Clocks[] = {"60+0", "180+2", "300", "600+5", "5400+30",
+                                             "40/7200:3600", "-", "?"};
+        if (!Chance(10)) tags.push_back(Tag("TimeControl", Clocks[Below(8)]));
+        static const char* const Sites[] = {"Lichess.org", "Wijk aan Zee NED", "Internet"};
+        tags.push_back(Tag("Site", Sites[Below(3)]));
         const bool oneLine = Chance(15);
         for (const std::string& t : tags) text += t + (oneLine ? " " : "\n");
         text += Chance(80) ? "\n" : "";
@@ -136,7 +153,8 @@ private:
             EXPECT_EQ(position.ReadSAN(san.c_str()), move) << san;
             if (ply % 2 == 0) text += std::to_string(ply / 2 + 1) + (Chance(50) ? ". " : ".");
             if (Below(1000) < 3) text += "Ke9 "; // a move no position allows
-            if (Below(1000) < 2) text += "! ";   // text the move text does not allow
+            if (Below(1000) < 2) text += "} ";   // text the move text does not allow
+            if (Below(100) < 3) text += "! ";    // a suffix annotation, or text out of place
             text += san + " ";
             text += Decoration();
             if (ply % 9 == 8) text += "\n";
@@ -161,7 +179,9 @@ struct SettingsCase {
     const char* engine;
     bool onlyEngines;
     std::vector<String> players;
-    std::int32_t sides;
+    Sides sides;
+    // The further filters, when set.
+    void (*more)(ImportSettings&) = nullptr;
 
     ImportSettings Settings() const
     {
@@ -172,7 +192,8 @@ struct SettingsCase {
         settings.engineName = engine;
         settings.onlyEngineGames = onlyEngines;
         settings.players = players;
-        settings.sidesRequired = sides;
+        settings.sides = sides;
+        if (more) more(settings);
         return settings;
     }
 };
@@ -180,13 +201,41 @@ struct SettingsCase {
 inline const std::vector<SettingsCase>& SettingsCases()
 {
     static const std::vector<SettingsCase> cases = {
-        {"defaults", 40, 40, 0, "Quarn", false, {}, 0},
-        {"whole games, short ones kept", 0, 0, 0, "Quarn", false, {}, 0},
-        {"a few plies, only engine games", 3, 0, 0, "Quarn", true, {}, 0},
-        {"players on both sides", 10, 5, 0, "Quarn", false, {"Anna", "Bob, B", "Dora"}, 2},
-        {"one listed side, every game the engine's", 0, 0, 0, "", false, {"Carl, C"}, 1},
-        {"game limit", 0, 0, 37, "Quarn", false, {}, 0},
-        {"game limit of one", 5, 0, 1, "Quarn", false, {}, 0},
+        {"defaults", 40, 40, 0, "Quarn", false, {}, Sides::All},
+        {"whole games, short ones kept", 0, 0, 0, "Quarn", false, {}, Sides::All},
+        {"a few plies, only engine games", 3, 0, 0, "Quarn", true, {}, Sides::All},
+        {"players on both sides", 10, 5, 0, "Quarn", false, {"Anna", "Bob, B", "Dora"},
+         Sides::Both},
+        {"one listed side, every game the engine's", 0, 0, 0, "", false, {"Carl, C"}, Sides::One},
+        {"game limit", 0, 0, 37, "Quarn", false, {}, Sides::All},
+        {"game limit of one", 5, 0, 1, "Quarn", false, {}, Sides::All},
+        {"ratings and a date from", 0, 0, 0, "Quarn", false, {}, Sides::All,
+         [](ImportSettings& s) {
+             s.minElo = 2000;
+             s.maxElo = 2600;
+             s.from = {2000, 6, 0};
+         }},
+        {"an average rating, unrated kept, a date to", 0, 5, 0, "Quarn", false, {}, Sides::All,
+         [](ImportSettings& s) {
+             s.minAverageElo = 2300;
+             s.keepUnrated = true;
+             s.to = {2000, 12, 31};
+         }},
+        {"time controls, unknown ones kept", 0, 0, 0, "Quarn", false, {}, Sides::All,
+         [](ImportSettings& s) {
+             s.timeControls = TimeClassBit(TimeClass::Blitz) | TimeClassBit(TimeClass::Classical);
+             s.keepUnknownTimeControl = true;
+         }},
+        {"event, site, decisive games", 0, 0, 0, "Quarn", false, {}, Sides::All,
+         [](ImportSettings& s) {
+             s.event = "g1";
+             s.site = "LICHESS";
+             s.decisive = true;
+         }},
+        {"no duplicates", 10, 0, 0, "Quarn", false, {}, Sides::All,
+         [](ImportSettings& s) { s.noDuplicates = true; }},
+        {"no duplicates among one side's games", 10, 0, 0, "Quarn", false, {"Anna", "Dora"},
+         Sides::One, [](ImportSettings& s) { s.noDuplicates = true; }},
     };
     return cases;
 }

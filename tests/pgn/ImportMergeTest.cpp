@@ -50,7 +50,7 @@ std::string ReadAll(const std::string& path)
 void Import(ImportSettings settings, const std::string& files, MoveTree& tree)
 {
     PGNFilter filter;
-    settings.fileList = files.c_str();
+    settings.files = SplitFileList(files.c_str());
     settings.jobs = 1;
     ApplyImportSettings(filter, settings);
     filter.Run();
@@ -81,6 +81,9 @@ TEST(ImportMerge, BooksOfConsecutivePartsMergeIntoTheBookOfTheWhole)
     for (const SettingsCase& c : SettingsCases()) {
         // A game limit counts the games of the whole list, not of each part.
         if (c.gameLimit != 0) continue;
+        // Duplicates are told apart within one run: a game of one part repeated in another
+        // is taken by both.
+        if (c.Settings().noDuplicates) continue;
         MoveTree expected;
         Import(c.Settings(), whole, expected);
         const std::string expectedBytes = BytesOf(expected);

@@ -71,7 +71,7 @@ const ApplyCase ApplyCases[] = {
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.players = {"Anna"};
-         s.sidesRequired = 1;
+         s.sides = Sides::One;
      },
      {4, 3, 1, 1},
      {1, 1, 0, 0, 0},
@@ -80,7 +80,7 @@ const ApplyCase ApplyCases[] = {
      [](ImportSettings& s) {
          s.minGameDepth = 0;
          s.players = {"Bob", "Anna"};
-         s.sidesRequired = 2;
+         s.sides = Sides::Both;
      },
      {4, 3, 2, 1},
      {1, 0, 0, 0, 0},
@@ -125,12 +125,12 @@ TEST(ImportSettings, AppliedSettingsDecideTheRun)
     for (const ApplyCase& c : ApplyCases) {
         SCOPED_TRACE(c.name);
         ImportSettings settings;
-        settings.fileList = file.c_str();
+        settings.files = SplitFileList(file.c_str());
         c.change(settings);
         PGNFilter filter;
         filter.stop = true; // left over from a stopped run: applying clears it
         ApplyImportSettings(filter, settings);
-        EXPECT_EQ(filter.playerCount, static_cast<std::int32_t>(settings.players.size()));
+        EXPECT_EQ(filter.settings.players, settings.players);
         filter.Parse();
         EXPECT_EQ(CountsOf(filter), c.counts);
         const MoveNode& root = filter.tree.Node(0);
@@ -161,7 +161,7 @@ TEST(ImportSettings, FileListBytesCountsWhatLiesOnDisk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(FileListBytes(c.list.c_str()), c.bytes);
+        EXPECT_EQ(FileListBytes(SplitFileList(c.list.c_str())), c.bytes);
     }
 }
 

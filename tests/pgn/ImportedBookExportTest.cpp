@@ -174,8 +174,8 @@ TEST(ImportedBookExport, SameBytesAsTheLiteralAlgorithm)
         else
             GTEST_SKIP() << "the shared corpus is not there: " << path;
         PGNFilter filter;
-        filter.minGameDepth = 0;
-        filter.loadDepth = c.loadDepth;
+        filter.settings.minGameDepth = 0;
+        filter.settings.loadDepth = c.loadDepth;
         filter.SetEngineName(c.engine);
         filter.Prepare(path.c_str(), false);
         filter.Parse();

@@ -90,19 +90,19 @@ struct FilterCase {
     Game game;
     const char* engine;
     bool onlyEngines;
-    int sides;
+    Sides sides;
     std::vector<String> players;
     bool taken;
     Counts root; // what the game counts in the root, when taken
 };
 
 const FilterCase FilterCases[] = {
-    {"plain game, no filter", {}, "Quarn", false, 0, {}, true, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
+    {"plain game, no filter", {}, "Quarn", false, Sides::All, {}, true, {1, 0, 0, 0, 0, 0, 0, 0, 0}},
     {"one side: White normalises to the listed name",
      {"\"Player, A.\"", "\"Other\"", "0-1"},
      "Quarn",
      false,
-     1,
+     Sides::One,
      {"Player, A"},
      true,
      {0, 0, 1, 0, 0, 0, 0, 0, 0}},
@@ -110,7 +110,7 @@ const FilterCase FilterCases[] = {
      {"\"Player, A.\"", "\"Other\"", "0-1"},
      "Quarn",
      false,
-     2,
+     Sides::Both,
      {"Player, A"},
      false,
      {}},
@@ -118,7 +118,7 @@ const FilterCase FilterCases[] = {
      {"\"Player,A\"", "\"Other, B\"", "1/2-1/2"},
      "Quarn",
      false,
-     2,
+     Sides::Both,
      {"Other, B", "Player, A"},
      true,
      {0, 1, 0, 0, 0, 0, 0, 0, 0}},
@@ -126,16 +126,16 @@ const FilterCase FilterCases[] = {
      {"\"player, a\"", "\"B\""},
      "Quarn",
      false,
-     1,
+     Sides::One,
      {"Player, A"},
      false,
      {}},
-    {"one side with an empty list takes nothing", {}, "Quarn", false, 1, {}, false, {}},
+    {"one side with an empty list takes nothing", {}, "Quarn", false, Sides::One, {}, false, {}},
     {"engine as White, found as a substring",
      {"\"Quarn 1.0\"", "\"B\"", "1-0"},
      "Quarn",
      false,
-     0,
+     Sides::All,
      {},
      true,
      {0, 0, 0, 1, 0, 0, 0, 0, 0}},
@@ -143,7 +143,7 @@ const FilterCase FilterCases[] = {
      {"\"A\"", "\"Quarn\"", "1-0"},
      "Quarn",
      false,
-     0,
+     Sides::All,
      {},
      true,
      {0, 0, 0, 0, 0, 0, 0, 0, 1}},
@@ -151,7 +151,7 @@ const FilterCase FilterCases[] = {
      {"\"quarn\"", "\"B\"", "0-1"},
      "Quarn",
      false,
-     0,
+     Sides::All,
      {},
      true,
      {0, 0, 1, 0, 0, 0, 0, 0, 0}},
@@ -159,7 +159,7 @@ const FilterCase FilterCases[] = {
      {"\"A\"", "\"B\"", "0-1"},
      "",
      false,
-     0,
+     Sides::All,
      {},
      true,
      {0, 0, 0, 0, 1, 0, 0, 1, 0}},
@@ -167,7 +167,7 @@ const FilterCase FilterCases[] = {
      {"\"A\"", "\"B\"", "1-0"},
      "Quarn",
      true,
-     1,
+     Sides::One,
      {"A"},
      false,
      {}},
@@ -175,7 +175,7 @@ const FilterCase FilterCases[] = {
      {"\"A\"", "\"Quarn\"", "1/2-1/2"},
      "Quarn",
      true,
-     0,
+     Sides::All,
      {},
      true,
      {0, 0, 0, 0, 0, 0, 1, 0, 0}},
@@ -187,10 +187,9 @@ TEST(PGNFilter, AcceptsByPlayersAndEngine)
         SCOPED_TRACE(c.name);
         PGNFilter filter;
         filter.SetEngineName(c.engine);
-        filter.onlyEngineGames = c.onlyEngines;
-        filter.sidesRequired = c.sides;
-        filter.players = c.players;
-        filter.playerCount = static_cast<std::int32_t>(c.players.size());
+        filter.settings.onlyEngineGames = c.onlyEngines;
+        filter.settings.sides = c.sides;
+        filter.settings.players = c.players;
         RunOn(filter, Pgn(c.game));
         EXPECT_EQ(filter.games, 1);
         EXPECT_EQ(filter.errors, 0);
@@ -205,16 +204,14 @@ TEST(PGNFilter, AcceptsByPlayersAndEngine)
     }
 }
 
-TEST(PGNFilter, PlayerCountLimitsTheList)
+TEST(PGNFilter, EachRunTakesThePlayerListAsItStandsThen)
 {
     PGNFilter filter;
-    filter.sidesRequired = 1;
-    filter.players = {"Other", "A"};
-    filter.playerCount = 1; // "A" is not a valid entry
+    filter.settings.sides = Sides::One;
+    filter.settings.players = {"Other"};
     RunOn(filter, Pgn({}));
     EXPECT_EQ(filter.skipped, 1);
-    // The next run takes the list as it stands then.
-    filter.playerCount = 2;
+    filter.settings.players = {"Other", "A"};
     RunOn(filter, Pgn({}));
     EXPECT_EQ(filter.skipped, 0);
 }
@@ -223,12 +220,11 @@ TEST(PGNFilter, PlayerCountLimitsTheList)
 TEST(PGNFilter, NameListedTwiceCountsTwice)
 {
     PGNFilter filter;
-    filter.sidesRequired = 2;
-    filter.players = {"A", "Other", "A"};
-    filter.playerCount = 3;
+    filter.settings.sides = Sides::Both;
+    filter.settings.players = {"A", "Other", "A"};
     RunOn(filter, Pgn({}));
     EXPECT_EQ(filter.skipped, 0);
-    filter.playerCount = 2;
+    filter.settings.players = {"A", "Other"};
     RunOn(filter, Pgn({}));
     EXPECT_EQ(filter.skipped, 1);
 }
@@ -252,8 +248,8 @@ TEST(PGNFilter, GameLengthAndLoadDepth)
         SCOPED_TRACE(c.name);
         PGNFilter filter;
         filter.SetEngineName("Quarn");
-        filter.minGameDepth = c.minGameDepth;
-        filter.loadDepth = c.loadDepth;
+        filter.settings.minGameDepth = c.minGameDepth;
+        filter.settings.loadDepth = c.loadDepth;
         Game g;
         g.plies = c.plies;
         RunOn(filter, Pgn(g));
@@ -280,7 +276,7 @@ TEST(PGNFilter, SharedOpeningsSumTheirResults)
 {
     PGNFilter filter;
     filter.SetEngineName("Quarn");
-    filter.minGameDepth = 0;
+    filter.settings.minGameDepth = 0;
     RunOn(filter, "[Result \"1-0\"] 1. e4 e5 2. Nf3 1-0\n[Result \"0-1\"] 1. e4 c5 0-1\n"
                   "[Result \"1/2-1/2\"] 1. e4 e5 1/2-1/2\n"
                   "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 } 1-0\n");
@@ -350,7 +346,7 @@ std::string ManyGames(int count, std::vector<int> broken)
 void Import(PGNFilter& filter, RecordingQueue& queue, const std::string& path)
 {
     filter.window = &queue;
-    filter.minGameDepth = 0;
+    filter.settings.minGameDepth = 0;
     filter.SetEngineName("Quarn");
     filter.Prepare(path.c_str(), false);
     filter.stop = false;
@@ -431,7 +427,7 @@ TEST(PGNFilter, TwoRunsInARowWithoutStop)
     const std::string path = WriteTemp("tworuns.pgn", ManyGames(3, {}));
     PGNFilter filter;
     RecordingQueue first, second;
-    filter.minGameDepth = 0;
+    filter.settings.minGameDepth = 0;
     filter.SetEngineName("Quarn");
     filter.window = &first;
     filter.Prepare(path.c_str(), false);
@@ -469,7 +465,7 @@ TEST(PGNFilter, GamesComingBackToTheStartShareTheRootsList)
         RecordingQueue queue;
         filter.jobs = jobs;
         filter.chunkSize = 40; // several pieces, for several threads
-        filter.loadDepth = 0;
+        filter.settings.loadDepth = 0;
         Import(filter, queue, path);
         const MoveTree& t = filter.tree;
         ASSERT_EQ(t.NodeCount(), expected.NodeCount());
@@ -665,7 +661,7 @@ TEST(PGNFilter, APipeNobodyWritesToHoldsNeitherOwnerNorStop)
     RecordingQueue queue;
     filter.window = &queue;
     filter.jobs = 1;
-    filter.PrepareForRun(pipe.c_str(), false);
+    filter.PrepareForRun({String(pipe.c_str())}, false);
     ASSERT_TRUE(filter.Start(0));
     filter.Stop(); // returns: the worker's wait on the pipe ends with the stop
     EXPECT_FALSE(filter.HasThread());

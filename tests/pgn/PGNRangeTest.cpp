@@ -86,8 +86,7 @@ std::vector<std::int64_t> HardPlaces(const std::string& text)
     return places;
 }
 
-std::vector<std::int64_t> Cuts(std::vector<std::int64_t> places, std::size_t count,
-                               unsigned seed)
+std::vector<std::int64_t> Cuts(std::vector<std::int64_t> places, std::size_t count, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::shuffle(places.begin(), places.end(), rng);
@@ -124,15 +123,17 @@ TEST(PGNRange, RangesTogetherReadEveryGameOnceAsTheWholeFileReadsIt)
     };
     const std::vector<std::int64_t> hard = HardPlaces(games);
     std::vector<std::int64_t> even;
-    for (std::size_t at = 0; at < games.size(); at += 997) even.push_back(static_cast<std::int64_t>(at));
+    for (std::size_t at = 0; at < games.size(); at += 997)
+        even.push_back(static_cast<std::int64_t>(at));
     for (const Case& c : cases) {
         const std::string file = WriteFile("games.pgn", c.bytes);
         const Reading whole = Whole(file);
         ASSERT_GT(whole.games.size(), 400u) << c.name;
         for (const auto& [what, cuts] :
-             {std::pair{"every 997 bytes", even}, std::pair{"inside comments and strings",
-                                                             Cuts(hard, 60, 1)},
-              std::pair{"a few cuts", Cuts(hard, 3, 2)}, std::pair{"one range", std::vector<std::int64_t>{0}}}) {
+             {std::pair{"every 997 bytes", even},
+              std::pair{"inside comments and strings", Cuts(hard, 60, 1)},
+              std::pair{"a few cuts", Cuts(hard, 3, 2)},
+              std::pair{"one range", std::vector<std::int64_t>{0}}}) {
             for (std::int64_t lookBack : {PGNRangeBounds::DefaultLookBack, std::int64_t{3000}}) {
                 SCOPED_TRACE(std::string(c.name) + ", " + what + ", look-back " +
                              std::to_string(lookBack));
@@ -172,8 +173,9 @@ TEST(PGNRange, ARangeThatCannotBeReadApartSaysSoInsteadOfMiscounting)
 
 TEST(PGNRange, EdgesOfTheRanges)
 {
-    const std::string text = "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
-                             "[Event \"b\"]\n[Result \"0-1\"]\n\n1. d4 {a [Event \"c\"] in it} d5 0-1\n";
+    const std::string text =
+        "[Event \"a\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+        "[Event \"b\"]\n[Result \"0-1\"]\n\n1. d4 {a [Event \"c\"] in it} d5 0-1\n";
     const std::string file = WriteFile("two.pgn", text);
     const std::int64_t second = static_cast<std::int64_t>(text.find("[Event \"b\""));
     struct Case {
@@ -214,8 +216,7 @@ TEST(PGNRange, AnEndBeyondTheTextAsksForItsEndBetweenGames)
     };
     const Case cases[] = {
         {"ends between games", game + game, 1 << 30, false},
-        {"ends inside the moves", game + "[Event \"b\"]\n[Result \"1-0\"]\n\n1. d4", 1 << 30,
-         true},
+        {"ends inside the moves", game + "[Event \"b\"]\n[Result \"1-0\"]\n\n1. d4", 1 << 30, true},
         {"ends inside the tags", game + "[Event \"b\"]\n", 1 << 30, true},
         {"ends inside a comment", game + "{to be continued", 1 << 30, true},
         {"ends inside the moves, read to the end", game + "[Event \"b\"]\n\n1. d4", -1, false},

@@ -86,7 +86,8 @@ struct RunResult {
 void PrintTo(const RunResult& r, std::ostream* os)
 {
     *os << "games " << r.counts.games << " errors " << r.counts.errors << " skipped "
-        << r.counts.skipped << ", book of " << r.book.size() << " bytes, " << r.notes.size()
+        << r.counts.skipped << " filtered " << r.counts.filtered << " undated "
+        << r.counts.undated << ", book of " << r.book.size() << " bytes, " << r.notes.size()
         << " notifications, problems:";
     for (const std::string& p : r.problems) *os << " [" << p << "]";
     *os << (r.incomplete ? " incomplete" : "") << ", tags " << r.tags;
@@ -222,7 +223,7 @@ TEST(ParallelImport, SameAsOneThreadWhereverTheInputIsCut)
         // Every way of cutting for the first two; the filters do not depend on the cuts.
         const bool everyCut = &c < cases.data() + 2;
         ImportSettings settings = c.Settings();
-        settings.fileList = list.c_str();
+        settings.files = SplitFileList(list.c_str());
         ExpectSameAsOneThread(
             settings, c.name,
             everyCut ? ManyCuts
@@ -234,7 +235,7 @@ TEST(ParallelImport, GeneratedGamesMakeABookWithErrorsAndProblemsToCompare)
 {
     // The comparison above means something only if the input gives all of that.
     ImportSettings settings;
-    settings.fileList = GeneratedFileList(7, 160).c_str();
+    settings.files = SplitFileList(GeneratedFileList(7, 160).c_str());
     settings.loadDepth = 0;
     settings.minGameDepth = 0;
     const RunResult alone = Import(settings, {1, 0, true});
@@ -244,6 +245,16 @@ TEST(ParallelImport, GeneratedGamesMakeABookWithErrorsAndProblemsToCompare)
     EXPECT_GE(std::count_if(alone.notes.begin(), alone.notes.end(),
                             [](const std::string& n) { return n.rfind("progress", 0) == 0; }),
               5);
+    // Each of the further filters leaves out some of the games and takes others.
+    for (const SettingsCase& c : SettingsCases()) {
+        if (!c.more) continue;
+        SCOPED_TRACE(c.name);
+        ImportSettings filtered = c.Settings();
+        filtered.files = settings.files;
+        const ImportCounts counts = Import(filtered, {1, 0, true}).counts;
+        EXPECT_GT(counts.filtered, 0);
+        EXPECT_GT(counts.successful - counts.skipped - counts.filtered, 0);
+    }
 }
 
 // Input that cannot be read to its end, with and without a game limit that ends the run first:
@@ -292,7 +303,7 @@ TEST(ParallelImport, InputProblemsAsOneThreadMeetsThem)
     for (const Case& c : cases) {
         for (const std::int32_t limit : {0, 20}) {
             ImportSettings settings;
-            settings.fileList = c.list.c_str();
+            settings.files = SplitFileList(c.list.c_str());
             settings.minGameDepth = 0;
             settings.gameLimit = limit;
             ExpectSameAsOneThread(
@@ -326,7 +337,7 @@ TEST(ParallelImport, DamageMetBlockByBlockAsOneThreadMeetsIt)
                              WriteFile("after.pgn", game);
     for (std::int32_t limit = before - 2; limit <= before + 2; ++limit) {
         ImportSettings settings;
-        settings.fileList = list.c_str();
+        settings.files = SplitFileList(list.c_str());
         settings.minGameDepth = 0;
         settings.gameLimit = limit;
         ExpectSameAsOneThread(
@@ -337,7 +348,7 @@ TEST(ParallelImport, DamageMetBlockByBlockAsOneThreadMeetsIt)
     // it seen: the fourth block; one game fewer stops in the third.
     for (const std::int32_t limit : {before - 1, before}) {
         ImportSettings settings;
-        settings.fileList = list.c_str();
+        settings.files = SplitFileList(list.c_str());
         settings.minGameDepth = 0;
         settings.gameLimit = limit;
         const RunResult alone = Import(settings, {1, 0, true});
@@ -363,7 +374,7 @@ TEST(ParallelImport, LongStretchesWithoutGameStartsAreCutAnyway)
     text += "; " + std::string(150000, 'y') + "\n" + game;
     text += std::string(150000, '%') + "\n" + game;
     ImportSettings settings;
-    settings.fileList = WriteFile("long.pgn", text).c_str();
+    settings.files = SplitFileList(WriteFile("long.pgn", text).c_str());
     settings.minGameDepth = 0;
     ExpectSameAsOneThread(settings, "long stretches",
                           {{3, 1000, true}, {2, 30000, true}, {4, 7777, false}});
@@ -384,7 +395,7 @@ TEST(ParallelImport, LongStretchesWithoutGameStartsAreCutAnyway)
 TEST(ParallelImport, StopLeavesWhatALimitOfTheGamesCountedLeaves)
 {
     ImportSettings settings;
-    settings.fileList = WriteFile("many.pgn", GameMaker(3).Games(3000)).c_str();
+    settings.files = SplitFileList(WriteFile("many.pgn", GameMaker(3).Games(3000)).c_str());
     settings.minGameDepth = 0;
     for (const Cuts& cuts : {Cuts{3, 40, false}, Cuts{4, 2000, true}}) {
         PGNFilter filter;
@@ -500,7 +511,7 @@ TEST(ParallelImport, ManyCompressedFilesDecodedAtOnceReadInListOrder)
     for (const Case& c : cases) {
         for (const std::int32_t limit : {0, 700}) {
             ImportSettings settings;
-            settings.fileList = c.list.c_str();
+            settings.files = SplitFileList(c.list.c_str());
             settings.minGameDepth = 0;
             settings.loadDepth = 12;
             settings.gameLimit = limit;
@@ -513,22 +524,22 @@ TEST(ParallelImport, ManyCompressedFilesDecodedAtOnceReadInListOrder)
     // end at the file that cannot be opened.
     ImportSettings settings;
     settings.minGameDepth = 0;
-    settings.fileList = ListOf(withDamage).c_str();
+    settings.files = SplitFileList(ListOf(withDamage).c_str());
     const RunResult damagedRun = Import(settings, {1, 0, true});
     EXPECT_GT(damagedRun.counts.games, 1200) << testing::PrintToString(damagedRun);
     ASSERT_GE(damagedRun.problems.size(), 2u);
     EXPECT_NE(damagedRun.problems[0].find("damaged.pgn.gz"), std::string::npos);
     EXPECT_NE(damagedRun.problems[1].find("cut-off.pgn.xz"), std::string::npos);
-    settings.fileList = ListOf(withMissing).c_str();
+    settings.files = SplitFileList(ListOf(withMissing).c_str());
     const RunResult missingRun = Import(settings, {1, 0, true});
     ASSERT_EQ(missingRun.problems.size(), 1u);
     EXPECT_NE(missingRun.problems[0].find("missing.pgn.xz"), std::string::npos);
-    settings.fileList = ListOf(files).c_str();
+    settings.files = SplitFileList(ListOf(files).c_str());
     EXPECT_GT(Import(settings, {1, 0, true}).counts.games, missingRun.counts.games + 50);
 
     // A stop while the decoders are ahead leaves what the one-thread run leaves at a limit of
     // the games counted.
-    settings.fileList = ListOf(withDamage).c_str();
+    settings.files = SplitFileList(ListOf(withDamage).c_str());
     for (const Cuts& cuts :
          {Cuts{1, 0, true, 2, 4, 1}, Cuts{3, 60, true, 3, 5, 1}, Cuts{4, 2000, true, 4, 6, 2}}) {
         PGNFilter filter;
@@ -562,7 +573,7 @@ TEST(ParallelImport, SameAsOneThreadOnTheCorpus)
     std::string list;
     for (const std::string& f : files) list += (list.empty() ? "" : ";") + f;
     ImportSettings settings;
-    settings.fileList = list.c_str();
+    settings.files = SplitFileList(list.c_str());
     settings.loadDepth = 0;
     settings.minGameDepth = 0;
     settings.engineName = "Kasparov";

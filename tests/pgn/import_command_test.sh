@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The import command end to end: a new book, adding to it, and the cases that must leave the
-# book file as it was (a book that cannot be loaded, a PGN name holding ";", a missing PGN).
+# book file as it was (a book that cannot be loaded, a missing PGN). A PGN name holding ";"
+# is one file like any other: the files reach the importer as a list of names.
 #   import_command_test.sh QUARNBOOK
 set -euo pipefail
 qb="$1"
@@ -102,8 +103,8 @@ if "$qb" import broken.book games.pgn 2>msg.txt; then fail "a broken book was ac
 [ "$(cat broken.book)" = "not a book" ] || fail "broken book was changed"
 grep -q "cannot load book" msg.txt || fail "no load message: $(cat msg.txt)"
 cp games.pgn 'semi;colon.pgn'
-if "$qb" import new.book 'semi;colon.pgn' 2>msg.txt; then fail "a name with ; was accepted"; fi
-grep -q "contains ';'" msg.txt || fail "no ; message: $(cat msg.txt)"
+out=$("$qb" import semi.book 'semi;colon.pgn' --min-game-depth 3 2>/dev/null)
+[ "$out" = "Games: 3  Successful: 2  Skipped: 1  Errors: 1" ] || fail "a name with ;: $out"
 if "$qb" import new.book missing.pgn 2>msg.txt; then fail "a missing PGN was accepted"; fi
 cmp -s new.book before.book || fail "the book changed on a refused import"
 echo "import command: all checks passed"

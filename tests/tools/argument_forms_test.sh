@@ -96,6 +96,14 @@ find b.book|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
 find b.book --lost --manual|quarnbook find: needs BOOK and one of --lost, --manual, --fen FEN
 probe|quarnbook probe: FILE is missing (quarnbook probe --help shows the usage)
 board --size 10x10|quarnbook board: -o is missing (quarnbook board --help shows the usage)
+pgn b.book|quarnbook pgn: -o is missing (quarnbook pgn --help shows the usage)
+pgn b.book -o p.pgn --depth -2|quarnbook pgn: --depth needs a whole number of 0 or more, not '-2'
+pgn b.book -o p.pgn --counted --variations|quarnbook pgn: --counted excludes --variations
+stats|quarnbook stats: BOOK is missing (quarnbook stats --help shows the usage)
+stats b.book b.book|quarnbook stats: unexpected argument 'b.book' (quarnbook stats --help shows the usage)
+delete b.book|quarnbook delete: SAN is missing (quarnbook delete --help shows the usage)
+weight b.book e4 --set=x|quarnbook weight: --set needs a whole number, not 'x'
+weight b.book e4 --shown|quarnbook weight: --shown needs a value
 board -o p.png --place 1,2,3|quarnbook board: --place wants L,T,R,B, each from -16384 to 16384, not 1,2,3
 board -o p.png extra|quarnbook board: unexpected argument 'extra' (quarnbook board --help shows the usage)
 CASES
@@ -122,6 +130,7 @@ legal 8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1|legal '8/8/8/KPp4r/8/8/8/4k3 w - c6 0 1'
 lines -- -dash.pgn|lines g.pgn
 players -- -dash.pgn|players g.pgn
 probe b.qcb e4|probe -- b.qcb e4
+pgn b.book 1.e4 --depth 2 -o -|pgn b.book e4 --depth=2 -o-
 find b.book --fen 'rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1'|find b.book --fen=rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR\ b\ KQkq\ -\ 0\ 1
 CASES
 

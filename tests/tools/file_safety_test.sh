@@ -46,6 +46,17 @@ wait "$reader" || true
 "$qb" export base.book plain.qcb >/dev/null
 cmp -s received.qcb plain.qcb || fail "the FIFO did not get the compressed book"
 
+# The board's picture goes through the same writer: a link planted at a name beside the
+# picture leads nowhere, a link at the picture's name stays and its file gets the picture.
+cp base.book victim.book
+ln -s victim.book out.png.part
+ln -s real.png out.png
+"$qb" board -o out.png || fail "the board was not drawn"
+cmp -s victim.book base.book || fail "the board's picture went over the book"
+[ -L out.png ] && [ -L out.png.part ] || fail "a link was replaced"
+[ "$(head -c 4 real.png | od -An -c | tr -d ' ')" = "211PNG" ] || fail "the link's file got no picture"
+rm out.png out.png.part real.png victim.book
+
 # A read-only book is refused, and so is a writable book in a folder that takes no new file:
 # written in place, an interrupted save would leave it damaged.
 mkdir shut

@@ -101,6 +101,21 @@ if [ -x "$pe" ]; then
   done
 fi
 
+# One game with variations: its main line the moves most games took; split into its lines
+# by pgn-extract and imported, the positions and moves of the book again.
+"$qb" pgn t.book --variations -o variations.pgn 2>msg.txt
+[ "$(cat msg.txt)" = "1 games written" ] || fail "pgn --variations: $(cat msg.txt)"
+[ "$("$qb" lines variations.pgn)" = "1 0 d2d4 g8f6 c2c4 e7e6 b1c3" ] \
+  || fail "the main line: $("$qb" lines variations.pgn)"
+if [ -x "$pe" ]; then
+  "$pe" --splitvariants -s variations.pgn -o split.pgn 2>msg.txt || fail "pgn-extract: $(cat msg.txt)"
+  # (pgn-extract gives a variation the result *, which import passes over.)
+  sed -e 's/^\[Result "\*"\]/[Result "1-0"]/' -e 's/ \*$/ 1-0/' split.pgn > results.pgn
+  "$qb" import -q s.book results.pgn --min-game-depth 0 --load-depth 0
+  [ "$("$qb" stats s.book | sed -n 1,3p)" = "$("$qb" stats t.book | sed -n 1,3p)" ] \
+    || fail "the variations split: $("$qb" stats s.book | sed -n 1,3p)"
+fi
+
 # --- stats: counted by hand, and the sizes as export writes them ---------------------------
 "$qb" stats t.book >stats.txt
 [ "$(sed -n 1,5p stats.txt | tr '\n' ' ')" = \
