@@ -10,20 +10,19 @@
 BookTreeModel::BookTreeModel(const QuarnBibDoc& doc, QObject* parent)
     : QAbstractItemModel(parent), m_tree(doc.Tree())
 {
-    m_items.push_back({0, -1, 0, -1});
+    m_items.push_back({0, -1, 0, -1, 1});
     // Between the two signals of a replacement the items still stand for the old tree, which
     // nobody reads then.
     connect(&doc, &QuarnBibDoc::TreeAboutToBeReplaced, this, [this] { beginResetModel(); });
     connect(&doc, &QuarnBibDoc::TreeReplaced, this, [this] {
-        m_items.assign(1, Item{0, -1, 0, -1});
+        m_items.assign(1, Item{0, -1, 0, -1, 1});
         m_children.clear();
         endResetModel();
         emit Rebuilt();
     });
     connect(&doc, &QuarnBibDoc::OptionsChanged, this, &BookTreeModel::Rebuild);
     connect(&doc, &QuarnBibDoc::ChildAdded, this, &BookTreeModel::ChildAdded);
-    connect(&doc, &QuarnBibDoc::ChildAboutToBeRemoved, this,
-            &BookTreeModel::ChildAboutToBeRemoved);
+    connect(&doc, &QuarnBibDoc::ChildAboutToBeRemoved, this, &BookTreeModel::ChildAboutToBeRemoved);
     // The siblings' likeliness and the marks above them may read differently.
     connect(&doc, &QuarnBibDoc::ChildRemoved, this, &BookTreeModel::LabelsChanged);
     connect(&doc, &QuarnBibDoc::NodeChanged, this, &BookTreeModel::LabelsChanged);
@@ -95,14 +94,18 @@ void BookTreeModel::fetchMore(const QModelIndex& parent)
 
 void BookTreeModel::Fetch(int item)
 {
-    const std::vector<std::int32_t> nodes = ChildItems(m_tree, PathOfItem(item), m_orderByGames);
+    // From the item's node and depth: a path would cost as much as the item is deep.
+    const Item& parent = m_items[static_cast<std::size_t>(item)];
+    const std::vector<std::int32_t> nodes =
+        ChildItems(m_tree, parent.node, parent.count, m_orderByGames);
+    const std::int32_t count = parent.count + 1;
     if (nodes.empty()) return;
     beginInsertRows(IndexOf(item), 0, static_cast<int>(nodes.size()) - 1);
     std::vector<std::int32_t> list;
     list.reserve(nodes.size());
     for (std::size_t row = 0; row < nodes.size(); ++row) {
         list.push_back(static_cast<std::int32_t>(m_items.size()));
-        m_items.push_back({nodes[row], item, static_cast<std::int32_t>(row), -1});
+        m_items.push_back({nodes[row], item, static_cast<std::int32_t>(row), -1, count});
     }
     m_items[static_cast<std::size_t>(item)].children = static_cast<std::int32_t>(m_children.size());
     m_children.push_back(std::move(list));
@@ -131,7 +134,7 @@ Qt::ItemFlags BookTreeModel::flags(const QModelIndex& index) const
 void BookTreeModel::Rebuild()
 {
     beginResetModel();
-    m_items.assign(1, Item{0, -1, 0, -1});
+    m_items.assign(1, Item{0, -1, 0, -1, 1});
     m_children.clear();
     endResetModel();
     emit Rebuilt();
@@ -202,7 +205,7 @@ void BookTreeModel::ChildAdded(int parentNode, int child)
         beginInsertRows(IndexOf(item), row, row);
         m_children[static_cast<std::size_t>(m_items[i].children)].push_back(
             static_cast<std::int32_t>(m_items.size()));
-        m_items.push_back({child, item, row, -1});
+        m_items.push_back({child, item, row, -1, m_items[i].count + 1});
         endInsertRows();
         Resort(item);
     }

@@ -82,6 +82,7 @@ private:
         std::int32_t parent;   // item number; -1 for the root item
         std::int32_t row;      // place among the parent's children; -1 once removed
         std::int32_t children; // index into m_children; -1 until fetched
+        std::int32_t count;    // nodes on the item's path from the root: 1 for the root item
     };
 
     // Following the document

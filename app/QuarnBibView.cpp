@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include <QEvent>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -118,9 +118,10 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
                 if (current.isValid() && !s->isSelected(current))
                     s->select(current, QItemSelectionModel::ClearAndSelect);
             });
-    // An item opened or closed is scrolled into view.
-    connect(m_treeCtrl, &QTreeView::expanded, m_treeCtrl,
-            [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
+    // An item opened or closed is scrolled into view (SelectPath scrolls once, to its end).
+    connect(m_treeCtrl, &QTreeView::expanded, m_treeCtrl, [this](const QModelIndex& item) {
+        if (!m_openingPath) m_treeCtrl->scrollTo(item);
+    });
     connect(m_treeCtrl, &QTreeView::collapsed, m_treeCtrl,
             [this](const QModelIndex& item) { m_treeCtrl->scrollTo(item); });
     connect(m_weightEdit, &QLineEdit::textChanged, this, &QuarnBibView::OnWeightEdited);
@@ -246,9 +247,15 @@ bool QuarnBibView::SelectPath(const SearchPath& path)
         if (!child.isValid()) return false;
         chain.emplace_back(child);
     }
-    for (std::size_t i = 0; i + 1 < chain.size(); ++i) m_treeCtrl->expand(chain[i]);
+    // Opened from the deepest level up, without a scroll: an item whose parent is closed is
+    // only marked open, and the last one, the first level, lays out the whole path at once.
+    // Top down, each level's layout and scroll went through every level above it, which made
+    // a deep path cost the square of its depth. One scroll at the end.
+    m_openingPath = true;
+    for (std::size_t i = chain.size() - 1; i-- > 0;) m_treeCtrl->expand(chain[i]);
     m_treeCtrl->selectionModel()->setCurrentIndex(chain.back(),
                                                   QItemSelectionModel::ClearAndSelect);
+    m_openingPath = false;
     m_treeCtrl->scrollTo(chain.back());
     return true;
 }
@@ -459,8 +466,9 @@ void QuarnBibView::OnPaste()
     } else {
         String error;
         if (!FindSanLine(tree, text.toStdString(), path, error)) {
-            ShowMessage(this, QStringLiteral("The book does not hold the line %1: %2.")
-                                  .arg(text, Qs(error)));
+            ShowMessage(
+                this,
+                QStringLiteral("The book does not hold the line %1: %2.").arg(text, Qs(error)));
             return;
         }
     }

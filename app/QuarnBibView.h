@@ -135,6 +135,7 @@ private:
     std::int32_t m_likeliness = 0;
     std::int32_t m_weight = 0;
     bool m_typingWeight = false; // the document is storing what the weight field holds
+    bool m_openingPath = false;  // SelectPath opens the items down its path
     SearchPath m_manualPath{-1};
     SearchPath m_lostPath{-1};
     // Across a reset of the model: whether an item was selected, and its position's FEN.

@@ -13,10 +13,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,6 +37,7 @@
 #include "app/QuarnBibView.h"
 #include "book/MoveTree.h"
 #include "book/Presentation.h"
+#include "chess/Move.h"
 #include "chess/Position.h"
 
 namespace {
@@ -314,6 +318,146 @@ void BM_RebuildKeepingTheDeepSelection(benchmark::State& state)
         !fixture->view.SelectedPath().empty() && selected.SamePosition(deep);
 }
 
+// The same with the selection at the end of the book's walk: the last move of every list,
+// 30 plies down, which a search of the tree meets last.
+void BM_RebuildKeepingALateSelection(benchmark::State& state)
+{
+    const MoveTree& tree = fixture->doc.Tree();
+    SearchPath late{1, 0};
+    for (int ply = 0; ply < 30; ++ply) {
+        int last = -1;
+        for (int c = tree.FirstChild(late.back()); c != -1; c = tree.NextSibling(c))
+            if (tree.Node(c).owner) last = c;
+        if (last == -1) break;
+        late.push_back(last);
+        ++late[0];
+    }
+    Fresh();
+    fixture->view.SelectPath(late);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        RebuildDisplay();
+        QApplication::processEvents();
+    }
+    state.counters["plies"] = late[0] - 1;
+    state.counters["reselected"] = fixture->view.SelectedPath() == late;
+}
+
+// A book of one long line of distinct positions (a walk of random legal moves that never
+// comes back to a position it has met), plies half-moves deep, in a view of its own.
+struct DeepLine {
+    QuarnBibDoc doc;
+    QuarnBibView view{doc};
+    SearchPath path{1, 0};
+};
+
+std::unique_ptr<DeepLine> MakeDeepLine(int plies)
+{
+    auto line = std::make_unique<DeepLine>();
+    MoveTree tree;
+    Position position;
+    std::mt19937_64 rng(7);
+    // A position without its move counters: board, side, castling and en passant.
+    const auto place = [](const Position& p) {
+        std::string fen = p.ToFEN().c_str();
+        for (int field = 0; field < 2; ++field) fen.erase(fen.rfind(' '));
+        return fen;
+    };
+    std::set<std::string> seen{place(position)};
+    int node = 0;
+    int moves[Position::MaxLegalMoves];
+    for (int ply = 0; ply < plies; ++ply) {
+        const int count = position.LegalMoves(moves);
+        // A piece's move to a position not met yet; where there is none, a pawn's step
+        // (never undone, so it opens new positions); a capture only where nothing else goes.
+        int chosen = -1;
+        std::vector<int> order(moves, moves + count);
+        std::shuffle(order.begin(), order.end(), rng);
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int move : order) {
+                const bool quiet = MoveCaptured(move) == 0;
+                const bool pawn = MoveMoving(move) <= 2;
+                if (pass < 2 && (!quiet || pawn != (pass == 1))) continue;
+                Position next = position;
+                next.DoMove(move);
+                if (seen.insert(place(next)).second) {
+                    chosen = move;
+                    break;
+                }
+            }
+            if (chosen != -1) break;
+        }
+        if (chosen == -1) break;
+        node = tree.AddChild(chosen, position, node);
+        position.DoMove(chosen);
+        line->path.push_back(node);
+        ++line->path[0];
+    }
+    line->doc.ReplaceTree(std::move(tree));
+    line->doc.SetModifiedFlag(false);
+    line->view.resize(1000, 700);
+    line->view.show();
+    QApplication::processEvents();
+    return line;
+}
+
+// Selecting the item at the end of a line of range(0) plies: every item on the way is opened,
+// and the tree scrolls to the last. Twice the plies should take about twice the time.
+void BM_SelectDeepLine(benchmark::State& state)
+{
+    const auto line = MakeDeepLine(static_cast<int>(state.range(0)));
+    QTreeView* tree = line->view.findChild<QTreeView*>(QStringLiteral("tree"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        tree->selectionModel()->clear();
+        line->doc.SetOptions(line->doc.Tree().options); // the display built again
+        QApplication::processEvents();
+        state.ResumeTiming();
+        line->view.SelectPath(line->path);
+        QApplication::processEvents();
+    }
+    state.counters["plies"] = line->path[0] - 1;
+    state.SetComplexityN(line->path[0] - 1);
+}
+
+// Book options set with the line's last item selected: the display is built again and the
+// item selected again.
+void BM_OptionsWithADeepLineItemSelected(benchmark::State& state)
+{
+    const auto line = MakeDeepLine(static_cast<int>(state.range(0)));
+    line->view.SelectPath(line->path);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        line->doc.SetOptions(line->doc.Tree().options);
+        QApplication::processEvents();
+    }
+    state.counters["plies"] = line->path[0] - 1;
+    state.counters["reselected"] = line->view.SelectedPath() == line->path;
+}
+
+// Book options under which no move has weight (too few games for either part): every
+// label's inclusion mark then asks the whole branch below its move whether anything there
+// has weight. The options are set and the view painted, as after OK of Book options.
+void BM_OptionsThatWeighNothing(benchmark::State& state)
+{
+    SelectDeep();
+    Tree()->expand(Model()->RootIndex());
+    QApplication::processEvents();
+    const BookOptions before = fixture->doc.Tree().options;
+    BookOptions none = before;
+    none.pgnMinGames = 1000;
+    none.engineMinGames = 1000;
+    bool weighNothing = true;
+    for (auto _ : state) {
+        weighNothing = !weighNothing;
+        fixture->doc.SetOptions(weighNothing ? none : before);
+        fixture->view.repaint();
+        QApplication::processEvents();
+    }
+    fixture->doc.SetOptions(before);
+    fixture->doc.SetModifiedFlag(false);
+}
+
 void BM_Memory(benchmark::State& state)
 {
     SelectDeep();
@@ -341,8 +485,19 @@ void Register()
           benchmark::RegisterBenchmark("WeightChange", BM_WeightChange),
           benchmark::RegisterBenchmark("RepaintView", BM_RepaintView),
           benchmark::RegisterBenchmark("RebuildKeepingTheDeepSelection",
-                                       BM_RebuildKeepingTheDeepSelection)})
+                                       BM_RebuildKeepingTheDeepSelection),
+          benchmark::RegisterBenchmark("RebuildKeepingALateSelection",
+                                       BM_RebuildKeepingALateSelection),
+          benchmark::RegisterBenchmark("OptionsThatWeighNothing", BM_OptionsThatWeighNothing)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
+    for (auto* b : {benchmark::RegisterBenchmark("SelectDeepLine", BM_SelectDeepLine),
+                    benchmark::RegisterBenchmark("OptionsWithADeepLineItemSelected",
+                                                 BM_OptionsWithADeepLineItemSelected)})
+        b->RangeMultiplier(2)
+            ->Range(2000, 16000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Repetitions(3);
     benchmark::RegisterBenchmark("Memory", BM_Memory)->Iterations(1);
 }
 

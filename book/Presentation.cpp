@@ -345,11 +345,17 @@ void SortSiblings(std::vector<std::int32_t>& items, std::vector<std::int32_t> ke
 std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& parent,
                                      bool orderByGames)
 {
+    return ChildItems(tree, ItemNode(parent), Count(parent), orderByGames);
+}
+
+std::vector<std::int32_t> ChildItems(const MoveTree& tree, int parentNode, int parentCount,
+                                     bool orderByGames)
+{
     std::vector<std::int32_t> items, keys;
     // The children's likeliness as ItemLikeliness gives it, without a copy of the path for
     // them: the parent's node and the side that moves there are all it needs.
-    const int first = tree.FirstChild(ItemNode(parent));
-    const bool white = std::max(Count(parent) - 1, 0) % 2 == 0;
+    const int first = tree.FirstChild(parentNode);
+    const bool white = std::max(parentCount - 1, 0) % 2 == 0;
     for (int n = first; n != -1; n = tree.NextSibling(n)) {
         items.push_back(n);
         keys.push_back(orderByGames ? tree.Node(n).Games() : tree.Likeliness(first, n, white));

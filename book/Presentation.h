@@ -78,6 +78,10 @@ void SortSiblings(std::vector<std::int32_t>& items, std::vector<std::int32_t> ke
 // item's node, ordered by Games() (orderByGames) or by ItemLikeliness.
 std::vector<std::int32_t> ChildItems(const MoveTree& tree, const SearchPath& parent,
                                      bool orderByGames);
+// The same for the item of parentNode at parentCount nodes from the root (its path's count),
+// which is all the order needs: a caller that keeps its items' depths saves the path.
+std::vector<std::int32_t> ChildItems(const MoveTree& tree, int parentNode, int parentCount,
+                                     bool orderByGames);
 
 // True when path names a node of the tree as the searches walk it: count at least 1 and held
 // by the path, the root first, each further node in the child list of the node before it, and

@@ -3,7 +3,10 @@
 // Small books for the tests of the book view: lines played from the start as the import adds
 // them, item paths, and books imported from a few PGN games by the real importer.
 
+#include <algorithm>
 #include <cstdio>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include "book/MoveTree.h"
+#include "chess/Move.h"
 #include "chess/Position.h"
 #include "pgn/PGNFilter.h"
 
@@ -31,6 +35,47 @@ inline std::vector<int> Line(MoveTree& tree, const std::string& moves)
         position.DoMove(move);
         nodes.push_back(child);
         current = child;
+    }
+    return nodes;
+}
+
+// A line of plies half-moves from the start that never comes back to a position it has met
+// (so that every node of it is an owner), from a walk of seeded random legal moves: a piece's
+// move where one reaches a new position, else a pawn's step, else a capture. Returns the nodes
+// in playing order (fewer when the walk runs out of moves).
+inline std::vector<int> DeepLine(MoveTree& tree, int plies)
+{
+    std::vector<int> nodes;
+    Position position;
+    std::mt19937 rng(11);
+    const auto place = [](const Position& p) {
+        std::string fen = p.ToFEN().c_str();
+        for (int field = 0; field < 2; ++field) fen.erase(fen.rfind(' ')); // the move counters
+        return fen;
+    };
+    std::set<std::string> seen{place(position)};
+    int node = 0;
+    int moves[Position::MaxLegalMoves];
+    for (int ply = 0; ply < plies; ++ply) {
+        std::vector<int> order(moves, moves + position.LegalMoves(moves));
+        std::shuffle(order.begin(), order.end(), rng);
+        int chosen = 0;
+        for (int pass = 0; pass < 3 && chosen == 0; ++pass) {
+            for (int move : order) {
+                const bool pawn = MoveMoving(move) <= 2, capture = MoveCaptured(move) != 0;
+                if (pass < 2 && (capture || pawn != (pass == 1))) continue;
+                Position next = position;
+                next.DoMove(move);
+                if (seen.insert(place(next)).second) {
+                    chosen = move;
+                    break;
+                }
+            }
+        }
+        if (chosen == 0) break;
+        node = tree.AddChild(chosen, position, node);
+        position.DoMove(chosen);
+        nodes.push_back(node);
     }
     return nodes;
 }

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -313,6 +314,31 @@ private slots:
         s.doc.ReplaceTree(MoveTree(small));
         s.view.OnFindNextLost();
         QCOMPARE(s.view.SelectedPath(), ItemPath(c4e5));
+    }
+
+    // Regression: selecting a deep item scrolled the tree once for every level it opened,
+    // each scroll looking at every level above: a path of 80,000 plies took minutes. The path
+    // is opened without a scroll and the tree scrolls once, to the item.
+    void SelectingADeepItemScrollsOnce()
+    {
+        Shown s;
+        const std::vector<int> line = DeepLine(s.book, 300);
+        QCOMPARE(line.size(), std::size_t(300));
+        s.Show();
+        s.Click({});
+        QScrollBar* bar = s.TreeCtrl()->verticalScrollBar();
+        QSignalSpy moved(bar, &QScrollBar::valueChanged);
+        QVERIFY(s.view.SelectPath(ItemPath(line)));
+        QCOMPARE(s.view.SelectedPath(), ItemPath(line));
+        QVERIFY(moved.count() <= 1);
+        // The item's row is in view.
+        const QRect item = s.TreeCtrl()->visualRect(s.TreeCtrl()->currentIndex());
+        QVERIFY(item.top() >= 0 && item.bottom() <= s.TreeCtrl()->viewport()->height());
+        // Every level on the way is open.
+        QModelIndex up = s.TreeCtrl()->currentIndex().parent();
+        int open = 0;
+        for (; up.isValid(); up = up.parent()) open += s.TreeCtrl()->isExpanded(up) ? 1 : 0;
+        QCOMPARE(open, 300);
     }
 
     void FindFenSelectsThePosition()
