@@ -10,6 +10,22 @@
 BookTreeModel::BookTreeModel(const QuarnBibDoc& doc, QObject* parent)
     : QAbstractItemModel(parent), m_tree(doc.Tree())
 {
+    // Whether a node's move goes into the compressed book, remembered for the labels (see
+    // m_included). Any change of the book may change the answers: they are forgotten first,
+    // before the model tells its views.
+    m_inclusion = [this](int node, bool white) {
+        const std::int64_t key = std::int64_t{node} * 2 + (white ? 1 : 0);
+        const auto known = m_included.find(key);
+        if (known != m_included.end()) return known->second;
+        const bool included = m_tree.IsIncluded(node, white);
+        m_included.emplace(key, included);
+        return included;
+    };
+    for (auto change : {&QuarnBibDoc::TreeAboutToBeReplaced, &QuarnBibDoc::OptionsChanged})
+        connect(&doc, change, this, [this] { m_included.clear(); });
+    for (auto change : {&QuarnBibDoc::ChildAdded, &QuarnBibDoc::ChildRemoved})
+        connect(&doc, change, this, [this] { m_included.clear(); });
+    connect(&doc, &QuarnBibDoc::NodeChanged, this, [this] { m_included.clear(); });
     m_items.push_back({0, -1, 0, -1, 1});
     // Between the two signals of a replacement the items still stand for the old tree, which
     // nobody reads then.
@@ -117,9 +133,9 @@ QVariant BookTreeModel::data(const QModelIndex& index, int role) const
     if (!index.isValid()) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return Qs(ItemLabel(m_tree, PathOf(index)));
+        return Qs(ItemLabel(m_tree, PathOf(index), m_inclusion));
     case Qt::ToolTipRole:
-        return Qs(ItemInfoTip(m_tree, PathOf(index)));
+        return Qs(ItemInfoTip(m_tree, PathOf(index), m_inclusion));
     default:
         return {};
     }

@@ -24,11 +24,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractItemModel>
 
 #include "book/MoveTree.h"
+#include "book/Presentation.h"
 
 class QuarnBibDoc;
 
@@ -112,6 +114,12 @@ private:
     void Resort(int item);
 
     const MoveTree& m_tree;
+    // The inclusion of the nodes whose labels have been asked for since the book last
+    // changed, by node * 2 + (the move is White's): finding it out may walk a whole branch
+    // (a move of weight 0 is included when anything below it has weight), which a repaint
+    // must not do again for every label. m_inclusion hands them to the labels.
+    mutable std::unordered_map<std::int64_t, bool> m_included;
+    NodeInclusion m_inclusion;
     bool m_orderByGames = true;
     std::vector<Item> m_items;
     std::vector<std::vector<std::int32_t>> m_children; // item numbers, in display order

@@ -435,7 +435,7 @@ void BM_OptionsWithADeepLineItemSelected(benchmark::State& state)
     state.counters["reselected"] = line->view.SelectedPath() == line->path;
 }
 
-// Book options under which no move has weight (too few games for either part): every
+// Book options under which no move has weight (wins and draws count for nothing): every
 // label's inclusion mark then asks the whole branch below its move whether anything there
 // has weight. The options are set and the view painted, as after OK of Book options.
 void BM_OptionsThatWeighNothing(benchmark::State& state)
@@ -444,9 +444,12 @@ void BM_OptionsThatWeighNothing(benchmark::State& state)
     Tree()->expand(Model()->RootIndex());
     QApplication::processEvents();
     const BookOptions before = fixture->doc.Tree().options;
+    // Wins and draws count for nothing, losses against: no weight is above 0.
     BookOptions none = before;
-    none.pgnMinGames = 1000;
-    none.engineMinGames = 1000;
+    none.pgnWin = 0;
+    none.pgnDraw = 0;
+    none.engineWin = 0;
+    none.engineDraw = 0;
     bool weighNothing = true;
     for (auto _ : state) {
         weighNothing = !weighNothing;
@@ -454,6 +457,22 @@ void BM_OptionsThatWeighNothing(benchmark::State& state)
         fixture->view.repaint();
         QApplication::processEvents();
     }
+    fixture->doc.SetOptions(before);
+    fixture->doc.SetModifiedFlag(false);
+}
+
+// Repaints of the view under such options, the options set once: what hovering over the tree
+// costs. The labels remember which moves are included, so a repaint does not walk the book.
+void BM_RepaintWhileNothingWeighs(benchmark::State& state)
+{
+    SelectDeep();
+    Tree()->expand(Model()->RootIndex());
+    const BookOptions before = fixture->doc.Tree().options;
+    BookOptions none = before;
+    none.pgnWin = none.pgnDraw = none.engineWin = none.engineDraw = 0;
+    fixture->doc.SetOptions(none);
+    QApplication::processEvents();
+    for (auto _ : state) fixture->view.repaint();
     fixture->doc.SetOptions(before);
     fixture->doc.SetModifiedFlag(false);
 }
@@ -488,7 +507,8 @@ void Register()
                                        BM_RebuildKeepingTheDeepSelection),
           benchmark::RegisterBenchmark("RebuildKeepingALateSelection",
                                        BM_RebuildKeepingALateSelection),
-          benchmark::RegisterBenchmark("OptionsThatWeighNothing", BM_OptionsThatWeighNothing)})
+          benchmark::RegisterBenchmark("OptionsThatWeighNothing", BM_OptionsThatWeighNothing),
+          benchmark::RegisterBenchmark("RepaintWhileNothingWeighs", BM_RepaintWhileNothingWeighs)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
     for (auto* b : {benchmark::RegisterBenchmark("SelectDeepLine", BM_SelectDeepLine),
                     benchmark::RegisterBenchmark("OptionsWithADeepLineItemSelected",

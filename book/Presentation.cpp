@@ -24,10 +24,11 @@ int PliesAfter(const SearchPath& path) { return std::max(Count(path) - 1, 0); }
 
 // Whether the item's move goes into the compressed book: the inclusion rule, and no move on
 // its path marked illegal (the export leaves out what lies below such a move).
-bool Included(const MoveTree& tree, const SearchPath& path, bool byWhite)
+bool Included(const MoveTree& tree, const SearchPath& path, bool byWhite,
+              const NodeInclusion& included)
 {
     const int node = path[static_cast<std::size_t>(Count(path))];
-    if (!tree.IsIncluded(node, byWhite)) return false;
+    if (!(included ? included(node, byWhite) : tree.IsIncluded(node, byWhite))) return false;
     if (!tree.HasIllegalMoves()) return true;
     for (int i = 2; i < Count(path); ++i)
         if (tree.Node(path[static_cast<std::size_t>(i)]).illegal) return false;
@@ -107,6 +108,11 @@ int ItemLikeliness(const MoveTree& tree, const SearchPath& path)
 
 String ItemLabel(const MoveTree& tree, const SearchPath& path)
 {
+    return ItemLabel(tree, path, nullptr);
+}
+
+String ItemLabel(const MoveTree& tree, const SearchPath& path, const NodeInclusion& included)
+{
     const int index = ItemNode(path);
     const MoveNode& n = tree.Node(index);
     const bool byWhite = !WhiteToMoveAfter(path);  // Black to move: the move was White's
@@ -152,11 +158,16 @@ String ItemLabel(const MoveTree& tree, const SearchPath& path)
         }
         s += "]";
     }
-    if (Included(tree, path, byWhite)) s += "[I]";
+    if (Included(tree, path, byWhite, included)) s += "[I]";
     return String(s.c_str());
 }
 
 String ItemInfoTip(const MoveTree& tree, const SearchPath& path)
+{
+    return ItemInfoTip(tree, path, nullptr);
+}
+
+String ItemInfoTip(const MoveTree& tree, const SearchPath& path, const NodeInclusion& included)
 {
     const int index = ItemNode(path);
     const MoveNode& n = tree.Node(index);
@@ -189,7 +200,7 @@ String ItemInfoTip(const MoveTree& tree, const SearchPath& path)
     s += " B:";
     Append(s, n.engineLossesAsBlack);
     s += "}";
-    s += Included(tree, path, !WhiteToMoveAfter(path)) ? "\nIncluded in qcb"
+    s += Included(tree, path, !WhiteToMoveAfter(path), included) ? "\nIncluded in qcb"
                                                        : "\nNot included in qcb";
     return String(s.c_str());
 }

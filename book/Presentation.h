@@ -11,6 +11,7 @@
 // count 0) stands for no item.
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "book/MoveTree.h"
@@ -46,6 +47,13 @@ int ItemLikeliness(const MoveTree& tree, const SearchPath& path);
 String ItemLabel(const MoveTree& tree, const SearchPath& path);
 // "Move: e2e4\nGames: 3\nLikelyness: 100%\n...\nIncluded in qcb"
 String ItemInfoTip(const MoveTree& tree, const SearchPath& path);
+// MoveTree::IsIncluded of a node for the side that makes its move. For a move of weight 0 it
+// looks through the branch below, which in a large book costs as much as the branch is big:
+// a caller that shows many labels may remember the answers (until the tree or its options
+// change) and hand them in here.
+using NodeInclusion = std::function<bool(int node, bool white)>;
+String ItemLabel(const MoveTree& tree, const SearchPath& path, const NodeInclusion& included);
+String ItemInfoTip(const MoveTree& tree, const SearchPath& path, const NodeInclusion& included);
 
 // "White:2  Draws:1  Black:0"
 String StatisticText(const MoveNode& node);

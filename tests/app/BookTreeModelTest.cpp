@@ -145,6 +145,35 @@ private slots:
         QCOMPARE(b.doc.Tree().NodeCount(), 7);
     }
 
+    // The labels remember which moves are included (finding out may walk a whole branch):
+    // every change of the book makes them ask again. e4 has no weight of its own and is
+    // included through Nf6 below it; Nf6's weight, set and taken back, decides.
+    void InclusionMarksFollowEveryChange()
+    {
+        Book b;
+        const std::vector<int> line = Line(b.book, "1. e4 Nf6");
+        b.Use();
+        // The item is asked for each time: new options reset the model.
+        const auto marked = [&] {
+            return ItemOf(b.model, {line[0]}).data().toString().endsWith(QLatin1String("[I]"));
+        };
+        QVERIFY(!marked());
+        QVERIFY(b.doc.SetWeight(ItemPath(line), 4));
+        QVERIFY(marked());
+        QVERIFY(b.doc.CalculateWeight(ItemPath(line)));
+        QVERIFY(!marked());
+        // A move added below it with its weight, and options under which it weighs nothing.
+        const int e5 = AddAt(b.doc, "1. e4", "e5", 10);
+        QVERIFY(e5 > 0);
+        QVERIFY(marked());
+        BookOptions options = b.doc.Tree().options;
+        options.pgnMinGames = 1000; // no move has games enough; manual weights still count
+        b.doc.SetOptions(options);
+        QVERIFY(marked());
+        QVERIFY(b.doc.SetManualWeight(e5, 0));
+        QVERIFY(!marked());
+    }
+
     void SiblingOrder_data()
     {
         QTest::addColumn<std::vector<int>>("games");

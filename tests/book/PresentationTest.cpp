@@ -100,6 +100,25 @@ TEST(Presentation, InfoTips)
                  "Included in qcb");
 }
 
+// A caller that remembers which nodes are included hands the answers in; the label and the
+// tip take them instead of walking the branch, for the item's node and its side.
+TEST(Presentation, LabelsTakeTheInclusionTheyAreGiven)
+{
+    Sample s;
+    const SearchPath d4 = s.Path({s.d4[0]});
+    std::vector<std::pair<int, bool>> asked;
+    const NodeInclusion yes = [&](int node, bool white) {
+        asked.emplace_back(node, white);
+        return true;
+    };
+    EXPECT_STREQ(ItemLabel(s.tree, d4).c_str(), "1.d2d4 [G:1][L:0%] ");
+    EXPECT_STREQ(ItemLabel(s.tree, d4, yes).c_str(), "1.d2d4 [G:1][L:0%] [I]");
+    const std::string tip = ItemInfoTip(s.tree, d4, yes).c_str();
+    EXPECT_EQ(tip.substr(tip.rfind('\n') + 1), "Included in qcb");
+    const std::vector<std::pair<int, bool>> expected = {{s.d4[0], true}, {s.d4[0], true}};
+    EXPECT_EQ(asked, expected);
+}
+
 TEST(Presentation, PanelTexts)
 {
     Sample s;
