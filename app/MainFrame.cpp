@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -48,6 +49,8 @@ const CommandPrompt Prompts[] = {
     {CmdCalculateWeight, "Recalculates the weight and overwrites user modifikation for the "
                          "selected move.\nCalculate weight"},
     {CmdDeleteMove, "Deletes the selected move with all moves that only it leads to.\nDelete move"},
+    {CmdShowResultBars, "Shows the results of each move's games as bars beside it.\nShow "
+                        "result bars"},
     {CmdFindNextLost, "Finds the next lost position in the move tree with where the the analysed "
                       "chess program was thrown out of book.\n Find next unknown lost position."},
     {CmdFindNextManual, "Finds next position in the move tree, where the weight has been changed "
@@ -275,6 +278,15 @@ void MainFrame::CreateActions()
     order->addAction(a);
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnOrderByLikeliness);
 
+    a = MakeAction(CmdShowResultBars, QStringLiteral("Show &Result Bars"));
+    a->setCheckable(true);
+    a->setChecked(QSettings().value(QStringLiteral("View/Show Result Bars"), true).toBool());
+    m_view->SetResultBarsShown(a->isChecked());
+    connect(a, &QAction::toggled, m_view, [this](bool shown) {
+        m_view->SetResultBarsShown(shown);
+        QSettings().setValue(QStringLiteral("View/Show Result Bars"), shown);
+    });
+
     a = MakeAction(CmdFindNextLost, QStringLiteral("Find &next unknown lost position"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnFindNextLost);
@@ -329,6 +341,8 @@ void MainFrame::CreateMenus()
     for (int id : {CmdViewToolbar, CmdViewStatusBar}) view->addAction(Action(id));
     view->addSeparator();
     for (int id : {CmdOrderByGames, CmdOrderByLikeliness}) view->addAction(Action(id));
+    view->addSeparator();
+    view->addAction(Action(CmdShowResultBars));
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     for (int id : {CmdFindNextLost, CmdFindNextManual, CmdFindFen}) tools->addAction(Action(id));

@@ -15,6 +15,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPersistentModelIndex>
 #include <QStyle>
 #include <QTreeView>
@@ -27,6 +28,7 @@
 #include "app/LineInput.h"
 #include "app/OptionDlg.h"
 #include "app/QtText.h"
+#include "app/ResultBarDelegate.h"
 #include "app/QuarnBibDoc.h"
 #include "app/SelMoveDlg.h"
 #include "app/SpinButtons.h"
@@ -84,6 +86,24 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_treeCtrl->setAccessibleName(QStringLiteral("Book tree"));
     m_model = new BookTreeModel(m_doc, this);
     m_treeCtrl->setModel(m_model);
+    m_delegate = new ResultBarDelegate(m_treeCtrl);
+    m_treeCtrl->setItemDelegate(m_delegate);
+    // A right click selects the item under it and offers the other line to its position.
+    m_goToOtherPath = new QAction(QStringLiteral("Go to other path"), this);
+    m_goToOtherPath->setObjectName(QStringLiteral("goToOtherPath"));
+    m_goToOtherPath->setStatusTip(
+        QStringLiteral("Selects the item of the other line that reaches this position."));
+    m_treeCtrl->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_treeCtrl, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex item = m_treeCtrl->indexAt(at);
+        if (!item.isValid()) return;
+        m_treeCtrl->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+        m_goToOtherPath->setEnabled(!m_model->OtherPathOf(item).empty());
+        QMenu menu(m_treeCtrl);
+        menu.addAction(m_goToOtherPath);
+        if (menu.exec(m_treeCtrl->viewport()->mapToGlobal(at)) == m_goToOtherPath)
+            OnGoToOtherPath(QPersistentModelIndex(item));
+    });
 
     m_infoGroup = new QGroupBox(QStringLiteral("Move Infos"), this);
     m_infoGroup->setObjectName(QStringLiteral("moveInfos"));
@@ -343,6 +363,25 @@ void QuarnBibView::RedrawTree()
 bool QuarnBibView::OrderByGames() const
 {
     return m_model->OrderByGames();
+}
+
+bool QuarnBibView::ResultBarsShown() const
+{
+    return m_delegate->BarsShown();
+}
+
+void QuarnBibView::SetResultBarsShown(bool shown)
+{
+    m_delegate->SetBarsShown(shown);
+    // The rows' widths change with the bars.
+    m_treeCtrl->doItemsLayout();
+    m_treeCtrl->viewport()->update();
+}
+
+void QuarnBibView::OnGoToOtherPath(const QModelIndex& item)
+{
+    const SearchPath other = m_model->OtherPathOf(item);
+    if (!other.empty()) (void)SelectPath(other); // a path of the walks: it fits
 }
 
 void QuarnBibView::SetOrder(bool byGames)

@@ -28,6 +28,8 @@
 
 class BoardWidget;
 class BookTreeModel;
+class QAction;
+class ResultBarDelegate;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -58,6 +60,9 @@ public:
 
     // Siblings ordered by games (true, the start) or by likeliness.
     bool OrderByGames() const;
+    // View > Show Result Bars.
+    bool ResultBarsShown() const;
+    void SetResultBarsShown(bool shown);
 
 public slots:
     // The view's commands.
@@ -75,6 +80,8 @@ public slots:
     void OnCopy();
     void OnCopyLine();
     void OnPaste();
+    // The tree's context menu item: selects the other line to the position of the item.
+    void OnGoToOtherPath(const QModelIndex& item);
     void OnFindNextLost();
     void OnFindNextManual();
     void OnFindFen();
@@ -121,6 +128,8 @@ private:
     QuarnBibDoc& m_doc;
     QTreeView* m_treeCtrl = nullptr;
     BookTreeModel* m_model = nullptr;
+    ResultBarDelegate* m_delegate = nullptr;
+    QAction* m_goToOtherPath = nullptr; // in the tree's context menu
     BoardWidget* m_board = nullptr;
     QGroupBox* m_infoGroup = nullptr;
     QLabel* m_labels[4] = {}; // "Moves", "Fen", "Statistic", "Results"

@@ -86,6 +86,9 @@ const std::vector<Menu> Menus = {
          Separator,
          {"Ordered by &Games", "", true, 1, "Orders the tree by amount of games played."},
          {"Ordered by Likelyness", "", true, 0, "Orders the tree by likelyness to play the move."},
+         Separator,
+         {"Show &Result Bars", "", true, 1,
+          "Shows the results of each move's games as bars beside it."},
      }},
     {"&Tools",
      {
@@ -164,6 +167,26 @@ private slots:
                 QVERIFY2(!got->text().contains(QLatin1Char('\t')), qPrintable(where));
             }
         }
+    }
+
+    // View > Show Result Bars turns the bars of the view off and on, and the next start keeps
+    // the choice.
+    void ResultBarsFollowTheViewItemAndAreKept()
+    {
+        {
+            Shell shell;
+            QVERIFY(shell.frame.View()->ResultBarsShown());
+            shell.frame.Action(CmdShowResultBars)->trigger();
+            QVERIFY(!shell.frame.View()->ResultBarsShown());
+            RecentFileList recent;
+            QuarnBibDoc doc;
+            MainFrame next(doc, recent);
+            QVERIFY(!next.Action(CmdShowResultBars)->isChecked());
+            QVERIFY(!next.View()->ResultBarsShown());
+            next.Action(CmdShowResultBars)->trigger();
+            QVERIFY(next.View()->ResultBarsShown());
+        }
+        ClearSettings();
     }
 
     void ToolBarHoldsItsButtonsWithTips()
