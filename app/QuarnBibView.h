@@ -58,6 +58,13 @@ public:
     // the book has no node of position.
     void AddMoveAndSelect(int move, std::int32_t weight, const Position& position);
 
+    // The splitter between the tree and the board: the tree's share of the width in
+    // thousandths (500 at first: half the width, as the form has it), kept in the settings
+    // ("Window/Tree Share") when the user drags it. The handle is the gap between the tree
+    // and the board; each side keeps the room it needs.
+    int TreeShare() const { return m_treeShare; }
+    void SetTreeShare(int perMille);
+
     // Siblings ordered by games (true, the start) or by likeliness.
     bool OrderByGames() const;
     // View > Show Result Bars.
@@ -132,6 +139,8 @@ private:
     QAction* m_goToOtherPath = nullptr; // in the tree's context menu
     BoardWidget* m_board = nullptr;
     QGroupBox* m_infoGroup = nullptr;
+    QWidget* m_splitter = nullptr; // the handle between the tree and the board
+    int m_treeShare = 500;
     QLabel* m_labels[4] = {}; // "Moves", "Fen", "Statistic", "Results"
     QLineEdit* m_edits[4] = {};
     QLabel* m_likelinessLabel = nullptr;
