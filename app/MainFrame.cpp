@@ -23,6 +23,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
 #include "app/CommandIds.h"
+#include "app/HelpDlg.h"
 #include "app/ProcessPGN.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
@@ -73,6 +74,8 @@ const CommandPrompt Prompts[] = {
                    "clipboard.\nPaste"},
     {CmdViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CmdViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+    {CmdHelpContents, "Explains the labels, the book options, the import, the files and the "
+                      "keys.\nHelp"},
     {CmdAppAbout, "Display program information, version number and copyright\nAbout"},
     {CmdFilePrint, "Print the active document\nPrint"},
 };
@@ -300,6 +303,16 @@ void MainFrame::CreateActions()
     a = MakeAction(CmdBookOptions, QStringLiteral("&Book Options ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnBookOptions(); });
 
+    a = MakeAction(CmdHelpContents, QStringLiteral("Quarn Book Builder &Help"));
+    a->setShortcut(QKeySequence(Qt::Key_F1));
+    a->setIcon(ThemeIcon(QStringLiteral("help-contents"), QIcon()));
+    connect(a, &QAction::triggered, this, [this] {
+        if (!m_help) m_help = new HelpDlg(this);
+        m_help->show();
+        m_help->raise();
+        m_help->activateWindow();
+    });
+
     a = MakeAction(CmdAppAbout, QStringLiteral("&About Quarn Book Builder..."));
     a->setIcon(icon("help-about", QStyle::SP_MessageBoxInformation));
     connect(a, &QAction::triggered, this, [this] {
@@ -350,7 +363,7 @@ void MainFrame::CreateMenus()
     for (int id : {CmdBoardOptions, CmdBookOptions}) tools->addAction(Action(id));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(Action(CmdAppAbout));
+    for (int id : {CmdHelpContents, CmdAppAbout}) help->addAction(Action(id));
 }
 
 void MainFrame::CreateToolBar()
