@@ -48,26 +48,29 @@ QPalette DarkPalette()
     return dark;
 }
 
-// Triggers the item named text of the next popup menu that opens.
+// Polls for a popup menu with zero timers: the menu is up as soon as its event loop runs them.
+void PollMenu(const QString& text, std::shared_ptr<bool> done, int left)
+{
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+        for (QAction* action : menu->actions())
+            if (action->text() == text && action->isEnabled()) {
+                *done = true;
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        menu->close();
+        return;
+    }
+    if (left > 0) QTimer::singleShot(0, [=] { PollMenu(text, done, left - 1); });
+}
+
+// Triggers the item named text of the next popup menu that opens (or closes the menu when the
+// item is not there or disabled); the flag tells whether it was triggered.
 std::shared_ptr<bool> WhenMenu(const QString& text)
 {
     auto done = std::make_shared<bool>(false);
-    auto poll = std::make_shared<std::function<void(int)>>();
-    *poll = [=](int left) {
-        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            for (QAction* action : menu->actions())
-                if (action->text() == text && action->isEnabled()) {
-                    *done = true;
-                    menu->setActiveAction(action);
-                    QTest::keyClick(menu, Qt::Key_Return);
-                    return;
-                }
-            menu->close();
-            return;
-        }
-        if (left > 0) QTimer::singleShot(0, [=] { (*poll)(left - 1); });
-    };
-    QTimer::singleShot(0, [=] { (*poll)(100000); });
+    QTimer::singleShot(0, [=] { PollMenu(text, done, 100000); });
     return done;
 }
 } // namespace
