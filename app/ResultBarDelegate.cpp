@@ -13,7 +13,7 @@ namespace {
 struct Metrics {
     int gap, mark, barWidth, barHeight, engineHeight, scoreWidth;
     explicit Metrics(const QFontMetrics& fm)
-        : gap(fm.averageCharWidth()), mark(fm.height() / 2), barWidth(10 * fm.averageCharWidth()),
+        : gap(fm.averageCharWidth()), mark(fm.height() * 3 / 4), barWidth(10 * fm.averageCharWidth()),
           barHeight(std::max(4, fm.height() * 5 / 12)), engineHeight(std::max(2, fm.height() / 7)),
           scoreWidth(fm.horizontalAdvance(QStringLiteral("100%")))
     {
@@ -102,16 +102,18 @@ void ResultBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const bool selected = option.state & QStyle::State_Selected;
     painter->save();
     if (!layout.mark.isEmpty()) {
-        // Two arrows crossing: the position is reached another way too.
+        // Two arrows, one each way: the position is reached another way too.
         painter->setRenderHint(QPainter::Antialiasing);
         const QRectF m = QRectF(layout.mark).adjusted(0.5, 0.5, -0.5, -0.5);
         QPen pen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Link));
-        pen.setWidthF(std::max(1.0, m.height() / 6));
+        pen.setWidthF(std::max(1.0, m.height() / 7));
         painter->setPen(pen);
-        painter->drawLine(m.topLeft(), m.bottomRight());
-        painter->drawLine(m.bottomLeft(), m.topRight());
-        painter->drawLine(m.topRight(), m.topRight() - QPointF(m.width() / 3, 0));
-        painter->drawLine(m.bottomRight(), m.bottomRight() - QPointF(m.width() / 3, 0));
+        const double head = m.height() / 4;
+        const double upper = m.top() + m.height() * 0.3, lower = m.top() + m.height() * 0.7;
+        painter->drawLine(QPointF(m.left(), upper), QPointF(m.right(), upper));
+        painter->drawLine(QPointF(m.right(), upper), QPointF(m.right() - head, upper - head));
+        painter->drawLine(QPointF(m.left(), lower), QPointF(m.right(), lower));
+        painter->drawLine(QPointF(m.left(), lower), QPointF(m.left() + head, lower + head));
         painter->setRenderHint(QPainter::Antialiasing, false);
     }
     const std::array<QColor, 3> colours = ResultColors(palette);

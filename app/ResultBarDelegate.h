@@ -1,7 +1,7 @@
 #pragma once
 
 // Draws the rows of the book tree: the label as the style draws it, and beside it, when there
-// is room, a small mark for a position that another line reaches too (a transposition), and
+// is room, a small mark (two arrows, one each way) for a position that another line reaches too (a transposition), and
 // in a column at the right of the tree a bar of the results of the item's games from the side of its move (wins, draws and losses in
 // three colours, their widths by share), under it a thin bar of the engine's own games, and
 // the score in percent. The label's text is the model's, untouched; the bars are drawn only
