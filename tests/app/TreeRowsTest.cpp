@@ -205,12 +205,20 @@ private slots:
         const QRect mark = delegate->LayoutOf(option, transposed).mark;
         QVERIFY(!mark.isEmpty());
         const QImage image = tree->viewport()->grab().toImage();
+        // Pixels nearer the link colour than the base (the arrows are drawn smoothed).
         int linkPixels = 0;
         const QColor link = tree->palette().color(QPalette::Link);
+        const QColor base = tree->palette().color(QPalette::Base);
+        auto distance = [](const QColor& p, const QColor& q) {
+            return std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) +
+                   std::abs(p.blue() - q.blue());
+        };
         for (int x = mark.left(); x <= mark.right(); ++x)
-            for (int y = mark.top(); y <= mark.bottom(); ++y)
-                linkPixels += image.pixelColor(x, y).rgb() == link.rgb();
-        QVERIFY(linkPixels > 0);
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                linkPixels += distance(pixel, link) < distance(pixel, base);
+            }
+        QVERIFY2(linkPixels >= mark.width(), qPrintable(QString::number(linkPixels)));
         option.rect = tree->visualRect(plain);
         QVERIFY(delegate->LayoutOf(option, plain).mark.isEmpty());
 
