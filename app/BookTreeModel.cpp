@@ -38,7 +38,10 @@ BookTreeModel::BookTreeModel(const QuarnBibDoc& doc, QObject* parent)
     });
     connect(&doc, &QuarnBibDoc::OptionsChanged, this, &BookTreeModel::Rebuild);
     connect(&doc, &QuarnBibDoc::ChildAdded, this, &BookTreeModel::ChildAdded);
-    connect(&doc, &QuarnBibDoc::ChildAboutToBeRemoved, this, &BookTreeModel::ChildAboutToBeRemoved);
+    // The siblings' likeliness, and the marks of the positions a new node transposes to.
+    connect(&doc, &QuarnBibDoc::ChildAdded, this, &BookTreeModel::LabelsChanged);
+    connect(&doc, &QuarnBibDoc::ChildAboutToBeRemoved, this,
+            &BookTreeModel::ChildAboutToBeRemoved);
     // The siblings' likeliness and the marks above them may read differently.
     connect(&doc, &QuarnBibDoc::ChildRemoved, this, &BookTreeModel::LabelsChanged);
     connect(&doc, &QuarnBibDoc::NodeChanged, this, &BookTreeModel::LabelsChanged);
@@ -134,8 +137,24 @@ QVariant BookTreeModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return Qs(ItemLabel(m_tree, PathOf(index), m_inclusion));
-    case Qt::ToolTipRole:
-        return Qs(ItemInfoTip(m_tree, PathOf(index), m_inclusion));
+    case Qt::ToolTipRole: {
+        const SearchPath path = PathOf(index);
+        QString tip = Qs(ItemInfoTip(m_tree, path, m_inclusion));
+        const SearchPath other = OtherPath(m_tree, path);
+        if (!other.empty())
+            tip += QStringLiteral("\nalso reached by ") + Qs(SanLineText(m_tree, other, true));
+        return tip;
+    }
+    case ResultsRole: {
+        const ItemResults r = ResultsOf(m_tree, PathOf(index));
+        QVariantList values;
+        for (std::int64_t v : {r.wins, r.draws, r.losses, r.engineWins, r.engineDraws,
+                               r.engineLosses, std::int64_t{r.Score()}})
+            values.append(static_cast<qlonglong>(v));
+        return values;
+    }
+    case TranspositionRole:
+        return !OtherPath(m_tree, PathOf(index)).empty();
     default:
         return {};
     }
@@ -190,6 +209,11 @@ QModelIndex BookTreeModel::ChildOf(const QModelIndex& parent, int node)
     for (std::int32_t child : m_children[static_cast<std::size_t>(p.children)])
         if (m_items[static_cast<std::size_t>(child)].node == node) return IndexOf(child);
     return {};
+}
+
+SearchPath BookTreeModel::OtherPathOf(const QModelIndex& index) const
+{
+    return index.isValid() ? OtherPath(m_tree, PathOf(index)) : SearchPath();
 }
 
 bool BookTreeModel::IsFetched(const QModelIndex& index) const
@@ -305,7 +329,7 @@ void BookTreeModel::Resort(int item)
 
 void BookTreeModel::LabelsChanged()
 {
-    const QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole};
+    const QList<int> roles{Qt::DisplayRole, Qt::ToolTipRole, ResultsRole, TranspositionRole};
     const QModelIndex root = RootIndex();
     emit dataChanged(root, root, roles);
     for (std::size_t i = 0; i < m_items.size(); ++i) {

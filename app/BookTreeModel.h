@@ -40,6 +40,13 @@ class BookTreeModel : public QAbstractItemModel {
 public:
     explicit BookTreeModel(const QuarnBibDoc& doc, QObject* parent = nullptr);
 
+    // Beside the label (DisplayRole) and the tip (ToolTipRole, which names another line to a
+    // transposed position: "also reached by 1.d4 Nf6 2.c4 e6"): the results of the item's
+    // games from the side of its move (a QVariantList of wins, draws, losses, then the
+    // engine's, then the score in percent or -1), and whether another line reaches its
+    // position (bool).
+    enum Role { ResultsRole = Qt::UserRole + 1, TranspositionRole };
+
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -64,6 +71,8 @@ public:
     // The child of parent that stands for node, fetching parent's children first; invalid
     // when there is none.
     QModelIndex ChildOf(const QModelIndex& parent, int node);
+    // Another line to the item's position (OtherPath); empty when there is none.
+    SearchPath OtherPathOf(const QModelIndex& index) const;
     // True once the item's children have been fetched.
     bool IsFetched(const QModelIndex& index) const;
 

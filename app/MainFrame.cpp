@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSettings>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -22,6 +23,7 @@
 #include "app/AboutDlg.h"
 #include "app/AppIcons.h"
 #include "app/CommandIds.h"
+#include "app/HelpDlg.h"
 #include "app/ProcessPGN.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
@@ -48,6 +50,8 @@ const CommandPrompt Prompts[] = {
     {CmdCalculateWeight, "Recalculates the weight and overwrites user modifikation for the "
                          "selected move.\nCalculate weight"},
     {CmdDeleteMove, "Deletes the selected move with all moves that only it leads to.\nDelete move"},
+    {CmdShowResultBars, "Shows the results of each move's games as bars beside it.\nShow "
+                        "result bars"},
     {CmdFindNextLost, "Finds the next lost position in the move tree with where the the analysed "
                       "chess program was thrown out of book.\n Find next unknown lost position."},
     {CmdFindNextManual, "Finds next position in the move tree, where the weight has been changed "
@@ -70,6 +74,8 @@ const CommandPrompt Prompts[] = {
                    "clipboard.\nPaste"},
     {CmdViewToolbar, "Show or hide the toolbar\nToggle ToolBar"},
     {CmdViewStatusBar, "Show or hide the status bar\nToggle StatusBar"},
+    {CmdHelpContents, "Explains the labels, the book options, the import, the files and the "
+                      "keys.\nHelp"},
     {CmdAppAbout, "Display program information, version number and copyright\nAbout"},
     {CmdFilePrint, "Print the active document\nPrint"},
 };
@@ -275,6 +281,15 @@ void MainFrame::CreateActions()
     order->addAction(a);
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnOrderByLikeliness);
 
+    a = MakeAction(CmdShowResultBars, QStringLiteral("Show &Result Bars"));
+    a->setCheckable(true);
+    a->setChecked(QSettings().value(QStringLiteral("View/Show Result Bars"), true).toBool());
+    m_view->SetResultBarsShown(a->isChecked());
+    connect(a, &QAction::toggled, m_view, [this](bool shown) {
+        m_view->SetResultBarsShown(shown);
+        QSettings().setValue(QStringLiteral("View/Show Result Bars"), shown);
+    });
+
     a = MakeAction(CmdFindNextLost, QStringLiteral("Find &next unknown lost position"));
     a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnFindNextLost);
@@ -287,6 +302,16 @@ void MainFrame::CreateActions()
     connect(a, &QAction::triggered, m_view, &QuarnBibView::OnBoardOptions);
     a = MakeAction(CmdBookOptions, QStringLiteral("&Book Options ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnBookOptions(); });
+
+    a = MakeAction(CmdHelpContents, QStringLiteral("Quarn Book Builder &Help"));
+    a->setShortcut(QKeySequence(Qt::Key_F1));
+    a->setIcon(ThemeIcon(QStringLiteral("help-contents"), QIcon()));
+    connect(a, &QAction::triggered, this, [this] {
+        if (!m_help) m_help = new HelpDlg(this);
+        m_help->show();
+        m_help->raise();
+        m_help->activateWindow();
+    });
 
     a = MakeAction(CmdAppAbout, QStringLiteral("&About Quarn Book Builder..."));
     a->setIcon(icon("help-about", QStyle::SP_MessageBoxInformation));
@@ -329,6 +354,8 @@ void MainFrame::CreateMenus()
     for (int id : {CmdViewToolbar, CmdViewStatusBar}) view->addAction(Action(id));
     view->addSeparator();
     for (int id : {CmdOrderByGames, CmdOrderByLikeliness}) view->addAction(Action(id));
+    view->addSeparator();
+    view->addAction(Action(CmdShowResultBars));
 
     QMenu* tools = bar->addMenu(QStringLiteral("&Tools"));
     for (int id : {CmdFindNextLost, CmdFindNextManual, CmdFindFen}) tools->addAction(Action(id));
@@ -336,7 +363,7 @@ void MainFrame::CreateMenus()
     for (int id : {CmdBoardOptions, CmdBookOptions}) tools->addAction(Action(id));
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
-    help->addAction(Action(CmdAppAbout));
+    for (int id : {CmdHelpContents, CmdAppAbout}) help->addAction(Action(id));
 }
 
 void MainFrame::CreateToolBar()

@@ -8,6 +8,7 @@
 
 class QAction;
 class QMenu;
+class HelpDlg;
 class QLabel;
 class QuarnBibDoc;
 class QuarnBibView;
@@ -57,5 +58,6 @@ private:
     QMenu* m_fileMenu = nullptr;
     QAction* m_recentSeparatorAfter = nullptr; // the separator that ends the recent files
     QHash<int, QAction*> m_actions;
+    HelpDlg* m_help = nullptr; // made the first time Help is asked for, then shown again
     QList<QAction*> m_recentActions;
 };

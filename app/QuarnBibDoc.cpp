@@ -224,6 +224,8 @@ void QuarnBibDoc::BeginTreeChange()
 
 void QuarnBibDoc::EndTreeChange()
 {
+    // The window's lookups (transposition marks) read the index while drawing.
+    m_tree.PrepareLookups();
     emit TreeReplaced();
 }
 
@@ -232,7 +234,7 @@ void QuarnBibDoc::SwapInTree(MoveTree&& tree)
     emit TreeAboutToBeReplaced();
     m_tree = std::move(tree);
     tree = MoveTree();
-    emit TreeReplaced();
+    EndTreeChange();
 }
 
 // The modified mark and the title

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QSettings>
 #include <QPersistentModelIndex>
 #include <QStyle>
 #include <QTreeView>
@@ -27,6 +31,7 @@
 #include "app/LineInput.h"
 #include "app/OptionDlg.h"
 #include "app/QtText.h"
+#include "app/ResultBarDelegate.h"
 #include "app/QuarnBibDoc.h"
 #include "app/SelMoveDlg.h"
 #include "app/SpinButtons.h"
@@ -36,6 +41,47 @@
 #include "gdi/PieceFonts.h"
 
 namespace {
+const char* const TreeShareKey = "Window/Tree Share";
+
+// The handle of the splitter between the tree and the board: a drag moves the edge between
+// them (the view places everything anew), the release keeps the place in the settings.
+class SplitterHandle : public QWidget {
+public:
+    SplitterHandle(QuarnBibView* view, std::function<void(int)> moveTo)
+        : QWidget(view), m_moveTo(std::move(moveTo))
+    {
+        setObjectName(QStringLiteral("splitter"));
+        setAccessibleName(QStringLiteral("Splitter between the tree and the board"));
+        setCursor(Qt::SplitHCursor);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) return;
+        m_grab = event->position().toPoint().x();
+        m_dragging = true;
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_dragging) return;
+        // The tree's new width: where the handle's left edge goes.
+        m_moveTo(mapToParent(event->position().toPoint()).x() - m_grab);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton || !m_dragging) return;
+        m_dragging = false;
+        const auto* view = static_cast<const QuarnBibView*>(parentWidget());
+        QSettings().setValue(QString::fromLatin1(TreeShareKey), view->TreeShare());
+    }
+
+private:
+    std::function<void(int)> m_moveTo;
+    int m_grab = 0;
+    bool m_dragging = false;
+};
+
 // The chess fonts go to the board's font lookup and to Qt's (the font dialog lists them).
 void RegisterFontsOnce()
 {
@@ -71,6 +117,10 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_board = new BoardWidget(this);
     m_board->setObjectName(QStringLiteral("board"));
 
+    m_treeShare = QSettings().value(QString::fromLatin1(TreeShareKey), 500).toInt();
+    m_splitter = new SplitterHandle(this, [this](int treeWidth) {
+        SetTreeShare(static_cast<int>(1000LL * treeWidth / std::max(width(), 1)));
+    });
     m_treeCtrl = new QTreeView(this);
     m_treeCtrl->setObjectName(QStringLiteral("tree"));
     m_treeCtrl->setHeaderHidden(true);
@@ -84,6 +134,24 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_treeCtrl->setAccessibleName(QStringLiteral("Book tree"));
     m_model = new BookTreeModel(m_doc, this);
     m_treeCtrl->setModel(m_model);
+    m_delegate = new ResultBarDelegate(m_treeCtrl);
+    m_treeCtrl->setItemDelegate(m_delegate);
+    // A right click selects the item under it and offers the other line to its position.
+    m_goToOtherPath = new QAction(QStringLiteral("Go to other path"), this);
+    m_goToOtherPath->setObjectName(QStringLiteral("goToOtherPath"));
+    m_goToOtherPath->setStatusTip(
+        QStringLiteral("Selects the item of the other line that reaches this position."));
+    m_treeCtrl->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_treeCtrl, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex item = m_treeCtrl->indexAt(at);
+        if (!item.isValid()) return;
+        m_treeCtrl->selectionModel()->setCurrentIndex(item, QItemSelectionModel::ClearAndSelect);
+        m_goToOtherPath->setEnabled(!m_model->OtherPathOf(item).empty());
+        QMenu menu(m_treeCtrl);
+        menu.addAction(m_goToOtherPath);
+        if (menu.exec(m_treeCtrl->viewport()->mapToGlobal(at)) == m_goToOtherPath)
+            OnGoToOtherPath(QPersistentModelIndex(item));
+    });
 
     m_infoGroup = new QGroupBox(QStringLiteral("Move Infos"), this);
     m_infoGroup->setObjectName(QStringLiteral("moveInfos"));
@@ -193,7 +261,9 @@ void QuarnBibView::OnSize(int cx, int cy)
     if (minimumSize() != least) setMinimumSize(least);
     cx = std::max(cx, least.width());
     cy = std::max(cy, least.height());
-    const int a = cx * 5 / 10;
+    // The splitter: the tree's share, leaving the panel the room of its last row.
+    const int a = std::clamp(static_cast<int>(static_cast<long long>(cx) * m_treeShare / 1000),
+                             std::min(120, cx / 2), std::max(cx - row4, cx / 2));
     const int b = std::min(cx - a, cy - m.groupHeight);
     const int x = a + 8;
     const int y = cy - m.groupHeight + m.groupTop;
@@ -214,6 +284,16 @@ void QuarnBibView::OnSize(int cx, int cy)
     m_spin->setGeometry(weight + m.weightWidth, y4, m.spinWidth, m.rowHeight);
     m_board->move(x, 0);
     m_board->PlaceBoard(b);
+    m_splitter->setGeometry(a, 0, x - a, cy - m.groupHeight);
+    m_splitter->raise();
+}
+
+void QuarnBibView::SetTreeShare(int perMille)
+{
+    const int share = std::clamp(perMille, 0, 1000);
+    if (share == m_treeShare) return;
+    m_treeShare = share;
+    OnSize(width(), height());
 }
 
 void QuarnBibView::changeEvent(QEvent* event)
@@ -350,6 +430,25 @@ void QuarnBibView::RedrawTree()
 bool QuarnBibView::OrderByGames() const
 {
     return m_model->OrderByGames();
+}
+
+bool QuarnBibView::ResultBarsShown() const
+{
+    return m_delegate->BarsShown();
+}
+
+void QuarnBibView::SetResultBarsShown(bool shown)
+{
+    m_delegate->SetBarsShown(shown);
+    // The rows' widths change with the bars.
+    m_treeCtrl->doItemsLayout();
+    m_treeCtrl->viewport()->update();
+}
+
+void QuarnBibView::OnGoToOtherPath(const QModelIndex& item)
+{
+    const SearchPath other = m_model->OtherPathOf(item);
+    if (!other.empty()) (void)SelectPath(other); // a path of the walks: it fits
 }
 
 void QuarnBibView::SetOrder(bool byGames)

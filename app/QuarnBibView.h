@@ -28,6 +28,8 @@
 
 class BoardWidget;
 class BookTreeModel;
+class QAction;
+class ResultBarDelegate;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -56,8 +58,18 @@ public:
     // the book has no node of position.
     void AddMoveAndSelect(int move, std::int32_t weight, const Position& position);
 
+    // The splitter between the tree and the board: the tree's share of the width in
+    // thousandths (500 at first: half the width, as the form has it), kept in the settings
+    // ("Window/Tree Share") when the user drags it. The handle is the gap between the tree
+    // and the board; each side keeps the room it needs.
+    int TreeShare() const { return m_treeShare; }
+    void SetTreeShare(int perMille);
+
     // Siblings ordered by games (true, the start) or by likeliness.
     bool OrderByGames() const;
+    // View > Show Result Bars.
+    bool ResultBarsShown() const;
+    void SetResultBarsShown(bool shown);
 
 public slots:
     // The view's commands.
@@ -75,6 +87,8 @@ public slots:
     void OnCopy();
     void OnCopyLine();
     void OnPaste();
+    // The tree's context menu item: selects the other line to the position of the item.
+    void OnGoToOtherPath(const QModelIndex& item);
     void OnFindNextLost();
     void OnFindNextManual();
     void OnFindFen();
@@ -121,8 +135,12 @@ private:
     QuarnBibDoc& m_doc;
     QTreeView* m_treeCtrl = nullptr;
     BookTreeModel* m_model = nullptr;
+    ResultBarDelegate* m_delegate = nullptr;
+    QAction* m_goToOtherPath = nullptr; // in the tree's context menu
     BoardWidget* m_board = nullptr;
     QGroupBox* m_infoGroup = nullptr;
+    QWidget* m_splitter = nullptr; // the handle between the tree and the board
+    int m_treeShare = 500;
     QLabel* m_labels[4] = {}; // "Moves", "Fen", "Statistic", "Results"
     QLineEdit* m_edits[4] = {};
     QLabel* m_likelinessLabel = nullptr;

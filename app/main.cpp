@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPalette>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,24 @@ void FilterMessages(QtMsgType type, const QMessageLogContext& context, const QSt
     if (message.startsWith(QLatin1String("This plugin does not support"))) return;
     if (previousHandler) previousHandler(type, context, message);
 }
+// A dark palette, as a dark desktop theme gives one (for the README's second picture).
+QPalette DarkPalette()
+{
+    QPalette dark;
+    const QColor window(45, 45, 48), text(225, 225, 225);
+    for (auto role : {QPalette::Window, QPalette::Button}) dark.setColor(role, window);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, text);
+    dark.setColor(QPalette::Base, QColor(30, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(40, 40, 43));
+    dark.setColor(QPalette::Mid, QColor(85, 85, 90));
+    dark.setColor(QPalette::Highlight, QColor(42, 92, 150));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(110, 170, 255));
+    dark.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    return dark;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -63,11 +82,16 @@ int main(int argc, char** argv)
     // name in the file system's bytes, which need not be UTF-8.
     QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i) arguments << QByteArray(argv[i]);
-    // --screenshot FILE.png: draws the window once into FILE.png and ends (for the README).
+    // --screenshot FILE.png [--dark]: draws the window once into FILE.png and ends (for the
+    // README), in a dark palette with --dark.
     QString screenshot;
     if (arguments.size() >= 2 && arguments.first() == "--screenshot") {
         screenshot = QFile::decodeName(arguments[1]);
         arguments.erase(arguments.begin(), arguments.begin() + 2);
+        if (!arguments.isEmpty() && arguments.first() == "--dark") {
+            arguments.removeFirst();
+            QApplication::setPalette(DarkPalette());
+        }
     }
     QuarnBibApp app;
     if (!app.InitInstance(arguments, screenshot.isEmpty())) return 1;

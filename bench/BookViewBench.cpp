@@ -2,8 +2,9 @@
 // Expanding the root and an item with many children, selecting an item 30 plies deep (which
 // opens every branch on the way and fills the panel and the board), the label and tip of
 // every visible row, a typed weight (with the labels redrawn) and a repaint of the view, plus
-// a rebuild that finds the selection again by its FEN. The memory of the view (its item table
-// and the board's images) is reported beside the tree's.
+// a rebuild that finds the selection again by its FEN; Undo of a typed weight, Paste of a
+// 30-ply line, and an import of 10000 games taken over, undone and redone. The memory of the
+// view (its item table and the board's images) is reported beside the tree's.
 //
 // The book is built before the benchmarks from random games: each move drawn from the legal
 // moves with a bias to the first of them, so that openings are shared near the root and lines
@@ -26,12 +27,16 @@
 #include <vector>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QUndoStack>
 #include <QStandardPaths>
 #include <QTreeView>
 
 #include "app/BoardWidget.h"
 #include "app/BookTreeModel.h"
+#include "app/DocSteps.h"
 #include "app/QuarnBibApp.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
@@ -477,6 +482,102 @@ void BM_RepaintWhileNothingWeighs(benchmark::State& state)
     fixture->doc.SetModifiedFlag(false);
 }
 
+// Undo of a weight typed for the deep item: the node's weight back, the labels and the panel
+// drawn again.
+void BM_UndoWeightEdit(benchmark::State& state)
+{
+    SelectDeep();
+    auto* weight = fixture->view.findChild<QLineEdit*>(QStringLiteral("weight"));
+    QUndoStack& steps = fixture->doc.UndoStack();
+    int value = 7;
+    for (auto _ : state) {
+        state.PauseTiming();
+        value = value == 7 ? 8 : 7;
+        weight->setText(QString::number(value)); // one step
+        fixture->doc.EndWeightStep();
+        QApplication::processEvents();
+        state.ResumeTiming();
+        steps.undo();
+        QApplication::processEvents();
+    }
+    steps.clear();
+    fixture->doc.SetModifiedFlag(false);
+}
+
+// Paste of the deep item's line (30 plies in SAN) with nothing open: read, followed through
+// the book, every branch on the way opened and the item selected.
+void BM_PasteLine(benchmark::State& state)
+{
+    SelectDeep();
+    const String line = SanLineText(fixture->doc.Tree(), fixture->deep);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(line.c_str()));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Fresh();
+        state.ResumeTiming();
+        fixture->view.OnPaste();
+        QApplication::processEvents();
+    }
+    state.counters["plies"] = fixture->deep[0] - 1;
+    state.counters["found"] = fixture->view.SelectedPath() == fixture->deep;
+}
+
+// An import of 10000 games taken over as one step, its undo and its redo; what the step keeps
+// (the nodes the games reached and added) against the book's size.
+void BM_ImportTakenOverUndoneRedone(benchmark::State& state)
+{
+    SelectDeep();
+    QUndoStack& steps = fixture->doc.UndoStack();
+    double takeOver = 0, undo = 0, redo = 0;
+    std::size_t kept = 0;
+    int added = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        MoveTree imported;
+        imported.Copy(fixture->doc.Tree());
+        const int before = imported.NodeCount();
+        std::mt19937_64 rng(state.iterations() + 99);
+        for (int i = 0; i < 10000; ++i) {
+            const Game g = RandomGame(rng);
+            Position position;
+            int node = 0;
+            for (std::int32_t move : g.moves) {
+                int child = imported.FindChild(node, move);
+                if (child == -1) child = imported.AddChild(move, position, node);
+                Count(imported.Node(child), g);
+                position.DoMove(move);
+                node = child;
+            }
+            Count(imported.Node(0), g);
+        }
+        added = imported.NodeCount() - before;
+        state.ResumeTiming();
+        auto timed = [](auto&& work) {
+            const auto start = std::chrono::steady_clock::now();
+            work();
+            QApplication::processEvents();
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
+        takeOver += timed([&] { fixture->doc.ReplaceTree(std::move(imported)); });
+        kept = dynamic_cast<const TreeStep&>(*steps.command(steps.index() - 1)).Diff().MemoryBytes();
+        undo += timed([&] { steps.undo(); });
+        redo += timed([&] { steps.redo(); });
+        state.PauseTiming();
+        steps.undo();
+        steps.clear();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["take_over_ms"] = 1000 * takeOver / n;
+    state.counters["undo_ms"] = 1000 * undo / n;
+    state.counters["redo_ms"] = 1000 * redo / n;
+    state.counters["nodes_added"] = added;
+    state.counters["step_MB"] = static_cast<double>(kept) / 1e6;
+    state.counters["tree_MB"] = static_cast<double>(fixture->doc.Tree().MemoryBytes()) / 1e6;
+    fixture->doc.SetModifiedFlag(false);
+}
+
 void BM_Memory(benchmark::State& state)
 {
     SelectDeep();
@@ -508,7 +609,9 @@ void Register()
           benchmark::RegisterBenchmark("RebuildKeepingALateSelection",
                                        BM_RebuildKeepingALateSelection),
           benchmark::RegisterBenchmark("OptionsThatWeighNothing", BM_OptionsThatWeighNothing),
-          benchmark::RegisterBenchmark("RepaintWhileNothingWeighs", BM_RepaintWhileNothingWeighs)})
+          benchmark::RegisterBenchmark("RepaintWhileNothingWeighs", BM_RepaintWhileNothingWeighs),
+          benchmark::RegisterBenchmark("UndoWeightEdit", BM_UndoWeightEdit),
+          benchmark::RegisterBenchmark("PasteLine", BM_PasteLine)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
     for (auto* b : {benchmark::RegisterBenchmark("SelectDeepLine", BM_SelectDeepLine),
                     benchmark::RegisterBenchmark("OptionsWithADeepLineItemSelected",
@@ -518,6 +621,10 @@ void Register()
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime()
             ->Repetitions(3);
+    benchmark::RegisterBenchmark("ImportTakenOverUndoneRedone", BM_ImportTakenOverUndoneRedone)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(3);
     benchmark::RegisterBenchmark("Memory", BM_Memory)->Iterations(1);
 }
 

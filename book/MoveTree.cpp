@@ -436,6 +436,36 @@ bool MoveTree::TakeBackChild(int node, int parent)
     return true;
 }
 
+std::vector<int> MoveTree::HoldersOf(int node) const
+{
+    std::vector<int> holders;
+    if (!IndexReady() || node <= 0 || node >= m_nodeCount || !m_index.HasEntry(node))
+        return holders;
+    const PathLink& link = m_links[static_cast<std::size_t>(node)];
+    if (link.depth < 0) return holders;
+    const std::uint32_t word = m_index.KeyOf(node);
+    // A line back to the start holds the root's position, which the index does not list.
+    const NodeKey& start = StartNodeKey();
+    if (word == start.high && link.check == start.low) holders.push_back(0);
+    for (int c = m_index.First(0, word); c != Hash::NoEntry; c = m_index.Next(c)) {
+        const PathLink& other = m_links[static_cast<std::size_t>(c)];
+        if (other.depth >= 0 && other.check == link.check) holders.push_back(c);
+    }
+    std::sort(holders.begin(), holders.end());
+    return holders;
+}
+
+SearchPath MoveTree::WalkPathOf(int node) const
+{
+    if (!IndexReady() || node < 0 || node >= m_nodeCount) return {};
+    if (m_links[static_cast<std::size_t>(node)].depth < 0) return {};
+    SearchPath path{0};
+    for (int n = node; n != -1; n = m_links[static_cast<std::size_t>(n)].parent) path.push_back(n);
+    std::reverse(path.begin() + 1, path.end());
+    path[0] = static_cast<std::int32_t>(path.size() - 1);
+    return path;
+}
+
 int MoveTree::CountSaturatedNodes() const
 {
     int count = 0;

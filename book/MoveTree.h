@@ -101,6 +101,18 @@ public:
     // before, node for node, and its lookups no longer find the node. Returns false, changing
     // nothing, when node is not the tree's last node or is not in parent's child list.
     bool TakeBackChild(int node, int parent);
+    // Lookups that change nothing, for a reader that holds the tree const (the window while
+    // it draws). They need the key index, which a load, a copy or a change of the whole tree
+    // leaves to be built on first use: PrepareLookups builds it now, IndexReady tells.
+    void PrepareLookups() { EnsureIndex(); }
+    bool IndexReady() const { return m_index.IsValid() && !m_indexUnlinked; }
+    // The nodes the walks reach that hold the position after node's move, node among them, in
+    // node order (a position reached by several move orders: its owner and its transposition
+    // nodes). Empty for the root, for a node no walk reaches and while the index is not ready.
+    std::vector<int> HoldersOf(int node) const;
+    // The path by which the walks reach node (element 0 the count, the root first, then the
+    // owners whose lists lead to it); empty when no walk reaches it or the index is not ready.
+    SearchPath WalkPathOf(int node) const;
     // Rebuilds the key index (and the path links) from a walk of the whole tree.
     void RebuildIndex();
     // Nodes marked illegal by the loader that the walks from the root meet, and the nodes

@@ -250,7 +250,7 @@ String MovesText(const MoveTree& tree, const SearchPath& path)
     return String(s.c_str());
 }
 
-String SanLineText(const MoveTree& tree, const SearchPath& path)
+String SanLineText(const MoveTree& tree, const SearchPath& path, bool compact)
 {
     std::string s;
     Position position;
@@ -260,7 +260,7 @@ String SanLineText(const MoveTree& tree, const SearchPath& path)
         if (!s.empty()) s += " ";
         if (plies % 2 == 0) {
             Append(s, plies / 2 + 1);
-            s += ". ";
+            s += compact ? "." : ". ";
         }
         const MoveNode& node = tree.Node(path[static_cast<std::size_t>(i)]);
         legal = legal && !node.illegal && position.IsLegalMove(node.move);
@@ -272,6 +272,43 @@ String SanLineText(const MoveTree& tree, const SearchPath& path)
         }
     }
     return String(s.c_str());
+}
+
+int ItemResults::Score() const
+{
+    const std::int64_t games = Games();
+    if (games <= 0) return -1;
+    return static_cast<int>((200 * wins + 100 * draws + games) / (2 * games));
+}
+
+ItemResults ResultsOf(const MoveTree& tree, const SearchPath& path)
+{
+    ItemResults r;
+    if (Count(path) < 1) return r;
+    const MoveNode& n = tree.Node(ItemNode(path));
+    const bool white = Count(path) == 1 || MadeByWhite(path);
+    r.wins = white ? n.whiteWins : n.blackWins;
+    r.losses = white ? n.blackWins : n.whiteWins;
+    r.draws = n.draws;
+    // The engine's games as White and as Black, seen from the side of the move.
+    const std::int64_t whiteWon = std::int64_t{n.engineWinsAsWhite} + n.engineLossesAsBlack;
+    const std::int64_t blackWon = std::int64_t{n.engineWinsAsBlack} + n.engineLossesAsWhite;
+    r.engineWins = white ? whiteWon : blackWon;
+    r.engineLosses = white ? blackWon : whiteWon;
+    r.engineDraws = std::int64_t{n.engineDrawsAsWhite} + n.engineDrawsAsBlack;
+    return r;
+}
+
+SearchPath OtherPath(const MoveTree& tree, const SearchPath& path)
+{
+    if (Count(path) < 2) return {};
+    const int node = ItemNode(path);
+    for (int holder : tree.HoldersOf(node)) {
+        if (holder == node) continue;
+        SearchPath other = tree.WalkPathOf(holder);
+        if (!other.empty() && other != path) return other;
+    }
+    return {};
 }
 
 namespace {

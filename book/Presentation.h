@@ -67,7 +67,8 @@ String MovesText(const MoveTree& tree, const SearchPath& path);
 // empty for the root item and for no item. A move that is not legal where it stands (a book
 // made by a writer that did not test legality) and those after it are written as from-to
 // (b1f3), since SAN has no form for them.
-String SanLineText(const MoveTree& tree, const SearchPath& path);
+// compact leaves out the space after a move number: "1.e4 c5 2.Nf3", as the tips write it.
+String SanLineText(const MoveTree& tree, const SearchPath& path, bool compact = false);
 // The item of a line of moves from the start (Paste): SAN as PGN or a user writes it ("1. e4
 // c5 2. Nf3", "1.e4 c5 2.Nf3", "e4 c5 Nf3"; move numbers, a result such as "1-0" and marks
 // such as "!?" are passed over), followed through the child lists of the book from the root.
@@ -76,6 +77,25 @@ String SanLineText(const MoveTree& tree, const SearchPath& path);
 // c5"), or when the text holds no move at all ("no move").
 [[nodiscard]] bool FindSanLine(const MoveTree& tree, const std::string& text, SearchPath& path,
                                String& error);
+
+// The results of the games through the item's node seen from the side that made its move
+// (White for the root item): those of the games the engine did not play, and apart those it
+// played (a game it played as White and won is a win when White made the move).
+struct ItemResults {
+    std::int64_t wins = 0, draws = 0, losses = 0;
+    std::int64_t engineWins = 0, engineDraws = 0, engineLosses = 0;
+    std::int64_t Games() const { return wins + draws + losses; }
+    std::int64_t EngineGames() const { return engineWins + engineDraws + engineLosses; }
+    // The score of the side in percent (a win 1, a draw one half), rounded; -1 for no games.
+    int Score() const;
+};
+ItemResults ResultsOf(const MoveTree& tree, const SearchPath& path);
+
+// Another line from the root that reaches the item's position (a transposition: the
+// position's child list is shared by several nodes), as the walks reach the first other node
+// holding it; empty when no other node holds it. The tree's index must be ready
+// (MoveTree::IndexReady), or nothing is found.
+SearchPath OtherPath(const MoveTree& tree, const SearchPath& path);
 
 // The view's order of siblings: a selection sort, descending, over items with their keys.
 // For each place p the first strictly largest key above 0 from p on is exchanged into p (when

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Draws the main window of the real application on the sample book into docs/quarnbib.png, on
-# Qt's offscreen platform (no display needed). Run scripts/main.sh first for out/sample.book.
+# Draws the main window of the real application on the sample book into docs/quarnbib.png (and
+# in a dark palette into docs/quarnbib-dark.png), on Qt's offscreen platform (no display
+# needed). Run scripts/main.sh first for out/sample.book.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DBUILD_APP=ON >/dev/null
@@ -11,4 +12,5 @@ if [ ! -f out/sample.book ]; then
 fi
 mkdir -p docs
 QT_QPA_PLATFORM=offscreen build/app/quarnbib --screenshot docs/quarnbib.png out/sample.book
-echo "wrote docs/quarnbib.png"
+QT_QPA_PLATFORM=offscreen build/app/quarnbib --screenshot docs/quarnbib-dark.png --dark out/sample.book
+echo "wrote docs/quarnbib.png and docs/quarnbib-dark.png"

@@ -80,6 +80,55 @@ private slots:
         QCOMPARE(s.Board()->geometry(), board);
     }
 
+    // The splitter is the gap between the tree and the board: dragging it moves the edge, with
+    // the panel and the board following it as the layout above places them; the panel keeps
+    // the room of its last row, the tree a little room. A new view starts where the last drag
+    // left it (the settings keep it).
+    void SplitterMovesTheEdgeAndIsKept()
+    {
+        ClearSettings();
+        {
+            Shown s;
+            s.Show();
+            s.view.resize(1000, 700);
+            QWidget* handle = Child<QWidget>(&s.view, "splitter");
+            QCOMPARE(handle->geometry(), QRect(500, 0, 8, 550));
+            // Press, move by dx (relative to the handle where it stands), release over it
+            // where it went.
+            auto drag = [&](int dx) {
+                const QPoint grab = handle->rect().center();
+                const int before = handle->x();
+                QTest::mousePress(handle, Qt::LeftButton, {}, grab);
+                QTest::mouseMove(handle, grab + QPoint(dx, 0));
+                QTest::mouseRelease(handle, Qt::LeftButton, {},
+                                    grab + QPoint(dx - (handle->x() - before), 0));
+            };
+            drag(-200);
+            QCOMPARE(s.TreeCtrl()->geometry(), QRect(0, 0, 300, 700));
+            QCOMPARE(Child<QGroupBox>(&s.view, "moveInfos")->geometry(), QRect(301, 550, 699, 150));
+            QCOMPARE(s.Board()->pos(), QPoint(308, 0));
+            QCOMPARE(handle->geometry(), QRect(300, 0, 8, 550));
+            QCOMPARE(s.view.TreeShare(), 300);
+
+            drag(900); // as far as the panel lets it
+            const int tree = s.TreeCtrl()->width();
+            QVERIFY(tree > 500);
+            const QRect spin = Child<SpinButtons>(&s.view, "weightSpin")->geometry();
+            QVERIFY(spin.right() < 1000);
+            drag(-2000); // and the tree keeps some room
+            QCOMPARE(s.TreeCtrl()->width(), 120);
+            drag(300 - 120);
+            QCOMPARE(s.TreeCtrl()->width(), 300);
+        }
+        {
+            Shown again;
+            again.Show();
+            again.view.resize(1200, 700);
+            QCOMPARE(again.TreeCtrl()->width(), 360); // 300 of every 1000
+        }
+        ClearSettings();
+    }
+
     // FourGames by hand: the root counts the white win and the draw, the engine's two wins;
     // its weight as a White move is 3 + 1 = 4, against a list whose best is 4 (100%). Nf3 has
     // one white win: weight 3, alone in its list. Positions keep no half-move clock, so a FEN

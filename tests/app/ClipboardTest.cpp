@@ -121,6 +121,27 @@ private slots:
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1. e4 c5 2. Nf3"));
     }
 
+    // The keys reach the commands from the tree: Ctrl+C copies the FEN (not the label, as a
+    // tree view would), Ctrl+Shift+C the line, Ctrl+V goes to the line.
+    void KeysOfTheTreeReachTheCommands()
+    {
+        Shell shell;
+        shell.frame.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
+        auto* tree = Child<QTreeView>(shell.View(), "tree");
+        const SearchPath item = ItemPath(shell.e4c5nf3, 3);
+        QVERIFY(shell.View()->SelectPath(item));
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), shell.Fen());
+        QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1. e4 c5 2. Nf3"));
+        QVERIFY(shell.View()->SelectPath({1, 0}));
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(shell.View()->SelectedPath(), item);
+    }
+
     // What Paste reads and what it says when it cannot go there; the selection stays then.
     void PastedTextsAreReadOrRefusedWithTheReason()
     {

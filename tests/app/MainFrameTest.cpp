@@ -10,11 +10,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTextBrowser>
+#include <QFile>
 #include <QToolBar>
 #include <QTreeView>
 #include <QtTest>
 
 #include "app/CommandIds.h"
+#include "app/HelpDlg.h"
 #include "app/MainFrame.h"
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
@@ -86,6 +89,9 @@ const std::vector<Menu> Menus = {
          Separator,
          {"Ordered by &Games", "", true, 1, "Orders the tree by amount of games played."},
          {"Ordered by Likelyness", "", true, 0, "Orders the tree by likelyness to play the move."},
+         Separator,
+         {"Show &Result Bars", "", true, 1,
+          "Shows the results of each move's games as bars beside it."},
      }},
     {"&Tools",
      {
@@ -102,6 +108,8 @@ const std::vector<Menu> Menus = {
      }},
     {"&Help",
      {
+         {"Quarn Book Builder &Help", "F1", true, -1,
+          "Explains the labels, the book options, the import, the files and the keys."},
          {"&About Quarn Book Builder...", "", true, -1,
           "Display program information, version number and copyright"},
      }},
@@ -164,6 +172,54 @@ private slots:
                 QVERIFY2(!got->text().contains(QLatin1Char('\t')), qPrintable(where));
             }
         }
+    }
+
+    // View > Show Result Bars turns the bars of the view off and on, and the next start keeps
+    // the choice.
+    void ResultBarsFollowTheViewItemAndAreKept()
+    {
+        {
+            Shell shell;
+            QVERIFY(shell.frame.View()->ResultBarsShown());
+            shell.frame.Action(CmdShowResultBars)->trigger();
+            QVERIFY(!shell.frame.View()->ResultBarsShown());
+            RecentFileList recent;
+            QuarnBibDoc doc;
+            MainFrame next(doc, recent);
+            QVERIFY(!next.Action(CmdShowResultBars)->isChecked());
+            QVERIFY(!next.View()->ResultBarsShown());
+            next.Action(CmdShowResultBars)->trigger();
+            QVERIFY(next.View()->ResultBarsShown());
+        }
+        ClearSettings();
+    }
+
+    // F1 shows the help in the application (one window, shown again), with the text the
+    // README's help section holds word for word.
+    void HelpShowsTheTextOfTheReadme()
+    {
+        Shell shell;
+        shell.frame.show();
+        shell.frame.Action(CmdHelpContents)->trigger();
+        auto* help = shell.frame.findChild<HelpDlg*>();
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->windowTitle(), QStringLiteral("Quarn Book Builder Help"));
+        const QString shown = Child<QTextBrowser>(help, "helpText")->toPlainText();
+        for (const char* words : {"The labels of the tree", "Min. rel. weight (%)", "Load to depth",
+                                  "Polyglot", "Ctrl+Shift+C"})
+            QVERIFY2(shown.contains(QLatin1String(words)), words);
+        help->close();
+        shell.frame.Action(CmdHelpContents)->trigger();
+        QCOMPARE(shell.frame.findChildren<HelpDlg*>().size(), 1);
+        QVERIFY(help->isVisible());
+
+        QFile readme(QStringLiteral(QB_SOURCE_DIR "/README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll());
+        const qsizetype from = text.indexOf(QStringLiteral("-->\n"), text.indexOf(QStringLiteral("<!-- help:")));
+        const qsizetype to = text.indexOf(QStringLiteral("<!-- end of help -->"));
+        QVERIFY(from > 0 && to > from);
+        QCOMPARE(text.mid(from + 4, to - from - 4), HelpDlg::Text());
     }
 
     void ToolBarHoldsItsButtonsWithTips()

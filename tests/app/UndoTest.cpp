@@ -417,13 +417,15 @@ private slots:
     }
 
     // A move added below a transposed position shows under every item of that position;
-    // undone, it leaves all of them, and items whose list it was alone in lose their expander
-    // (under the model tester, which checks every change of rows).
+    // undone, it leaves all of them, and items whose list it was alone in lose their expander,
+    // also one shown after the move came and never opened (under the model tester, which
+    // checks every change of rows).
     void AnUndoneMoveLeavesEveryItemThatShowedIt()
     {
         Shown s;
         const std::vector<int> first = Line(s.book, "1. e4 e5 2. Nf3 Nc6");
         const std::vector<int> second = Line(s.book, "1. Nf3 Nc6 2. e4 e5");
+        const std::vector<int> third = Line(s.book, "1. e4 Nc6 2. Nf3 e5");
         s.Show();
         s.Click(second);
         s.Click(first);
@@ -441,16 +443,24 @@ private slots:
         QCOMPARE(model->rowCount(b), 1);
         const SearchPath added = s.view.SelectedPath();
 
+        // An item of the position shown only now, not opened: it has the move to open.
+        s.Click(third);
+        const QPersistentModelIndex c = item(third);
+        QVERIFY(model->hasChildren(c) && !model->IsFetched(c));
+
         s.doc.UndoStack().undo();
         QCOMPARE(model->rowCount(a), 0);
         QCOMPARE(model->rowCount(b), 0);
         QVERIFY(!model->hasChildren(a));
         QVERIFY(!model->hasChildren(b));
+        QVERIFY(!model->hasChildren(c));
+        QVERIFY(c.isValid());
         QCOMPARE(s.view.SelectedPath(), ItemPath(first));
 
         s.doc.UndoStack().redo();
         QCOMPARE(model->rowCount(a), 1);
         QCOMPARE(model->rowCount(b), 1);
+        QCOMPARE(model->rowCount(c), 1);
         QCOMPARE(s.view.SelectedPath(), added);
         QCOMPARE(model->data(model->index(0, 0, b)).toString().left(9), QStringLiteral("3.f1b5 [G"));
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "book/TreeDiff.h"
 #include "tests/book/BookFixtures.h"
 
 namespace {
@@ -365,4 +366,93 @@ TEST(Presentation, FindSanLineReadsTheFormsOfMovetext)
             EXPECT_EQ(path, SearchPath{7});  // left as it was
         }
     }
+}
+
+// The result bars: the games from the side that made the move, the engine's apart; the score
+// in percent, rounded, -1 without games.
+TEST(Presentation, ResultsFromTheSideOfTheMove)
+{
+    MoveTree tree;
+    const std::vector<int> line = AddLine(tree, "1. e4 e5");
+    MoveNode& e4 = tree.Node(line[0]);
+    e4.whiteWins = 2;
+    e4.draws = 1;
+    e4.blackWins = 1;
+    e4.engineWinsAsWhite = 3;   // White won
+    e4.engineLossesAsBlack = 1; // White won
+    e4.engineDrawsAsBlack = 2;
+    e4.engineWinsAsBlack = 5;   // Black won
+    tree.Node(line[1]) = e4;
+    tree.Node(line[1]).move = e4.move + 1; // only the counters matter here
+    tree.Node(0).whiteWins = 4;
+    struct Case {
+        const char* name;
+        SearchPath path;
+        ItemResults expected;
+        int score;
+    };
+    const Case cases[] = {
+        {"a move of White", {2, 0, line[0]}, {2, 1, 1, 4, 2, 5}, 63},
+        {"a move of Black", {3, 0, line[0], line[1]}, {1, 1, 2, 5, 2, 4}, 38},
+        {"the root, for White", {1, 0}, {4, 0, 0, 0, 0, 0}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ItemResults r = ResultsOf(tree, c.path);
+        EXPECT_EQ(std::vector<std::int64_t>({r.wins, r.draws, r.losses, r.engineWins,
+                                             r.engineDraws, r.engineLosses}),
+                  std::vector<std::int64_t>({c.expected.wins, c.expected.draws,
+                                             c.expected.losses, c.expected.engineWins,
+                                             c.expected.engineDraws, c.expected.engineLosses}));
+        EXPECT_EQ(r.Score(), c.score);
+    }
+    EXPECT_EQ(ResultsOf(tree, {}).Score(), -1);
+    EXPECT_EQ(ResultsOf(MoveTree(), {1, 0}).Score(), -1);
+}
+
+// Transposition marks: a position held by several nodes names the other line to it, as the
+// walks reach the other node; a position held once names none, also below a shared list; a
+// line back to the start names the root. Nothing is found until the index is ready.
+TEST(Presentation, OtherPathOfATransposition)
+{
+    MoveTree built;
+    const std::vector<int> a = AddLine(built, "1. d4 Nf6 2. c4 e6 3. Nc3");
+    const std::vector<int> b = AddLine(built, "1. c4 e6 2. d4 Nf6");
+    const std::vector<int> knights = AddLine(built, "1. Nf3 Nf6 2. Ng1 Ng8");
+    // Put in place as Undo puts a tree back: the index is built on first use.
+    MoveTree tree;
+    ASSERT_TRUE(TreeDiff(MoveTree(), built).ToAfter(tree));
+    auto item = [](const std::vector<int>& nodes, std::size_t count) {
+        SearchPath p{static_cast<int>(count) + 1, 0};
+        p.insert(p.end(), nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(count));
+        return p;
+    };
+    SearchPath belowShared = item(b, 4);
+    belowShared.push_back(a[4]);
+    ++belowShared[0];
+    EXPECT_TRUE(OtherPath(tree, item(b, 4)).empty());  // the index is not built yet
+    tree.PrepareLookups();
+    struct Case {
+        const char* name;
+        SearchPath path;
+        SearchPath other;
+        const char* otherLine;
+    };
+    const Case cases[] = {
+        {"the transposition", item(b, 4), item(a, 4), "1.d4 Nf6 2.c4 e6"},
+        {"its owner", item(a, 4), item(b, 4), "1.c4 e6 2.d4 Nf6"},
+        {"a position held once", item(a, 3), {}, ""},
+        {"below the shared list", belowShared, {}, ""},
+        {"back at the start", item(knights, 4), {1, 0}, ""},
+        {"the root", {1, 0}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchPath other = OtherPath(tree, c.path);
+        EXPECT_EQ(other, c.other);
+        EXPECT_STREQ(SanLineText(tree, other, true).c_str(), c.otherLine);
+    }
+    EXPECT_EQ(tree.HoldersOf(b[3]), (std::vector<int>{a[3], b[3]}));
+    EXPECT_EQ(tree.WalkPathOf(a[4]), item(a, 5));
+    EXPECT_TRUE(tree.WalkPathOf(tree.NodeCount()).empty());
 }
