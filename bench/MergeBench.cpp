@@ -50,8 +50,8 @@ const std::string& MasterGames()
 
 void Prepare(PGNFilter& filter, std::int32_t loadDepth)
 {
-    filter.loadDepth = loadDepth;
-    filter.minGameDepth = 0;
+    filter.settings.loadDepth = loadDepth;
+    filter.settings.minGameDepth = 0;
     filter.Prepare(MasterGames().c_str(), false);
 }
 
