@@ -4,11 +4,11 @@
 //   import_dialog_bench [--book BOOK] [--save BOOK] [--stop-after SECONDS] [--depth N] FILE...
 //
 // With --book the book BOOK is opened first (a large book shows what the import command and
-// OK cost beside it). The files are set in the dialog's file list (";"-joined, in order), the minimum game depth
-// to N (0 unless given, so that every game counts), Import is clicked and the event loop runs
-// until the run's end has been handled. Then OK hands the tree to the view, and with --save
-// the document is written to BOOK, which is what `quarnbook import BOOK FILE...` does in one
-// process. With --stop-after, Stop Import is clicked after that many seconds instead and the
+// OK cost beside it). The files are set in the dialog's file list (";"-joined, in order), the
+// minimum game depth to N (0 unless given, so that every game counts), Import is clicked and
+// the event loop runs until the run's end has been handled. Then OK adds the games to the
+// book, and with --save the document is written to BOOK, which is what `quarnbook import BOOK
+// FILE...` does in one process. With --stop-after, Stop Import is clicked after that many seconds instead and the
 // time until the worker has ended is measured.
 //
 // While the run goes a timer asks the event loop for a turn every 10 ms; the gaps between
@@ -68,7 +68,7 @@ double PeakResidentMb()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1e3;
+    return static_cast<double>(usage.ru_maxrss) * 1024 / 1e6; // ru_maxrss is in KiB
 }
 } // namespace
 
