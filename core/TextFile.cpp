@@ -65,8 +65,7 @@ extern "C" void RemovePendingFiles(int signal)
         errno = savedErrno;
         return; // the write that exceeded the limit now fails with EFBIG
     }
-    for (PendingFile& pending : g_pending)
-        if (pending.state.load() == 2) ::unlink(pending.name);
+    RemovePendingReplacements();
     // Blocked until this handler returns; then the default action ends the process, so the
     // caller sees the signal as if nothing had caught it.
     std::signal(signal, SIG_DFL);
@@ -228,6 +227,12 @@ mode_t CurrentUmask()
     return mask;
 }
 } // namespace
+
+void RemovePendingReplacements()
+{
+    for (PendingFile& pending : g_pending)
+        if (pending.state.load() == 2) ::unlink(pending.name);
+}
 
 TextFile::TextFile() = default;
 

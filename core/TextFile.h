@@ -46,6 +46,11 @@ struct ReplaceOptions {
     bool locked = false;
 };
 
+// Removes the temporary files of the replacing writes in progress, as a terminating signal
+// does for a program that leaves that signal to the writers. A program that catches such a
+// signal itself and then ends by it calls this first. Safe to call from a signal handler.
+void RemovePendingReplacements();
+
 class TextFile {
 public:
     // What a failed replacing write did to the file that stood at its target.

@@ -37,9 +37,17 @@ namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
-extern "C" void OnInterrupt(int)
+// The first Ctrl+C asks the import to stop after its game; a second one ends the process at
+// once, as the default action does, without leaving the temporary file of an output behind.
+extern "C" void OnInterrupt(int signal)
 {
-    g_interrupted = 1;
+    if (!g_interrupted) {
+        g_interrupted = 1;
+        return;
+    }
+    RemovePendingReplacements();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
 }
 
 // The command line's end of the notifications: a locked queue the main thread waits on.
@@ -171,7 +179,8 @@ const char* const ImportDetails =
     "zstd, told by their content) to BOOK, which is created when it does not exist.\n"
     "The book file is replaced only after a complete run: input that cannot be read\n"
     "to its end (damaged data, a zero byte, a token that cannot be read) fails the\n"
-    "import.\n"
+    "import. The --errors file gets the reports once the run has read its input; a\n"
+    "run cut short by Ctrl+C, and a failed write, leave the file as it was.\n"
     "\n"
     "The player filter takes the games of the players named by --player and in the\n"
     "--players files: with --sides one the games where one side is listed, with both\n"
@@ -285,56 +294,50 @@ void PrintCounters(std::FILE* out, const PGNFilter& filter)
     std::fprintf(out, "%s\n", line.c_str());
 }
 
-// Where the error reports of an import go: stderr, or the --errors file, which is opened
-// only when the first report comes (so a run that fails before it touches nothing) and
-// written empty at the end of a complete run that reported nothing.
+// Where the error reports of an import go: stderr, or the --errors file. The file is written
+// as every output is, beside its target and renamed over it once complete, so it is only ever
+// replaced by the whole reports of a run that was not cut short (an empty file for one that
+// reported nothing): an interrupted or killed run, and a failed write, leave the file that
+// was there as it was.
 class ReportOutput {
 public:
     explicit ReportOutput(std::string fileName) : m_fileName(std::move(fileName)) {}
-    ReportOutput(const ReportOutput&) = delete;
-    ReportOutput& operator=(const ReportOutput&) = delete;
-    ~ReportOutput()
+    // Opens the file, before the run starts. When it cannot be written, says so and sends the
+    // reports to stderr instead.
+    void Open()
     {
-        if (m_file) std::fclose(m_file);
+        if (m_fileName.empty()) return;
+        if (m_file.OpenReplacing(m_fileName.c_str(), 1)) return;
+        Fail("import", "cannot write '" + m_fileName + "': " + std::strerror(errno) +
+                           "; the reports follow here");
+        m_failed = true;
     }
     bool ToStderr() const { return m_fileName.empty() || m_failed; }
     // A file gets the report's bytes as they are; a terminal gets them escaped.
     void Write(const char* report)
     {
-        if (!ToStderr() && !m_file) Open();
-        if (m_file)
-            std::fputs(report, m_file);
+        if (m_file.IsOpen())
+            (void)m_file.Write(report, 1, static_cast<int>(std::strlen(report)));
         else
             std::fputs(ForStream(stderr, report).c_str(), stderr);
     }
-    // Ends the output; complete tells that the run was not cut short. Returns false after
-    // reporting when the reports did not all reach the file.
+    // Ends the output; complete tells that the run was not cut short (only then does the file
+    // get the reports). Returns false after reporting when they did not all reach the file.
     [[nodiscard]] bool Finish(bool complete)
     {
-        if (!m_fileName.empty() && !m_failed && !m_file && complete) Open();
-        if (!m_file) return true;
-        const bool failedBefore = std::ferror(m_file) != 0;
-        const bool closed = std::fclose(m_file) == 0;
-        const int error = errno;
-        m_file = nullptr;
-        if (closed && !failedBefore) return true;
-        Fail("import", "writing '" + m_fileName + "' failed" +
-                           (closed ? "" : std::string(": ") + std::strerror(error)));
+        if (!m_file.IsOpen()) return true;
+        if (!complete) {
+            m_file.Close();
+            return true;
+        }
+        if (m_file.Commit()) return true;
+        Fail("import", "writing '" + m_fileName + "' failed: " + std::strerror(errno));
         return false;
     }
 
 private:
-    void Open()
-    {
-        m_file = std::fopen(m_fileName.c_str(), "wb");
-        if (m_file) return;
-        Fail("import", "cannot write '" + m_fileName + "': " + std::strerror(errno) +
-                           "; the reports follow here");
-        m_failed = true;
-    }
-
     std::string m_fileName;
-    std::FILE* m_file = nullptr;
+    TextFile m_file; // an unfinished write is removed with it
     bool m_failed = false;
 };
 
@@ -398,15 +401,14 @@ int RunImport(ImportOptions& o)
     }
 
     ReportOutput reports(o.errorsFile);
+    reports.Open();
 
     // Installed before the inputs are opened: opening a FIFO may wait for its writer.
     struct sigaction action {};
     struct sigaction previous {};
     action.sa_handler = OnInterrupt;
-    // The first Ctrl+C asks the worker to stop after its game; the handler then gives way to
-    // the default action, so a second one ends the process at once. Nothing is being saved
-    // while the worker runs, so the book stays as it was either way.
-    action.sa_flags = SA_RESETHAND;
+    // Nothing is being saved while the worker runs, so the book stays as it was whichever
+    // Ctrl+C ends the run.
     sigemptyset(&action.sa_mask);
     g_interrupted = 0;
     sigaction(SIGINT, &action, &previous);

@@ -376,6 +376,39 @@ TEST(TextFile, EndingSignalsRemoveTheTemporaryFile)
     fs::remove_all(dir);
 }
 
+extern "C" void EndAfterRemovingReplacements(int signal)
+{
+    RemovePendingReplacements();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// A program that catches a signal itself (the writers then leave it alone) and ends by it
+// after RemovePendingReplacements leaves no temporary file either, nor a changed target.
+TEST(TextFile, OwnSignalHandlerRemovesTheTemporaryFiles)
+{
+    const fs::path dir = TempDir();
+    {
+        std::ofstream(dir / "b.book") << "old";
+    }
+    EXPECT_EXIT(
+        {
+            std::signal(SIGINT, EndAfterRemovingReplacements);
+            TextFile first;
+            TextFile second;
+            if (first.OpenReplacing((dir / "b.book").c_str(), 1) &&
+                second.OpenReplacing((dir / "new.txt").c_str(), 1)) {
+                first.Write("new", 1, 3);
+                std::raise(SIGINT);
+            }
+            std::exit(0);
+        },
+        testing::KilledBySignal(SIGINT), "");
+    EXPECT_EQ(ReadAll(dir / "b.book"), "old");
+    EXPECT_EQ(EntryCount(dir), 1);
+    fs::remove_all(dir);
+}
+
 // A writer killed while it writes (SIGKILL: no handler runs) leaves its temporary file. The
 // next write of the same target that holds the target's lock removes it; a temporary file
 // still being written, those of other targets and files of other names stay, and a write that

@@ -277,5 +277,27 @@ wait "$importer" || status=$?
 [ "$status" = 130 ] || fail "the import ended with status $status"
 cmp -s stop.book stop.before || fail "the interrupted import changed the book"
 [ "$(cat reports.txt)" = "the reports of an earlier run" ] || fail "the errors file was emptied"
+[ -z "$(ls reports.txt.qbtmp-* 2>/dev/null)" ] || fail "the second Ctrl+C left $(ls reports.txt.qbtmp-*)"
+
+# Ctrl+C once a report has come: the run is cut short, so are its reports, and the errors
+# file keeps the reports of the earlier run. One reading thread parses the text as it reads
+# it: once the FIFO has taken the illegal game and three blocks of the next game's comment,
+# the illegal game has been read and reported.
+mkfifo games2.fifo
+"$qb" import stop.book games2.fifo --jobs 1 --errors reports.txt >/dev/null 2>stop.txt &
+importer=$!
+exec 5>games2.fifo
+printf '[Result "0-1"]\n1. e4 e5 2. Ke3 0-1\n\n[Result "1-0"]\n1. e4 {' >&5
+head -c 300000 /dev/zero | tr '\0' x >&5
+kill -INT "$importer"
+wait_for stop.txt "stopping after the current game" || fail "no word of stopping: $(cat stop.txt)"
+printf '} 1-0\n' >&5
+exec 5>&-
+status=0
+wait "$importer" || status=$?
+[ "$status" = 130 ] || fail "the import with a report ended with status $status: $(cat stop.txt)"
+[ "$(cat reports.txt)" = "the reports of an earlier run" ] || fail "the interrupted run's reports replaced the file: $(head -c 200 reports.txt)"
+[ -z "$(ls reports.txt.qbtmp-* 2>/dev/null)" ] || fail "the interrupted run left $(ls reports.txt.qbtmp-*)"
+cmp -s stop.book stop.before || fail "the interrupted import changed the book"
 
 echo "file safety: all checks passed"
