@@ -5,10 +5,11 @@
 //
 // The user picks PGN files and the filters, may scan the files for player names and choose
 // players, and presses Import: the filter (PGNFilter) reads the games on its worker thread
-// into a working copy of the book's tree while the dialog shows the counters, the error
-// reports and how far the run has come. Runs add up in the working tree until OK hands it to
-// whoever made the dialog (the document, which then holds it) or Cancel throws it away. The
-// dialog knows nothing of the document or the view.
+// into a working tree of their own, which starts empty, while the dialog shows the counters,
+// the error reports and how far the run has come. Runs add up in the working tree until OK
+// hands it to whoever made the dialog (the document, which adds the games to the book as it
+// is then; the book may have changed meanwhile) or Cancel throws it away. The dialog knows
+// nothing of the document or the view.
 //
 // The layout is ProcessPGNForm's; the run and the scan are in ProcessPGNRun.cpp.
 //
@@ -42,19 +43,21 @@ class ProcessPGN : public QDialog {
     Q_OBJECT
 
 public:
-    // Receives the working tree when OK (or the end of the application) takes an import over;
-    // the tree is the receiver's to keep.
-    using TakeOverTree = std::function<void(MoveTree&& tree)>;
+    // Receives the working tree when OK (or the end of the application) takes an import over:
+    // the games imported, as a book of their own, which the receiver adds to its book
+    // (MoveTree::Merge gives what importing them into the book gives). The tree is the
+    // receiver's to keep.
+    using TakeOverTree = std::function<void(MoveTree&& games)>;
 
     explicit ProcessPGN(TakeOverTree takeOver, QWidget* parent = nullptr);
     // Stops a scan and a run that are still going, waiting for their threads, first.
     ~ProcessPGN() override;
 
-    // The import command: tree is the book's. Unless a run is going, the working tree becomes
-    // a copy of it (games imported and not taken over with OK are discarded) and the dialog is
-    // Ready; while a run is going nothing changes.
-    void SetTree(const MoveTree* tree);
-    // The book the working tree was copied from has gone: a scan and a run are stopped and the
+    // The import command. Unless a run is going, the working tree becomes an empty one (games
+    // imported and not taken over with OK are discarded) and the dialog is Ready; while a run
+    // is going nothing changes.
+    void Restart();
+    // The book the games were imported for has gone: a scan and a run are stopped and the
     // working tree is thrown away (Hidden); the dialog stays on screen if it was.
     void Discard();
 
@@ -163,10 +166,6 @@ private:
 
     TakeOverTree m_takeOver;
     ProcessPGNForm m_form;
-    // What the working tree held when it was copied from the book: nodes, and the results
-    // counted at its root. A tree that still holds both got no game from an import.
-    int m_baseNodes = 0;
-    std::int64_t m_baseResults = 0;
     bool m_heldBeforeRun = false;      // the working tree held imported games when the run began
     std::int32_t m_addedBeforeRun = 0; // the games the filter had added when the run began
 

@@ -1,6 +1,6 @@
 // "Processing PGN": the run of the import and the player scan on their threads, what the
-// worker reports and how far the run has come; and the working tree, from its copy of the book
-// to its hand-over.
+// worker reports and how far the run has come; and the working tree, from empty to its
+// hand-over.
 
 #include "app/ProcessPGN.h"
 
@@ -192,16 +192,14 @@ const MoveTree* ProcessPGN::WorkingTree() const
     return m_filter ? &m_filter->tree : nullptr;
 }
 
-void ProcessPGN::SetTree(const MoveTree* tree)
+void ProcessPGN::Restart()
 {
     if (m_state == State::Importing) return; // a run is going: only shown
     if (!m_filter) m_filter = std::make_unique<PGNFilter>();
     m_filter->Stop(); // the worker of a stopped run has ended; nothing to wait for
     // What the last run still has on its way belongs to a tree that is being replaced.
     ++m_run;
-    m_filter->tree.Copy(tree ? *tree : MoveTree());
-    m_baseNodes = m_filter->tree.NodeCount();
-    m_baseResults = RootResults(m_filter->tree);
+    m_filter->tree = MoveTree();
     SetState(State::Ready);
 }
 
@@ -213,8 +211,8 @@ bool ProcessPGN::HoldsImportedGames() const
     // whether it has added a game since.
     if (m_state == State::Importing)
         return m_heldBeforeRun || GamesAdded(*m_filter) > m_addedBeforeRun;
-    return m_filter->tree.NodeCount() != m_baseNodes ||
-           RootResults(m_filter->tree) != m_baseResults;
+    // Every game that reaches the tree counts at its root.
+    return RootResults(m_filter->tree) != 0;
 }
 
 void ProcessPGN::TakeOverImportedGames()
@@ -409,8 +407,10 @@ void ProcessPGN::TakeOver()
 {
     m_filter->Stop(); // the last run has ended; its thread is waited for
     ++m_run;
-    // The book takes the tree; the dialog keeps nothing of it.
+    // The book takes the tree; the dialog keeps nothing of it. A tree no game reached
+    // changes nothing and makes no step.
+    const bool games = HoldsImportedGames();
     MoveTree tree = std::move(m_filter->tree);
     DropRun();
-    m_takeOver(std::move(tree));
+    if (games) m_takeOver(std::move(tree));
 }

@@ -292,7 +292,7 @@ void QuarnBibDoc::RestartImport()
 {
     if (!m_pImportDlg) return;
     m_pImportDlg->Discard();
-    if (m_pImportDlg->isVisible()) m_pImportDlg->SetTree(&m_tree);
+    if (m_pImportDlg->isVisible()) m_pImportDlg->Restart();
 }
 
 // The file commands
@@ -470,14 +470,27 @@ void QuarnBibDoc::StopImport()
 void QuarnBibDoc::OnImportPgn()
 {
     if (!m_pImportDlg) {
-        // What OK takes over replaces this book; the dialog knows nothing else of it.
-        m_pImportDlg =
-            new ProcessPGN([this](MoveTree&& tree) { ReplaceTree(std::move(tree)); }, m_window);
+        // What OK takes over goes into this book; the dialog knows nothing else of it.
+        m_pImportDlg = new ProcessPGN(
+            [this](MoveTree&& games) { AddImportedGames(std::move(games)); }, m_window);
     }
-    m_pImportDlg->SetTree(&m_tree);
+    m_pImportDlg->Restart();
     m_pImportDlg->showNormal();
     m_pImportDlg->raise();
     m_pImportDlg->activateWindow();
+}
+
+void QuarnBibDoc::AddImportedGames(MoveTree&& games)
+{
+    // The games were read into a book of their own while this one could change (a weight
+    // typed, a move added or deleted, a step undone): merged into the book as it is now they
+    // give what importing them into it gives, node for node. Into a copy, which then replaces
+    // the tree as one step.
+    MoveTree tree;
+    tree.Copy(m_tree);
+    (void)tree.Merge(games);
+    games = MoveTree();
+    ReplaceTree(std::move(tree), QStringLiteral("Import PGN"));
 }
 
 bool QuarnBibDoc::OutputIsNotTheBook(const QString& output)

@@ -9,7 +9,8 @@
 // goes through the document's edits, each of which is one step of the user, marks the book
 // modified and is announced by a signal once it is in place. The view, its model, the panel
 // and the board follow those signals and never change the tree themselves; the import dialog
-// hands its working tree over through the callback the document gives it.
+// hands the games it imported over through the callback the document gives it, and the
+// document adds them to the book as it is then.
 //
 // Undo and Redo. Each edit is a command on the document's QUndoStack (UndoStack()), which
 // makes the change when it is pushed and takes it back when undone, through the same
@@ -219,6 +220,9 @@ private:
     void EndTreeChange();
     MoveTree& EditTree() { return m_tree; }
 
+    // OK of the import dialog: the games it imported, a book of their own, go into the book
+    // (MoveTree::Merge) as one step "Import PGN"; games is left empty.
+    void AddImportedGames(MoveTree&& games);
     // Puts tree in place of the book's tree, announced; tree is left empty.
     void SwapInTree(MoveTree&& tree);
     // After New or Open: games the import dialog still holds were made for the book that has

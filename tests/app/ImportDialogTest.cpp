@@ -49,7 +49,11 @@
 #include "pgn/ImportQueue.h"
 #include "pgn/ImportSettings.h"
 #include "pgn/PGNFilter.h"
+#include "book/Presentation.h"
+#include "chess/SanText.h"
 #include "tests/app/AppTestSupport.h"
+#include "tests/app/BookSamples.h"
+#include "tests/book/RandomLines.h"
 
 namespace {
 struct Shell {
@@ -140,6 +144,13 @@ public:
         unlink(QFile::encodeName(m_path).constData());
     }
     QString Path() const { return m_path; }
+    // The game the pipe sends again and again.
+    static QByteArray Game()
+    {
+        return QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black \"Dufresne\"]\n"
+                          "[Result \"1-0\"]\n\n") +
+               Evergreen + "\n\n";
+    }
     void End()
     {
         {
@@ -172,9 +183,7 @@ private:
         pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         const int fd = open(QFile::encodeName(m_path).constData(), O_WRONLY);
         if (fd < 0) return;
-        const QByteArray game = QByteArray("[Event \"e\"]\n[White \"Anderssen\"]\n[Black "
-                                           "\"Dufresne\"]\n[Result \"1-0\"]\n\n") +
-                                Evergreen + "\n\n";
+        const QByteArray game = Game();
         bool failed = false;
         if (Held()) {
             const qsizetype half = game.size() / 2;
@@ -310,6 +319,87 @@ void DoubleClick(QListWidget* list, int row)
 int RootWhiteWins(const MoveTree* tree)
 {
     return tree ? tree->Node(0).whiteWins : -1;
+}
+
+// The book that importing the games of file into book gives, as the command line imports
+// them: the dialog's initial settings, but the minimum game depth.
+MoveTree ImportedInto(const MoveTree& book, const QString& file, std::int32_t minGameDepth)
+{
+    PGNFilter filter;
+    filter.tree.Copy(book);
+    ImportSettings settings;
+    settings.files = {FileNameOf(file)};
+    settings.minGameDepth = minGameDepth;
+    ApplyImportSettings(filter, settings);
+    filter.Run(); // on this thread
+    return std::move(filter.tree);
+}
+
+// The bytes of the book file tree saves as fileName.
+QByteArray SavedBytes(const MoveTree& tree, const QString& fileName)
+{
+    String error;
+    if (!tree.Save(FromQs(fileName), error)) qWarning("cannot save: %s", error.c_str());
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A book whose imported lines transpose (1. d4 Nf6 2. c4 e6 and 1. c4 e6 2. d4 Nf6), with a
+// line added by hand (manual weight 10) and a manual weight on an imported move.
+MoveTree MixedBook()
+{
+    MoveTree book;
+    Import(book, "[Result \"1-0\"] 1. d4 Nf6 2. c4 e6 3. Nc3 1-0\n\n"
+                 "[Result \"0-1\"] 1. c4 e6 2. d4 Nf6 3. Nf3 0-1\n\n"
+                 "[White \"Quarn\"][Result \"1/2-1/2\"] 1. e4 e5 2. Nf3 Nc6 1/2-1/2\n\n");
+    String error;
+    if (!AddSanLine(book, {"e4", "c5", "Nf3"}, 10, error)) qWarning("%s", error.c_str());
+    const Position start;
+    book.Node(book.FindChild(0, start.ReadSAN("d4"))).manualWeight = -5;
+    return book;
+}
+
+// Games into MixedBook: through its transpositions and its hand line, through a move that is
+// deleted below, by the engine, one beyond the load depth.
+const char* const GamesIntoTheMixedBook =
+    "[Result \"1-0\"] 1. c4 e6 2. d4 Nf6 3. Nc3 Bb4 4. Qc2 1-0\n\n"
+    "[Result \"0-1\"] 1. e4 c5 2. Nf3 d6 3. d4 cxd4 0-1\n\n"
+    "[Result \"1/2-1/2\"] 1. Nf3 Nf6 2. c4 e6 3. d4 d5 1/2-1/2\n\n"
+    "[Result \"1-0\"] 1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n"
+    "[White \"Quarn\"][Result \"1-0\"] 1. d4 Nf6 2. c4 e6 3. Nc3 Bb4 4. e3 1-0\n\n";
+
+// A game of moves from the start as PGN writes it, the engine as White where it played.
+QByteArray PgnOf(const std::vector<int>& moves, const char* result, bool engine)
+{
+    std::string text = std::string(engine ? "[White \"Quarn\"]" : "") + "[Result \"" + result +
+                       "\"]\n\n";
+    Position position;
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+        if (i % 2 == 0) text += std::to_string(i / 2 + 1) + ". ";
+        text += SanText(position, moves[i]) + " ";
+        position.DoMove(moves[i]);
+    }
+    return QByteArray::fromStdString(text + result + "\n\n");
+}
+
+// count seeded random games of up to 60 half-moves (beyond the load depth), with every kind of
+// result, some by the engine.
+QByteArray RandomGames(RandomLines& lines, int count)
+{
+    static const char* const results[] = {"1-0", "0-1", "1/2-1/2", "1-0"};
+    QByteArray pgn;
+    for (int i = 0; i < count; ++i)
+        pgn += PgnOf(lines.Line(2 + (i * 7) % 59), results[i % 4], i % 5 == 0);
+    return pgn;
+}
+
+// The item of a line of the book ("1. e4 c5"), as the view names it.
+SearchPath ItemOf(const MoveTree& tree, const char* line)
+{
+    SearchPath item;
+    String error;
+    if (!FindSanLine(tree, line, item, error)) qWarning("%s: %s", line, error.c_str());
+    return item;
 }
 } // namespace
 
@@ -684,10 +774,12 @@ private slots:
         const int nodes = shell.doc.Tree().NodeCount();
         const QString file = Write(scratch, QStringLiteral("games.pgn"), Games(10));
         ProcessPGN& dialog = shell.Import();
-        QCOMPARE(dialog.WorkingTree()->NodeCount(), nodes);
+        // The working tree holds the games alone, not the book they go into.
+        QCOMPARE(dialog.WorkingTree()->NodeCount(), 1);
         ImportAndWait(dialog, file);
         ImportAndWait(dialog, file);
         QCOMPARE(RootWhiteWins(dialog.WorkingTree()), 20);
+        QCOMPARE(dialog.WorkingTree()->NodeCount(), 42); // the Evergreen to the load depth
         QCOMPARE(Counters(dialog), (QList<int>{10, 10, 0, 0})); // the counters of the last run
         Button(dialog, "cancel")->click();
         QVERIFY(!dialog.isVisible());
@@ -696,11 +788,175 @@ private slots:
         QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
         QCOMPARE(shell.doc.Tree().Node(0).whiteWins, 0);
         QVERIFY(!shell.doc.IsModified());
-        // Shown again: the same dialog with its values, and a fresh copy of the document.
+        // Shown again: the same dialog with its values, and a fresh working tree.
         QCOMPARE(&shell.Import(), &dialog);
         QCOMPARE(Edit(dialog, "fileList")->text(), file);
         QCOMPARE(Buttons(dialog), QStringLiteral("Ready +-+"));
-        QCOMPARE(dialog.WorkingTree()->NodeCount(), nodes);
+        QCOMPARE(dialog.WorkingTree()->NodeCount(), 1);
+    }
+
+    // Regression: OK put the copy of the book that the import command had made, with the
+    // games, in place of the book, so that what was changed in the window meanwhile (a weight
+    // typed, a move added or deleted, the options, a step undone), while the run went or
+    // after it, was gone. OK adds the games to the book as it is then: the book saves the
+    // bytes that importing the same games into it gives, and Undo takes back the games alone.
+    void EditsMadeWhileTheDialogHoldsGamesStayInTheBook()
+    {
+        struct Case {
+            const char* name;
+            bool whileRunning; // the edit is made while the run goes (else after its end)
+            std::function<void(QuarnBibDoc&)> edit;
+        };
+        const Position start;
+        const auto weightTyped = [](QuarnBibDoc& doc) {
+            QVERIFY(doc.SetWeight(ItemOf(doc.Tree(), "1. c4 e6"), 150));
+        };
+        const auto moveAdded = [](QuarnBibDoc& doc) {
+            const Position at = After("e4 c5 Nf3");
+            QVERIFY(doc.AddMove(at, at.ReadSAN("Nc6"), 10) != -1);
+        };
+        const auto optionsChanged = [](QuarnBibDoc& doc) {
+            BookOptions options = doc.Tree().options;
+            options.pgnWin = 7;
+            options.engineMinGames = 1;
+            QVERIFY(doc.SetOptions(options));
+        };
+        const auto moveDeleted = [](QuarnBibDoc& doc) {
+            QVERIFY(doc.DeleteMove(ItemOf(doc.Tree(), "1. e4 e5 2. Nf3 Nc6")));
+        };
+        const auto stepUndone = [](QuarnBibDoc& doc) { doc.UndoStack().undo(); };
+        // clang-format off
+        const Case cases[] = {
+            {"nothing changed",                       false, [](QuarnBibDoc&) {}},
+            {"a weight typed after the run",          false, weightTyped},
+            {"a move added after the run",            false, moveAdded},
+            {"the options changed after the run",     false, optionsChanged},
+            {"a move deleted after the run",          false, moveDeleted},
+            {"an earlier step undone after the run",  false, stepUndone},
+            {"a weight typed while the run goes",     true,  weightTyped},
+            {"a move deleted while the run goes",     true,  moveDeleted},
+            {"all of them while the run goes",        true,  [&](QuarnBibDoc& doc) {
+                 stepUndone(doc);
+                 moveAdded(doc);
+                 optionsChanged(doc);
+                 weightTyped(doc);
+                 moveDeleted(doc);
+             }},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            Scratch scratch;
+            const QString bookFile = scratch.File(QStringLiteral("mixed.book"));
+            (void)SavedBytes(MixedBook(), bookFile);
+            Shell shell;
+            QVERIFY(shell.frame.OpenFile(bookFile));
+            // A step made before the import command, which some cases undo.
+            QVERIFY(shell.doc.SetManualWeight(shell.doc.Tree().FindChild(0, start.ReadSAN("e4")),
+                                              20));
+            ProcessPGN& dialog = shell.Import();
+            QString games;
+            std::int32_t minGameDepth = 0;
+            if (c.whileRunning) {
+                EndlessGames endless(scratch, true);
+                Edit(dialog, "fileList")->setText(endless.Path());
+                Button(dialog, "import")->click();
+                c.edit(shell.doc); // the run has read no game yet
+                QVERIFY2(dialog.ImportState() == ProcessPGN::State::Importing, c.name);
+                QSignalSpy notified(&dialog, &ProcessPGN::ImportNotified);
+                endless.Release();
+                while (!dialog.HoldsImportedGames()) QVERIFY(notified.wait(RunEnds));
+                Button(dialog, "stopImport")->click();
+                QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
+                // The games the run took, each the pipe's game, written out for the import
+                // into the book.
+                const int taken = RootWhiteWins(dialog.WorkingTree());
+                QVERIFY2(taken > 0, c.name);
+                games = Write(scratch, QStringLiteral("taken.pgn"),
+                              EndlessGames::Game().repeated(taken));
+                minGameDepth = 40;
+            } else {
+                games = Write(scratch, QStringLiteral("games.pgn"),
+                              QByteArray(GamesIntoTheMixedBook) + EndlessGames::Game());
+                ImportAndWait(dialog, games, "0");
+                c.edit(shell.doc);
+            }
+            MoveTree edited;
+            edited.Copy(shell.doc.Tree());
+            const QByteArray before = SavedBytes(edited, scratch.File(QStringLiteral("b.book")));
+            const QByteArray expected = SavedBytes(ImportedInto(edited, games, minGameDepth),
+                                                   scratch.File(QStringLiteral("e.book")));
+            QVERIFY2(expected != before, c.name);
+
+            Button(dialog, "ok")->click();
+            const QString saved = scratch.File(QStringLiteral("saved.book"));
+            QVERIFY(shell.doc.OnSaveDocument(saved));
+            QFile file(saved);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == expected, c.name);
+            QCOMPARE(shell.doc.UndoStack().undoText(), QStringLiteral("Import PGN"));
+            shell.doc.UndoStack().undo();
+            QVERIFY2(SavedBytes(shell.doc.Tree(), scratch.File(QStringLiteral("u.book"))) ==
+                         before,
+                     c.name);
+            shell.doc.UndoStack().redo();
+            QVERIFY2(SavedBytes(shell.doc.Tree(), scratch.File(QStringLiteral("r.book"))) ==
+                         expected,
+                     c.name);
+        }
+    }
+
+    // What OK adds is what importing the games into the book gives, byte for byte, for books
+    // of every make: imported lines that transpose and repeat positions, lines added by hand,
+    // manual weights, a move deleted (nodes renumbered); games that run through all of that,
+    // leave it and go beyond the load depth.
+    void OkAddsTheGamesAsImportingThemIntoTheBookWould()
+    {
+        struct Case {
+            const char* name;
+            std::uint32_t seed;
+            int narrow; // few choices a move: transpositions and repetitions
+        };
+        const Case cases[] = {
+            {"two choices a move, many transpositions", 3, 2},
+            {"three choices a move", 5, 3},
+            {"any move, few shared positions", 9, 0},
+        };
+        for (const Case& c : cases) {
+            Scratch scratch;
+            RandomLines lines(c.seed, c.narrow);
+            MoveTree book;
+            Import(book, RandomGames(lines, 40).toStdString());
+            String error;
+            for (int i = 0; i < 8; ++i) {
+                std::vector<std::string> sans;
+                Position position;
+                for (int move : lines.Line(3 + (i * 5) % 24)) {
+                    sans.push_back(SanText(position, move));
+                    position.DoMove(move);
+                }
+                QVERIFY2(AddSanLine(book, sans, 10 + i, error), error.c_str());
+            }
+            for (int n = 1; n < book.NodeCount(); n += 9)
+                book.Node(n).manualWeight = n % 13 - 6;
+            const SearchPath deleted{3, 0, book.FirstChild(0), book.FirstChild(book.FirstChild(0))};
+            QVERIFY2(book.DeleteMove(deleted) > 0, c.name);
+            const QString bookFile = scratch.File(QStringLiteral("random.book"));
+            (void)SavedBytes(book, bookFile);
+            const QString games =
+                Write(scratch, QStringLiteral("games.pgn"), RandomGames(lines, 60));
+            const QByteArray expected = SavedBytes(ImportedInto(book, games, 0),
+                                                   scratch.File(QStringLiteral("e.book")));
+
+            Shell shell;
+            QVERIFY(shell.frame.OpenFile(bookFile));
+            ProcessPGN& dialog = shell.Import();
+            ImportAndWait(dialog, games, "0");
+            QVERIFY2(Counters(dialog) == (QList<int>{60, 60, 0, 0}), c.name);
+            Button(dialog, "ok")->click();
+            QVERIFY2(SavedBytes(shell.doc.Tree(), scratch.File(QStringLiteral("s.book"))) ==
+                         expected,
+                     c.name);
+        }
     }
 
     void ImportCommandWhileIdleDiscardsGamesNotTakenOver()
@@ -1172,7 +1428,7 @@ private slots:
         ProcessPGN& dialog = shell.Import();
         Edit(dialog, "fileList")->setText(file);
 
-        // Every game skipped as too short: the working tree is the book's, nothing to ask.
+        // Every game skipped as too short: the working tree holds no game, nothing to ask.
         Edit(dialog, "minGameDepth")->setText(QStringLiteral("100"));
         Button(dialog, "import")->click();
         QTRY_COMPARE_WITH_TIMEOUT(dialog.ImportState(), ProcessPGN::State::Ready, RunEnds);
@@ -1227,8 +1483,8 @@ private slots:
         QVERIFY(!dialog.HoldsImportedGames());
         QVERIFY(!dialog.isVisible());
 
-        // Games counted by earlier runs of the dialog are no longer in its working copy once
-        // the import command has made a new one: a run into it that has read no game yet
+        // Games counted by earlier runs of the dialog are no longer in its working tree once
+        // the import command has started a new one: a run into it that has read no game yet
         // holds nothing to ask about.
         QCOMPARE(&shell.Import(), &dialog);
         Edit(dialog, "fileList")->setText(file);
