@@ -10,14 +10,8 @@
 # import. A build's time includes starting its local cluster (about a second).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-qb="${1:-}"
-if [ -z "$qb" ]; then
-    [ -f build-bench/CMakeCache.txt ] ||
-        cmake -S . -B build-bench -G Ninja -DBUILD_BENCHMARKS=ON >/dev/null
-    cmake --build build-bench -j "$(nproc)" --target quarnbook >/dev/null
-    qb=build-bench/tools/quarnbook
-fi
-qb="$(realpath "$qb")"
+source bench/common.sh
+qb="$(bench_quarnbook "${1:-}")"
 qbd="$(realpath dist/quarnbook-dask)"
 corpus="${2:-../shared/corpus}"
 runs="${3:-3}"
@@ -54,10 +48,9 @@ run_row() { # ROW: one timed run, the book compared with the import's
 for _ in $(seq 1 "$runs"); do
     for row in "${!rows[@]}"; do run_row "$row"; done
 done
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)], a[1], a[NR] }'; }
-read -r base _ < <(echo "${times[0]}" | median)
+read -r base _ < <(echo "${times[0]}" | bench_stats)
 printf '%-22s %8s %8s %8s %8s\n' row median fastest slowest ratio
 for row in "${!rows[@]}"; do
-    read -r m lo hi < <(echo "${times[$row]}" | median)
+    read -r m lo hi < <(echo "${times[$row]}" | bench_stats)
     printf '%-22s %8.2f %8.2f %8.2f %8.2f\n' "${rows[$row]}" "$m" "$lo" "$hi" "$(echo "$m / $base" | bc -l)"
 done

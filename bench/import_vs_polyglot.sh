@@ -51,12 +51,10 @@ generator="$build/bench/random_games"
 polyglot="$(command -v polyglot || echo /usr/games/polyglot)"
 tkscid="$(command -v tkscid || echo /usr/games/tkscid)"
 pgnextract="$(command -v pgn-extract || echo /usr/games/pgn-extract)"
-# Built every time (a build that is up to date costs a moment): an old binary left in the
-# build folder would otherwise be measured for the sources of today.
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja -DBUILD_BENCHMARKS=ON >/dev/null
+source bench/common.sh
 targets=(random_games)
 [ -z "${QB_BENCH_QUARNBOOK:-}" ] && targets+=(quarnbook)
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
+bench_build "$build" "${targets[@]}"
 for tool in "$polyglot" "$tkscid" "$pgnextract" /usr/bin/time; do
     [ -x "$tool" ] || { echo "$tool is not installed (scripts/setup.sh --test installs it)" >&2; exit 1; }
 done
@@ -90,10 +88,6 @@ puts "Imported [lindex $result 0] games"
 sc_base close $db
 exit 0
 EOF
-
-median() { sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
-minimum() { sort -g | head -1; }
-maximum() { sort -g | tail -1; }
 
 # A case: a title, its input (bytes, games) and its commands, the first one quarnbook's. Every
 # command runs RUNS times, the commands in turn (A B C A B C ...), so that a ratio compares runs
@@ -135,13 +129,11 @@ run_case() {
     done
     for ((i = 0; i < n; i++)); do
         local w c m lo hi q g="$count"
-        w=$(tr ' ' '\n' <<<"${wall[i]}" | grep . | median)
-        lo=$(tr ' ' '\n' <<<"${wall[i]}" | grep . | minimum)
-        hi=$(tr ' ' '\n' <<<"${wall[i]}" | grep . | maximum)
-        c=$(tr ' ' '\n' <<<"${cpu[i]}" | grep . | median)
-        m=$(tr ' ' '\n' <<<"${mem[i]}" | grep . | median)
+        read -r w lo hi < <(bench_stats <<<"${wall[i]}")
+        c=$(bench_median <<<"${cpu[i]}")
+        m=$(bench_median <<<"${mem[i]}")
         # A peer that stopped early did other work: no ratio.
-        q=$( ((i == 0)) || [ -n "${partial[i]}" ] || tr ' ' '\n' <<<"${ratio[i]}" | grep . | median)
+        q=$( ((i == 0)) || [ -n "${partial[i]}" ] || bench_median <<<"${ratio[i]}")
         [ -n "${partial[i]}" ] && g="${partial[i]}"
         awk -v t="$title" -v l="${labels[i]}" -v b="$bytes" -v g="$g" -v w="$w" -v lo="$lo" \
             -v hi="$hi" -v c="$c" -v m="$m" -v q="$q" -v stopped="${partial[i]:+1}" 'BEGIN{

@@ -24,19 +24,12 @@ games="${QB_BENCH_GAMES:-400000}"
 baseline="${QB_BENCH_BASELINE:-}"
 qb="$build/tools/quarnbook"
 generator="$build/bench/random_games"
-# Built every time (a build that is up to date costs a moment), so that an old binary is never
-# measured for today's sources.
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DBUILD_BENCHMARKS=ON -DBUILD_APP=OFF -DBUILD_TESTING=OFF \
-        >/dev/null
-fi
-cmake --build "$build" -j 5 --target quarnbook random_games >/dev/null
+source bench/common.sh
+bench_build "$build" quarnbook random_games
 work="$(mktemp -d /tmp/open_book.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
-"$generator" "$games" 1 > "$work/random.pgn"
-"$qb" import "$work/big.book" "$work/random.pgn" --load-depth 0 --min-game-depth 0 \
-    --errors /dev/null > /dev/null
+bench_random_book "$generator" "$qb" "$games" 1 "$work/random.pgn" "$work/big.book"
 rm "$work/random.pgn"
 "$generator" 6 2 > "$work/six.pgn"
 big="$work/big.book"
@@ -51,50 +44,32 @@ tree_kb() {
         printf "%d", (n * (64 + 16 + 8) + (linked ? b * 6 : 0)) / 1024 }'
 }
 
-names=()
-commands=()
-prepare=()
-add() { names+=("$1"); commands+=("$2"); prepare+=("${3:-true}"); }
-add "quarnbook info" "$qb info $big > $work/info.out"
-[ -n "$baseline" ] && add "quarnbook info (baseline)" "$baseline info $big > $work/info.base"
-add "cat (warm)" "cat $big > /dev/null"
-add "write (cat + sync)" "cat $big > $work/copy.book && sync $work/copy.book" "rm -f $work/copy.book"
-add "quarnbook import 6" \
+bench_case "quarnbook info" "$qb info $big > $work/info.out"
+[ -n "$baseline" ] && bench_case "quarnbook info (baseline)" "$baseline info $big > $work/info.base"
+bench_case "cat (warm)" "cat $big > /dev/null"
+bench_case "write (cat + sync)" "cat $big > $work/copy.book && sync $work/copy.book" "rm -f $work/copy.book"
+bench_case "quarnbook import 6" \
     "$qb import $work/grown.book $work/six.pgn --load-depth 0 --min-game-depth 0 --errors /dev/null > /dev/null" \
     "rm -f $work/copy.book; cp $big $work/grown.book"
-[ -n "$baseline" ] && add "quarnbook import 6 (baseline)" \
+[ -n "$baseline" ] && bench_case "quarnbook import 6 (baseline)" \
     "$baseline import $work/base.book $work/six.pgn --load-depth 0 --min-game-depth 0 --errors /dev/null > /dev/null" \
     "rm -f $work/copy.book; cp $big $work/base.book"
 
-declare -A seconds memory
-for ((run = 1; run <= runs; run++)); do
-    for i in "${!names[@]}"; do
-        eval "${prepare[$i]}"
-        sync
-        /usr/bin/time -f "%e %M" -o "$work/time" bash -c "${commands[$i]}"
-        read -r s kb < "$work/time"
-        seconds[$i]+="$s "
-        memory[$i]+="$kb "
-    done
-done
+bench_run "$runs" "$work"
 rm -f "$work/copy.book"
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR] = $1} END {
-    printf "%.2f (%.2f-%.2f)", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2), a[1], a[NR] }'; }
-med() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR] = $1} END {
-    print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
 printf "%-32s %-22s %9s %10s %14s\n" case "seconds, median (min-max)" "MB/s" "peak MB" "beyond tree"
-for i in "${!names[@]}"; do
-    s=$(echo "${seconds[$i]}" | med)
-    kb=$(echo "${memory[$i]}" | med)
+for i in "${!bench_names[@]}"; do
+    s=$(echo "${bench_seconds[$i]}" | bench_median)
+    kb=$(echo "${bench_memory[$i]}" | bench_median)
     beyond="-"
-    case "${names[$i]}" in
+    case "${bench_names[$i]}" in
     *info*) beyond=$(awk -v k="$kb" -v t="$(tree_kb 0)" -v f="$bytes" \
         'BEGIN{printf "%.2fx file", (k - t) * 1024 / f}') ;;
     *import*) beyond=$(awk -v k="$kb" -v t="$(tree_kb 1)" -v f="$bytes" \
         'BEGIN{printf "%.2fx file", (k - t) * 1024 / f}') ;;
     esac
-    printf "%-32s %-22s %9.0f %10.0f %14s\n" "${names[$i]}" "$(echo "${seconds[$i]}" | median)" \
+    printf "%-32s %-22s %9.0f %10.0f %14s\n" "${bench_names[$i]}" "$(echo "${bench_seconds[$i]}" | bench_spread)" \
         "$(awk -v b="$bytes" -v s="$s" 'BEGIN{print b / 1e6 / s}')" "$(awk -v k="$kb" 'BEGIN{print k / 1024}')" \
         "$beyond"
 done

@@ -21,13 +21,8 @@
 # The books of one thread and of N threads are compared byte for byte.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-qb="${1:-}"
-if [ -z "$qb" ]; then
-    [ -f build-bench/CMakeCache.txt ] ||
-        cmake -S . -B build-bench -G Ninja -DBUILD_BENCHMARKS=ON >/dev/null
-    cmake --build build-bench -j "$(nproc)" --target quarnbook >/dev/null
-    qb=build-bench/tools/quarnbook
-fi
+source bench/common.sh
+qb="$(bench_quarnbook "${1:-}")"
 corpus="${2:-../shared/corpus}"
 runs="${3:-3}"
 jobs="${4:-$(nproc)}"
@@ -85,13 +80,12 @@ for ((r = 0; r < runs; r++)); do
 done
 load_after=$(cut -d' ' -f1 /proc/loadavg)
 
-stats() { tr ' ' '\n' | grep . | sort -g | awk '{a[NR]=$1} END{print a[int((NR+1)/2)], a[1], a[NR]}'; }
 printf 'pgnmentor: %d games, %.1f MB; %d runs each; %d cores, load %s before and %s after\n' \
     "$games" "$(echo "$bytes / 1000000" | bc -l)" "$runs" "$(nproc)" "$load_before" "$load_after"
 printf '%-44s %8s %8s %8s %10s %8s %10s\n' row median min max games/s MB/s "x polyglot"
 polyglot_median=0
 for i in "${!commands[@]}"; do
-    read -r med lo hi <<<"$(stats <<<"${times[$i]}")"
+    read -r med lo hi <<<"$(bench_stats <<<"${times[$i]}")"
     [[ "${names[$i]}" == *polyglot ]] && polyglot_median=$med
     ratio=$(awk -v p="$polyglot_median" -v m="$med" 'BEGIN{ if (p > 0 && m > 0) printf "%.1f", p / m; else print "-" }')
     [[ "${names[$i]}" == parse* ]] && ratio="-"

@@ -26,64 +26,39 @@ games="${QB_BENCH_GAMES:-100000}"
 qb="$build/tools/quarnbook"
 generator="$build/bench/random_games"
 pg="$(command -v polyglot || echo /usr/games/polyglot)"
-# Built every time (a build that is up to date costs a moment), so that an old binary is never
-# measured for today's sources.
-if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S . -B "$build" -G Ninja -DBUILD_BENCHMARKS=ON -DBUILD_APP=OFF -DBUILD_TESTING=OFF \
-        >/dev/null
-fi
-cmake --build "$build" -j 5 --target quarnbook random_games >/dev/null
+source bench/common.sh
+bench_build "$build" quarnbook random_games
 work="$(mktemp -d /tmp/polyglot_export.XXXXXX)"
 trap 'rm -rf "$work"' EXIT
 
-"$generator" "$games" 7 > "$work/random.pgn"
-"$qb" import "$work/big.book" "$work/random.pgn" --load-depth 0 --min-game-depth 0 \
-    --errors /dev/null > /dev/null
+bench_random_book "$generator" "$qb" "$games" 7 "$work/random.pgn" "$work/big.book"
 big="$work/big.book"
 nodes=$("$qb" info "$big" | sed -n 's/^nodes=//p')
 echo "book: $nodes nodes ($games random games, $(($(stat -c %s "$work/random.pgn") / 1000000)) MB of PGN)"
 
-names=()
-commands=()
-prepare=()
-add() { names+=("$1"); commands+=("$2"); prepare+=("${3:-true}"); }
-add "info (open the book)" "$qb info $big > /dev/null"
-add "export (.qcb)" "$qb export $big $work/out.qcb > /dev/null"
-add "export-polyglot (book)" "$qb export-polyglot $big $work/book.bin > /dev/null"
-add "export-polyglot (polyglot)" "$qb export-polyglot $big $work/ours.bin --weights polyglot --min-games 1 > /dev/null"
+bench_case "info (open the book)" "$qb info $big > /dev/null"
+bench_case "export (.qcb)" "$qb export $big $work/out.qcb > /dev/null"
+bench_case "export-polyglot (book)" "$qb export-polyglot $big $work/book.bin > /dev/null"
+bench_case "export-polyglot (polyglot)" "$qb export-polyglot $big $work/ours.bin --weights polyglot --min-games 1 > /dev/null"
 if [ -x "$pg" ]; then
-    add "polyglot make-book" "$pg make-book -pgn $work/random.pgn -bin $work/theirs.bin -min-game 1 > /dev/null 2>&1"
+    bench_case "polyglot make-book" "$pg make-book -pgn $work/random.pgn -bin $work/theirs.bin -min-game 1 > /dev/null 2>&1"
 fi
-add "import + export-polyglot" \
+bench_case "import + export-polyglot" \
     "$qb import $work/new.book $work/random.pgn --load-depth 0 --min-game-depth 0 --errors /dev/null > /dev/null && $qb export-polyglot $work/new.book $work/new.bin --weights polyglot --min-games 1 > /dev/null" \
     "rm -f $work/new.book"
 
-declare -A seconds memory
-for ((run = 1; run <= runs; run++)); do
-    for i in "${!names[@]}"; do
-        eval "${prepare[$i]}"
-        sync
-        /usr/bin/time -f "%e %M" -o "$work/time" bash -c "${commands[$i]}"
-        read -r s kb < "$work/time"
-        seconds[$i]+="$s "
-        memory[$i]+="$kb "
-    done
-done
+bench_run "$runs" "$work"
 
-median() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR] = $1} END {
-    printf "%.2f (%.2f-%.2f)", (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2), a[1], a[NR] }'; }
-med() { tr ' ' '\n' | grep -v '^$' | sort -g | awk '{a[NR] = $1} END {
-    print (NR % 2 ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2) }'; }
-open=$(echo "${seconds[0]}" | med)
+open=$(echo "${bench_seconds[0]}" | bench_median)
 printf "%-28s %-22s %10s %10s\n" case "seconds, median (min-max)" "less open" "peak MB"
-for i in "${!names[@]}"; do
-    s=$(echo "${seconds[$i]}" | med)
+for i in "${!bench_names[@]}"; do
+    s=$(echo "${bench_seconds[$i]}" | bench_median)
     own="-"
-    case "${names[$i]}" in export*) own=$(awk -v s="$s" -v o="$open" 'BEGIN{printf "%.2f", s - o}') ;; esac
-    printf "%-28s %-22s %10s %10.0f\n" "${names[$i]}" "$(echo "${seconds[$i]}" | median)" "$own" \
-        "$(awk -v k="$(echo "${memory[$i]}" | med)" 'BEGIN{print k / 1024}')"
+    case "${bench_names[$i]}" in export*) own=$(awk -v s="$s" -v o="$open" 'BEGIN{printf "%.2f", s - o}') ;; esac
+    printf "%-28s %-22s %10s %10.0f\n" "${bench_names[$i]}" "$(echo "${bench_seconds[$i]}" | bench_spread)" "$own" \
+        "$(awk -v k="$(echo "${bench_memory[$i]}" | bench_median)" 'BEGIN{print k / 1024}')"
 done
-ratio() { awk -v a="$(echo "${seconds[$1]}" | med)" -v b="$(echo "${seconds[$2]}" | med)" \
+ratio() { awk -v a="$(echo "${bench_seconds[$1]}" | bench_median)" -v b="$(echo "${bench_seconds[$2]}" | bench_median)" \
     -v o="${3:-0}" 'BEGIN{printf "%.2f", (a - o) / (b - o)}'; }
 echo "export (.qcb) / export-polyglot (book), whole commands: $(ratio 1 2)x; less opening: $(ratio 1 2 "$open")x"
 if [ -x "$pg" ]; then

@@ -6,14 +6,18 @@
 #include "core/Endian.h"
 #include "core/TextFile.h"
 
+bool OpenEngineBook(TextFile& file, const String& fileName, String& error)
+{
+    String problem;
+    if (file.OpenRegular(fileName, problem)) return true;
+    error = String("cannot open ") + fileName + ": " + problem;
+    return false;
+}
+
 bool DetectBookFormat(const String& fileName, BookFormat& format, String& error)
 {
     TextFile file;
-    String problem;
-    if (!file.OpenRegular(fileName, problem)) {
-        error = String("cannot open ") + fileName + ": " + problem;
-        return false;
-    }
+    if (!OpenEngineBook(file, fileName, error)) return false;
     const long size = file.Size();
     unsigned char first[4] = {0, 0, 0, 0};
     const bool authorTag = size >= 4 && file.ReadAt(first, 4, 0) == 4 &&

@@ -2,6 +2,8 @@
 
 #include "core/String.h"
 
+class TextFile;
+
 // The two formats of the books the tool writes for engines.
 enum class BookFormat {
     Qcb,       // the compressed book of the Quarn engine
@@ -15,3 +17,8 @@ enum class BookFormat {
 // so that its reader can say what is wrong with it. Returns false with error set when the
 // file cannot be opened.
 [[nodiscard]] bool DetectBookFormat(const String& fileName, BookFormat& format, String& error);
+
+// Opens an engine book of either format for reading. Returns false with error set to
+// "cannot open NAME: REASON" when it cannot be opened or is no regular file (a FIFO is
+// refused rather than waited on).
+[[nodiscard]] bool OpenEngineBook(TextFile& file, const String& fileName, String& error);

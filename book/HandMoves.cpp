@@ -1,7 +1,7 @@
 #include "book/HandMoves.h"
 
 #include "chess/Move.h"
-#include "core/TextError.h"
+#include "chess/SanText.h"
 
 int AddHandMove(MoveTree& tree, const Position& position, int move, std::int32_t weight,
                 bool& added)
@@ -28,16 +28,7 @@ bool AddSanLine(MoveTree& tree, const std::vector<std::string>& sans, std::int32
     for (const std::string& san : sans) {
         if (!san.empty() && san.back() == '.') continue; // "1." and the like
         int move = 0;
-        try {
-            move = position.ReadSAN(san.c_str());
-        } catch (const TextError& e) {
-            error = (san + ": " + e.text).c_str();
-            return false;
-        }
-        if (move == 0) {
-            error = (san + ": no move").c_str();
-            return false;
-        }
+        if (!ReadSanMove(position, san, move, error)) return false;
         moves.push_back(move);
         position.DoMove(move);
     }

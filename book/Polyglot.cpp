@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 
+#include "book/BookFormat.h"
 #include "book/BookWalk.h"
 #include "book/MoveTree.h"
 #include "book/Parallel.h"
@@ -482,11 +483,7 @@ bool ReadPolyglot(const String& fileName, PolyglotFile& book, String& error)
 {
     book = PolyglotFile();
     TextFile file;
-    String problem;
-    if (!file.OpenRegular(fileName, problem)) {
-        error = String("cannot open ") + fileName + ": " + problem;
-        return false;
-    }
+    if (!OpenEngineBook(file, fileName, error)) return false;
     const long size = file.Size();
     if (size < 0) {
         error = String("cannot read ") + fileName;

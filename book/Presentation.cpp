@@ -8,7 +8,6 @@
 
 #include "chess/Move.h"
 #include "chess/SanText.h"
-#include "core/TextError.h"
 
 namespace {
 int Count(const SearchPath& path) { return path.empty() ? 0 : std::max(path[0], 0); }
@@ -345,13 +344,8 @@ bool FindSanLine(const MoveTree& tree, const std::string& text, SearchPath& path
         at = end;
         if (san.empty()) continue;
         int move = 0;
-        try {
-            move = position.ReadSAN(san.c_str());
-        } catch (const TextError& e) {
-            error = (san + ": " + e.text).c_str();
-            return false;
-        }
-        const int node = move == 0 ? -1 : tree.FindInList(tree.FirstChild(found.back()), move);
+        if (!ReadSanMove(position, san, move, error)) return false;
+        const int node = tree.FindInList(tree.FirstChild(found.back()), move);
         if (node == -1) {
             error = ("the book has no move " + san + " after " +
                      (line.empty() ? std::string("the start") : line))

@@ -3,6 +3,7 @@
 #include <string>
 #include <utility>
 
+#include "book/BookFormat.h"
 #include "book/CompressedBook.h"
 #include "chess/Move.h"
 #include "core/Endian.h"
@@ -294,11 +295,7 @@ bool ReadQcb(const String& fileName, QcbBook& book, String& error)
 {
     book = QcbBook();
     TextFile file;
-    String problem;
-    if (!file.OpenRegular(fileName, problem)) {
-        error = String("cannot open ") + fileName + ": " + problem;
-        return false;
-    }
+    if (!OpenEngineBook(file, fileName, error)) return false;
     long consumed = 0;
     if (!ReadQcbHeader(file, book.header, consumed)) {
         error = "damaged header: it ends before its end tag";

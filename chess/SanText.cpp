@@ -67,3 +67,16 @@ std::string SanText(const Position& position, int move)
     }
     return san;
 }
+
+bool ReadSanMove(const Position& position, const std::string& san, int& move, String& error)
+{
+    try {
+        move = position.ReadSAN(san.c_str());
+    } catch (const TextError& e) {
+        error = (san + ": " + e.text).c_str();
+        return false;
+    }
+    if (move != 0) return true;
+    error = (san + ": no move").c_str();
+    return false;
+}

@@ -9,48 +9,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "book/HandMoves.h"
 #include "book/MoveTree.h"
 #include "book/QcbReader.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
-
-std::string g_folder;
-
-void RemoveFolder()
-{
-    for (const char* name : {"in.book", "saved.book", "again.book", "out.qcb"})
-        std::remove((g_folder + "/" + name).c_str());
-    ::rmdir(g_folder.c_str());
-}
-
-const std::string& Folder()
-{
-    if (g_folder.empty()) {
-        std::string pattern =
-            std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") + "/bookfuzz.XXXXXX";
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        g_folder = pattern;
-        std::atexit(RemoveFolder);
-    }
-    return g_folder;
-}
-
-std::string File(const char* name) { return Folder() + "/" + name; }
-
 std::string ReadAll(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
@@ -60,14 +29,10 @@ std::string ReadAll(const std::string& name)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::ofstream out(File("in.book"), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Check(out.good());
-    }
+    (void)WriteScratchFile("in.book", data, size);
     MoveTree tree;
     String error;
-    if (!tree.Load(File("in.book").c_str(), error)) {
+    if (!tree.Load(ScratchFile("in.book").c_str(), error)) {
         Check(!error.IsEmpty());
         Check(tree.NodeCount() == 1 && tree.Node(0).firstChild == -1);
         return 0;
@@ -76,17 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A line as the add command plays it; a book whose positions do not take it refuses it.
     (void)AddSanLine(tree, {"e4", "e5", "Nf3", "Nc6", "Bb5"}, 10, error);
 
-    Check(tree.Save(File("saved.book").c_str(), error));
+    Check(tree.Save(ScratchFile("saved.book").c_str(), error));
     MoveTree loaded;
-    Check(loaded.Load(File("saved.book").c_str(), error));
+    Check(loaded.Load(ScratchFile("saved.book").c_str(), error));
     Check(loaded.NodeCount() == tree.NodeCount());
-    Check(loaded.Save(File("again.book").c_str(), error));
-    Check(ReadAll(File("again.book")) == ReadAll(File("saved.book")));
+    Check(loaded.Save(ScratchFile("again.book").c_str(), error));
+    Check(ReadAll(ScratchFile("again.book")) == ReadAll(ScratchFile("saved.book")));
 
     int records = -1;
-    Check(loaded.Export(File("out.qcb").c_str(), "author", "name", "version", 0, &records));
+    Check(loaded.Export(ScratchFile("out.qcb").c_str(), "author", "name", "version", 0, &records));
     QcbBook book;
-    Check(ReadQcb(File("out.qcb").c_str(), book, error));
+    Check(ReadQcb(ScratchFile("out.qcb").c_str(), book, error));
     Check(static_cast<int>(book.entries.size()) == records);
     return 0;
 }

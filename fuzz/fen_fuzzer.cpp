@@ -15,12 +15,9 @@
 
 #include "chess/Position.h"
 #include "core/TextError.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
 
 // Every square is in the set of its code's kind and colour, and in no other.
 bool SetsMatchBoard(const Position& p)

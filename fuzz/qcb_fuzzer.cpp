@@ -4,37 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "book/QcbReader.h"
 #include "core/Endian.h"
+#include "fuzz/FuzzSupport.h"
 
 namespace {
-void Check(bool condition)
-{
-    if (!condition) __builtin_trap();
-}
-
-std::string g_file;
-
-void RemoveFile() { std::remove(g_file.c_str()); }
-
-const std::string& File()
-{
-    if (g_file.empty()) {
-        g_file = std::string(::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp") +
-                 "/qcbfuzz." + std::to_string(::getpid()) + ".qcb";
-        std::atexit(RemoveFile);
-    }
-    return g_file;
-}
-
 // Every entry is reached exactly once from entry 0 through the reply and sibling links.
 void CheckTree(const QcbBook& book)
 {
@@ -60,14 +37,10 @@ void CheckTree(const QcbBook& book)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    {
-        std::ofstream out(File(), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-        Check(out.good());
-    }
+    const std::string file = WriteScratchFile("in.qcb", data, size);
     QcbBook book;
     String error;
-    if (ReadQcb(File().c_str(), book, error))
+    if (ReadQcb(file.c_str(), book, error))
         CheckTree(book);
     else
         Check(!error.IsEmpty());

@@ -7,15 +7,6 @@
 
 namespace {
 
-// A tag value without its double quotes.
-std::string Unquoted(const char* value)
-{
-    std::string text = value;
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 // A rating from a WhiteElo or BlackElo value: digits only, 1 to 9999; else 0 (unrated; a
 // rating of 0 is what many databases write for none).
 std::int32_t ReadElo(const char* value)

@@ -28,15 +28,6 @@ void ApplyImportSettings(PGNFilter& filter, const ImportSettings& settings)
 
 namespace {
 
-// The text of a tag value without its double quotes.
-std::string Unquoted(const char* value)
-{
-    std::string text = value;
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
-
 // Reads the digits of text from pos on as a number (at most maxDigits of them, at least one);
 // false when there are none or too many.
 bool ReadNumber(const std::string& text, std::size_t& pos, int maxDigits, std::int64_t& number)

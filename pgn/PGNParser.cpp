@@ -42,9 +42,7 @@ inline void Bump(std::atomic<std::int32_t>& counter)
 // cannot be read is no initial position.
 bool IsInitialPosition(const char* value)
 {
-    std::string text = value;
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
+    const std::string text = Unquoted(value);
     Position set;
     if (!set.SetFEN(text.c_str())) return false;
     Position start;
@@ -220,6 +218,14 @@ const char* InputEndMessage(TokenFailure failure)
     default:
         return nullptr;
     }
+}
+
+std::string Unquoted(const char* value)
+{
+    std::string text = value;
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
 }
 
 String InputProblemText(const InputProblem& problem)

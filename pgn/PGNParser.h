@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "book/NodeKey.h"
@@ -29,6 +30,9 @@ String InputProblemText(const InputProblem& problem);
 // (a zero byte, a token too long, a string not closed on its line); nullptr for the end of
 // the input, which is no problem.
 const char* InputEndMessage(TokenFailure failure);
+// A tag value as the parser keeps it (a string token with its double quotes, or a bare
+// token) without those quotes. Escapes inside stay as they are.
+std::string Unquoted(const char* value);
 
 class PGNParser {
 public:

@@ -181,6 +181,21 @@ bool ParseInt(const std::string& text, int& value)
     return true;
 }
 
+bool FileExists(const std::string& name)
+{
+    struct stat st;
+    return ::stat(name.c_str(), &st) == 0;
+}
+
+bool NotTheBook(const char* command, const char* what, const std::string& file,
+                const std::string& book)
+{
+    const std::string refusal = SameFileRefusal(what, file, "the book", book);
+    if (refusal.empty()) return true;
+    Fail(command, refusal);
+    return false;
+}
+
 bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
 {
     // Anything else that stands there, and any other reason, is named by the loader ("Is a

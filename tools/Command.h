@@ -126,6 +126,14 @@ std::string TerminalText(const std::string& text);
 // The text as it should go to the stream: escaped when the stream is a terminal.
 std::string ForStream(std::FILE* stream, const std::string& text);
 
+// True when something stands at name (links followed): a book to load before it is added to.
+bool FileExists(const std::string& name);
+// Writing the one of two names would destroy the other when both lead to one file. Returns
+// false after reporting (SameFileRefusal: "<what> 'FILE' is the same file as the book
+// 'BOOK'; nothing was changed") when file and book are one file.
+bool NotTheBook(const char* command, const char* what, const std::string& file,
+                const std::string& book);
+
 class MoveTree;
 // Loads a book for a command; false after reporting why on stderr (the tree is unchanged).
 bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree);

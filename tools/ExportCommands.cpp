@@ -17,21 +17,10 @@
 #include "book/QcbReader.h"
 #include "chess/Move.h"
 #include "chess/Position.h"
-#include "core/FileSystem.h"
-#include "core/TextError.h"
+#include "chess/SanText.h"
 #include "tools/Command.h"
 
 namespace {
-// Writing the output over the book it is made from would destroy the book. Returns false
-// after reporting when both names lead to one file.
-bool OutputIsNotBook(const char* command, const std::string& output, const std::string& book)
-{
-    const std::string refusal = SameFileRefusal("the output", output, "the book", book);
-    if (refusal.empty()) return true;
-    Fail(command, refusal);
-    return false;
-}
-
 struct ExportArguments {
     std::string book, output, author, name, version;
     int depth = 0;
@@ -40,7 +29,7 @@ struct ExportArguments {
 
 int RunExport(const ExportArguments& a)
 {
-    if (!OutputIsNotBook("export", a.output, a.book)) return 1;
+    if (!NotTheBook("export", "the output", a.output, a.book)) return 1;
     MoveTree tree;
     if (!LoadBook("export", a.book, tree)) return 1;
     OutputFile output;
@@ -69,7 +58,7 @@ struct FenArguments {
 
 int RunFen(const FenArguments& a)
 {
-    if (!OutputIsNotBook("fen", a.output, a.book)) return 1;
+    if (!NotTheBook("fen", "the output", a.output, a.book)) return 1;
     MoveTree tree;
     if (!LoadBook("fen", a.book, tree)) return 1;
     OutputFile output;
@@ -143,11 +132,9 @@ int ProbePolyglot(const ProbeArguments& a)
     // A Polyglot book knows positions, not lines: any moves lead to a position to look up.
     Position position;
     for (const std::string& san : a.moves) {
-        try {
-            position.DoMove(position.ReadSAN(san.c_str()));
-        } catch (const TextError& e) {
-            return Fail("probe", san + ": " + e.text);
-        }
+        int move = 0;
+        if (!ReadSanMove(position, san, move, error)) return Fail("probe", error.c_str());
+        position.DoMove(move);
     }
     const std::uint64_t key = PolyglotKey(position);
     const PolyglotRange range = FindPolyglotKey(book.entries, key);
@@ -186,11 +173,7 @@ int RunProbe(const ProbeArguments& a)
     int list = book.entries.empty() ? -1 : 0;
     for (const std::string& san : a.moves) {
         int move = 0;
-        try {
-            move = position.ReadSAN(san.c_str());
-        } catch (const TextError& e) {
-            return Fail("probe", san + ": " + e.text);
-        }
+        if (!ReadSanMove(position, san, move, error)) return Fail("probe", error.c_str());
         // The book does not store promotion pieces: match by squares.
         int entry = list;
         while (entry != -1) {

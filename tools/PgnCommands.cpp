@@ -81,12 +81,6 @@ private:
     std::deque<ImportNotification> m_items;
 };
 
-bool FileExists(const std::string& name)
-{
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
-
 // The PGN names as the scanner reads them, after checking that each can be read; "-" is
 // standard input.
 bool BuildFileList(const char* command, const std::vector<std::string>& names,

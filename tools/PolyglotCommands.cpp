@@ -7,32 +7,14 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "book/MoveTree.h"
 #include "book/Polyglot.h"
 #include "core/FileLock.h"
-#include "core/FileSystem.h"
 #include "core/String.h"
 #include "core/TextFile.h"
 #include "tools/Command.h"
 
 namespace {
-bool Exists(const std::string& name)
-{
-    struct stat st;
-    return ::stat(name.c_str(), &st) == 0;
-}
-
-bool DifferentFiles(const char* command, const char* what, const std::string& file,
-                    const std::string& book)
-{
-    const std::string refusal = SameFileRefusal(what, file, "the book", book);
-    if (refusal.empty()) return true;
-    Fail(command, refusal);
-    return false;
-}
-
 struct ExportPolyglotArguments {
     std::string book, output, weights = "book";
     int depth = 0, minGames = 0;
@@ -50,7 +32,7 @@ int RunExportPolyglot(const ExportPolyglotArguments& a)
                                   : PolyglotSides::Both;
     if (!PolyglotWeightsFromName(a.weights.c_str(), options.weights))
         return Fail(cmd, "unknown weighting " + a.weights, ExitUsage);
-    if (!DifferentFiles(cmd, "the output", a.output, a.book)) return ExitFailed;
+    if (!NotTheBook(cmd, "the output", a.output, a.book)) return ExitFailed;
     MoveTree tree;
     if (!LoadBook(cmd, a.book, tree)) return ExitFailed;
     String error;
@@ -73,11 +55,11 @@ struct ImportPolyglotArguments {
 int RunImportPolyglot(const ImportPolyglotArguments& a)
 {
     const char* cmd = "import-polyglot";
-    if (!DifferentFiles(cmd, "the Polyglot book", a.input, a.book)) return ExitFailed;
+    if (!NotTheBook(cmd, "the Polyglot book", a.input, a.book)) return ExitFailed;
     FileLock lock;
     if (!LockBook(cmd, a.book, lock)) return ExitFailed;
     MoveTree tree;
-    if (Exists(a.book) && !LoadBook(cmd, a.book, tree)) return ExitFailed;
+    if (FileExists(a.book) && !LoadBook(cmd, a.book, tree)) return ExitFailed;
     PolyglotImportCounts counts;
     String damage, error;
     if (!ImportPolyglotFile(tree, a.input.c_str(), a.depth, counts, damage, error))

@@ -19,7 +19,6 @@
 #include "chess/SanText.h"
 #include "core/FileFailure.h"
 #include "core/FileLock.h"
-#include "core/FileSystem.h"
 #include "core/String.h"
 #include "core/TextError.h"
 #include "core/TextFile.h"
@@ -732,9 +731,7 @@ private:
 int RunPgn(const PgnArguments& a)
 {
     const char* cmd = "pgn";
-    if (SameFile(a.output.c_str(), a.book.c_str()))
-        return Fail(cmd, "the output '" + a.output + "' is the same file as the book '" + a.book +
-                             "'; nothing was changed");
+    if (!NotTheBook(cmd, "the output", a.output, a.book)) return ExitFailed;
     MoveTree tree;
     if (!LoadBook(cmd, a.book, tree)) return ExitFailed;
     Place place;

@@ -57,6 +57,40 @@ TEST(SanText, WritesTheMoveAsPgnDoes)
     }
 }
 
+// The reporting form of the SAN reader: the move it reads, or the text with the reader's
+// message, and the move left alone.
+TEST(SanText, ReadSanMoveReportsWhatTheReaderRefuses)
+{
+    struct Row {
+        const char* san;
+        const char* move;   // long algebraic, or nullptr when refused
+        const char* error;  // when refused
+    };
+    const Row rows[] = {
+        {"Nf3", "g1f3", ""},
+        {"e4", "e2e4", ""},
+        {"Nf4", nullptr, "Nf4: Illegal Knight move"},
+        {"O-O", nullptr, "O-O: Illegal King move"},
+        {"Zz9", nullptr, "Zz9: Illegal char in SAN"},
+    };
+    Position p;
+    p.SetStart();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.san);
+        int move = -7;
+        String error;
+        const bool read = ReadSanMove(p, row.san, move, error);
+        EXPECT_EQ(read, row.move != nullptr);
+        if (row.move) {
+            EXPECT_EQ(move, Packed(p, row.move));
+            EXPECT_TRUE(error.IsEmpty());
+        } else {
+            EXPECT_EQ(move, -7);
+            EXPECT_STREQ(error.c_str(), row.error);
+        }
+    }
+}
+
 // Every legal move of positions along random games reads back as the same move.
 TEST(SanText, EveryMoveOfRandomGamesReadsBack)
 {
