@@ -428,10 +428,26 @@ bool QuarnBibDoc::SaveNamed(const QByteArray& fileName)
     if (!MayOverwrite(fileName)) return false;
     String error;
     errno = 0;
-    if (!m_tree.Save(name, error, ReplaceOptions{false, true})) {
+    ReplaceOptions how{false, true};
+    bool saved = m_tree.Save(name, error, how);
+    int reason = errno;
+    if (!saved && reason != 0 && error == CannotWriteBeside(name, reason)) {
+        // No file can be made beside the book, so it cannot be replaced whole. Only the user
+        // may choose to write into the book's file itself, which a failed write then damages.
+        if (!AskYesNo(m_window, QStringLiteral("%1 cannot be saved safely: no new file can be "
+                                               "made in its folder (%2).\nWrite the book into "
+                                               "its file instead? If that write fails or is "
+                                               "interrupted, the book is left damaged.")
+                                    .arg(path, Decode(std::strerror(reason)))))
+            return false;
+        how.inPlace = true;
+        errno = 0;
+        saved = m_tree.Save(name, error, how);
+        reason = errno;
+    }
+    if (!saved) {
         // The model's sentence says what became of the old file; the system's reason, which
         // the command line has on its error stream, is added from errno.
-        const int reason = errno;
         QString text = QStringLiteral("Failed to save document.\n%1").arg(Qs(error));
         const QString why = reason != 0 ? Decode(std::strerror(reason)) : QString();
         if (!why.isEmpty() && !text.contains(why)) text += QStringLiteral("\n(%1)").arg(why);

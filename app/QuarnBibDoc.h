@@ -152,8 +152,10 @@ public:
     // Writes the book to fileName (beside it first, then renamed over it), holding the book's
     // lock as the command line does for its writes (waiting, with StatusMessage, while another
     // program holds it). When the book's own file was changed by another program since it
-    // was opened or saved here, asks first whether to overwrite it. A failed save is reported
-    // and keeps the old file. Returns true when the book was written.
+    // was opened or saved here, asks first whether to overwrite it. Where no file can be made
+    // beside the book (a folder that takes no new file), asks whether to write the book into
+    // its file instead, which a failed write leaves damaged; only Yes does. A failed save is
+    // reported and keeps the old file. Returns true when the book was written.
     bool OnSaveDocument(const QString& fileName);
 
     // The book commands.

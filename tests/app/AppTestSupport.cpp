@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
@@ -89,6 +90,11 @@ void PressButton(QWidget* box, const QString& text)
         }
     }
     qWarning("no button %s", qPrintable(text));
+    // The test fails by the warning; closed, the window does not hold it until its timeout.
+    if (auto* dialog = qobject_cast<QDialog*>(box))
+        dialog->reject();
+    else
+        box->close();
 }
 
 Scratch::Scratch()

@@ -43,7 +43,8 @@ QStringList TakeWarnings();
 std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> action);
 
 // The text of the message box that is open now (for use inside a WhenModal action), and
-// presses its button of the given role (OK when none is given).
+// presses its button of the given text (OK when none is given); where it has none, the test
+// fails and the window is closed.
 QString MessageText(QWidget* box);
 void PressButton(QWidget* box, const QString& text = QStringLiteral("OK"));
 

@@ -17,7 +17,10 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -123,6 +126,27 @@ std::shared_ptr<bool> ExpectMessage(const QString& startsWith, QString* whole = 
 }
 
 const QString Suffix = QStringLiteral("[*] - Quarn Book Creator");
+
+// While it lives, this thread opens and makes files with the rights of an ordinary user
+// (nobody) when the tests run as root, whom no permission bit stops.
+class OrdinaryFileRights {
+public:
+    OrdinaryFileRights()
+    {
+        if (geteuid() != 0) return;
+        (void)setfsuid(65534);
+        m_changed = true;
+    }
+    ~OrdinaryFileRights()
+    {
+        if (m_changed) (void)setfsuid(0);
+    }
+    OrdinaryFileRights(const OrdinaryFileRights&) = delete;
+    OrdinaryFileRights& operator=(const OrdinaryFileRights&) = delete;
+
+private:
+    bool m_changed = false;
+};
 } // namespace
 
 class DocumentTest : public QObject {
@@ -372,6 +396,94 @@ private slots:
         QVERIFY(QFileInfo(target + QStringLiteral("/inside")).isDir());
         QVERIFY(shell.doc.IsModified());
         QCOMPARE(shell.doc.PathName(), QString());
+    }
+
+    // A book in a folder that takes no new file cannot be saved the safe way (a new file
+    // beside it, renamed over it). The model refuses; the window asks whether to write the
+    // book in place instead, saying what that risks, and does so only on Yes. A new book in
+    // such a folder is refused without the question: there is nothing to write into.
+    void ABookWhoseFolderTakesNoNewFileIsWrittenInPlaceOnlyOnYes()
+    {
+        struct Case {
+            const char* name;
+            const char* answer; // to the question; "" for none asked
+            bool saveAs;        // Save As to a new name in the folder, else Save
+            bool written;
+        };
+        // clang-format off
+        const Case cases[] = {
+            {"No keeps the old file",           "No",  false, false},
+            {"Yes writes it in place",          "Yes", false, true},
+            {"a new name is refused unasked",   "",    true,  false},
+        };
+        // clang-format on
+        for (const Case& c : cases) {
+            Scratch scratch;
+            // An ordinary user must reach the folder (in the group of its owner or not).
+            const QString top = QFileInfo(scratch.File(QStringLiteral("x"))).absolutePath();
+            QVERIFY(::chmod(QFile::encodeName(top).constData(), 0755) == 0);
+            const QString folder = scratch.File(QStringLiteral("closed"));
+            QVERIFY(QDir().mkpath(folder));
+            const QString file = folder + QStringLiteral("/open.book");
+            WriteBook(file, {"e4"});
+            QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
+            const QByteArray before = Bytes(file);
+            struct stat was {};
+            QVERIFY(::stat(QFile::encodeName(file).constData(), &was) == 0);
+
+            Shell shell;
+            QVERIFY(shell.frame.OpenFile(file));
+            AddLine(shell.doc, {"e4", "e5"});
+            bool saved = false;
+            QString asked, told;
+            {
+                const OrdinaryFileRights rights;
+                if (::faccessat(AT_FDCWD, QFile::encodeName(folder).constData(), W_OK,
+                                AT_EACCESS) == 0) {
+                    (void)::chmod(QFile::encodeName(folder).constData(), 0755);
+                    QSKIP("the folder takes new files whatever its mode");
+                }
+                // The question, or the message of a refused save.
+                auto answered = WhenModal([&](QWidget* box) {
+                    (*c.answer ? asked : told) = MessageText(box);
+                    PressButton(box, *c.answer ? QString::fromLatin1(c.answer)
+                                               : QStringLiteral("OK"));
+                });
+                saved = c.saveAs ? shell.doc.OnSaveDocument(folder + QStringLiteral("/new.book"))
+                                 : shell.doc.OnFileSave();
+                QVERIFY2(*answered, c.name);
+            }
+            QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+            QVERIFY2(saved == c.written, c.name);
+            if (*c.answer) {
+                QCOMPARE(asked,
+                         QStringLiteral("%1 cannot be saved safely: no new file can be made in "
+                                        "its folder (Permission denied).\nWrite the book into "
+                                        "its file instead? If that write fails or is "
+                                        "interrupted, the book is left damaged.")
+                             .arg(file));
+            } else {
+                QVERIFY2(told.startsWith(QStringLiteral("Failed to save document.\n")),
+                         qPrintable(told));
+                QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.book")));
+            }
+            QVERIFY2((Bytes(file) != before) == c.written, c.name);
+            QVERIFY2(shell.doc.IsModified() == !c.written, c.name);
+            if (c.written) {
+                MoveTree reread;
+                String error;
+                QVERIFY(reread.Load(FromQs(file), error));
+                QCOMPARE(reread.NodeCount(), 3);
+                // The same file, written into.
+                struct stat now {};
+                QVERIFY(::stat(QFile::encodeName(file).constData(), &now) == 0);
+                QCOMPARE(now.st_ino, was.st_ino);
+            }
+            // Nothing was left beside the book.
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QStringLiteral("open.book")});
+        }
     }
 
     // Regression: with an item selected deep in the open book, opening another book (by
