@@ -42,14 +42,7 @@ int RunExportPolyglot(const ExportPolyglotArguments& a)
     if (!ExportPolyglot(tree, output.Path().c_str(), options, error, &count))
         return Fail(cmd, error.c_str());
     if (!output.Finish(cmd)) return ExitFailed;
-    // Beside a book written to standard output, the summary goes to stderr.
-    std::FILE* summary = IsStandardStream(a.output) ? stderr : stdout;
-    std::fprintf(summary, "%zu entries written\n", count);
-    const IllegalMoves illegal = tree.CountIllegalMoves();
-    if (illegal.nodes > 0)
-        std::fprintf(summary,
-                     "left out: %d moves not legal in their positions, with %d nodes below them\n",
-                     illegal.nodes, illegal.below);
+    PrintWritten(a.output, std::to_string(count) + " entries written", tree);
     return ExitDone;
 }
 
