@@ -89,6 +89,21 @@ void Count(MoveNode& n, const Game& g)
     }
 }
 
+// Adds the game's line to the tree with its result, as the import adds a game.
+void AddGame(MoveTree& tree, const Game& g)
+{
+    Position position;
+    int node = 0;
+    for (std::int32_t move : g.moves) {
+        int child = tree.FindChild(node, move);
+        if (child == -1) child = tree.AddChild(move, position, node);
+        Count(tree.Node(child), g);
+        position.DoMove(move);
+        node = child;
+    }
+    Count(tree.Node(0), g);
+}
+
 // Adds games as the import does until the tree holds nodes nodes; returns the first game.
 Game BuildBook(MoveTree& tree, int nodes)
 {
@@ -109,16 +124,7 @@ Game BuildBook(MoveTree& tree, int nodes)
             for (const Game& g : games) {
                 if (tree.NodeCount() >= nodes) break;
                 if (first.moves.empty()) first = g;
-                Position position;
-                int node = 0;
-                for (std::int32_t move : g.moves) {
-                    int child = tree.FindChild(node, move);
-                    if (child == -1) child = tree.AddChild(move, position, node);
-                    Count(tree.Node(child), g);
-                    position.DoMove(move);
-                    node = child;
-                }
-                Count(tree.Node(0), g);
+                AddGame(tree, g);
             }
     }
     return first;
@@ -537,19 +543,7 @@ void BM_ImportTakenOverUndoneRedone(benchmark::State& state)
         imported.Copy(fixture->doc.Tree());
         const int before = imported.NodeCount();
         std::mt19937_64 rng(state.iterations() + 99);
-        for (int i = 0; i < 10000; ++i) {
-            const Game g = RandomGame(rng);
-            Position position;
-            int node = 0;
-            for (std::int32_t move : g.moves) {
-                int child = imported.FindChild(node, move);
-                if (child == -1) child = imported.AddChild(move, position, node);
-                Count(imported.Node(child), g);
-                position.DoMove(move);
-                node = child;
-            }
-            Count(imported.Node(0), g);
-        }
+        for (int i = 0; i < 10000; ++i) AddGame(imported, RandomGame(rng));
         added = imported.NodeCount() - before;
         state.ResumeTiming();
         auto timed = [](auto&& work) {

@@ -45,7 +45,8 @@ bool TreeDiff::Apply(MoveTree& tree, const State& from, const State& to,
 
     const auto count = static_cast<std::size_t>(to.nodeCount);
     const auto common = static_cast<std::size_t>(std::min(from.nodeCount, to.nodeCount));
-    tree.m_nodes.Resize(std::min(count, common), MoveNode{});
+    // Cut to the nodes both states hold, then the larger state's nodes beyond them.
+    tree.m_nodes.Resize(common, MoveNode{});
     for (std::size_t i = 0; common + i < count; ++i) tree.m_nodes.PushBack(m_extra[i]);
     for (std::size_t i = 0; i < m_changed.size(); ++i)
         tree.m_nodes[static_cast<std::size_t>(m_changed[i])] = values[i];

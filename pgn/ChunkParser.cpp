@@ -23,6 +23,29 @@ std::int64_t ReadTo(const PGNScanner& scanner, const char* tok)
     return peeked ? scanner.Offset() : scanner.Offset() - 1;
 }
 
+// The next block of chunk's text from pos on (pos lies inside the text); opens: the block
+// opens its file.
+void TakeBlock(const Chunk& chunk, std::size_t& pos, bool opens, TextPiece& piece)
+{
+    piece.data = chunk.text.data() + pos;
+    piece.size = static_cast<int>(std::min<std::size_t>(BlockSize, chunk.text.size() - pos));
+    piece.offset = chunk.offset + static_cast<std::int64_t>(pos);
+    piece.opensFile = opens;
+    piece.fileName = &chunk.fileName;
+    pos += static_cast<std::size_t>(piece.size);
+}
+
+// Past the text of the input's last chunk: the file the input ends in, as a piece without
+// text, once (when the scanner went on to open files that hold no text), then the end.
+PGNTextSource::Status EndOfInput(const Chunk& last, bool& endOpened, TextPiece& piece)
+{
+    if (!last.endOpensFile || endOpened) return PGNTextSource::Status::End;
+    endOpened = true;
+    piece = {nullptr, 0, last.offset + static_cast<std::int64_t>(last.text.size()), true,
+             &last.endFileName};
+    return PGNTextSource::Status::Piece;
+}
+
 } // namespace
 
 void ChunkResult::Clear()
@@ -50,23 +73,12 @@ void ChunkResult::Reuse()
 
 PGNTextSource::Status OneChunk::Next(TextPiece& piece)
 {
-    const std::size_t size = m_chunk.text.size();
-    if (m_pos < size) {
-        piece.data = m_chunk.text.data() + m_pos;
-        piece.size = static_cast<int>(std::min<std::size_t>(BlockSize, size - m_pos));
-        piece.offset = m_chunk.offset + static_cast<std::int64_t>(m_pos);
-        piece.opensFile = false;
-        m_pos += static_cast<std::size_t>(piece.size);
+    if (m_pos < m_chunk.text.size()) {
+        TakeBlock(m_chunk, m_pos, false, piece);
         return Status::Piece;
     }
     if (!m_chunk.last) return Status::HeldBack;
-    if (m_chunk.endOpensFile && !m_endOpened) {
-        m_endOpened = true;
-        piece = {nullptr, 0, m_chunk.offset + static_cast<std::int64_t>(size), true,
-                 &m_chunk.endFileName};
-        return Status::Piece;
-    }
-    return Status::End;
+    return EndOfInput(m_chunk, m_endOpened, piece);
 }
 
 ChunkParser::ChunkParser(const GameSelection& selection, std::int32_t loadDepth,
@@ -252,16 +264,7 @@ PGNTextSource::Status ChunksInOrder::Next(TextPiece& piece)
 {
     bool opens = false;
     while (m_pos >= m_chunk->text.size()) {
-        if (m_chunk->last) {
-            if (m_chunk->endOpensFile && !m_endOpened) {
-                m_endOpened = true;
-                piece = {nullptr, 0,
-                         m_chunk->offset + static_cast<std::int64_t>(m_chunk->text.size()), true,
-                         &m_chunk->endFileName};
-                return Status::Piece;
-            }
-            return Status::End;
-        }
+        if (m_chunk->last) return EndOfInput(*m_chunk, m_endOpened, piece);
         std::shared_ptr<Chunk> next = m_waitChunk(m_chunk->index + 1);
         if (!next) return Status::HeldBack; // the run is being stopped
         m_chunk = std::move(next);
@@ -270,12 +273,7 @@ PGNTextSource::Status ChunksInOrder::Next(TextPiece& piece)
         m_parser.SetFile(*m_chunk);
         m_entered(m_chunk->index);
     }
-    piece.data = m_chunk->text.data() + m_pos;
-    piece.size = static_cast<int>(std::min<std::size_t>(BlockSize, m_chunk->text.size() - m_pos));
-    piece.offset = m_chunk->offset + static_cast<std::int64_t>(m_pos);
-    piece.opensFile = opens;
-    piece.fileName = &m_chunk->fileName;
-    m_pos += static_cast<std::size_t>(piece.size);
+    TakeBlock(*m_chunk, m_pos, opens, piece);
     return Status::Piece;
 }
 void ParsingThreads::Start(std::int32_t count)

@@ -196,6 +196,17 @@ bool NotTheBook(const char* command, const char* what, const std::string& file,
     return false;
 }
 
+void PrintWritten(const std::string& output, const std::string& written, const MoveTree& tree)
+{
+    std::FILE* summary = IsStandardStream(output) ? stderr : stdout;
+    std::fprintf(summary, "%s\n", written.c_str());
+    const IllegalMoves illegal = tree.CountIllegalMoves();
+    if (illegal.nodes > 0)
+        std::fprintf(summary,
+                     "left out: %d moves not legal in their positions, with %d nodes below them\n",
+                     illegal.nodes, illegal.below);
+}
+
 bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree)
 {
     // Anything else that stands there, and any other reason, is named by the loader ("Is a

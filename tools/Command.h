@@ -138,6 +138,11 @@ class MoveTree;
 // Loads a book for a command; false after reporting why on stderr (the tree is unchanged).
 bool LoadBook(const char* command, const std::string& fileName, MoveTree& tree);
 
+// The summary of a book written for an engine from tree: the line written ("12 records
+// written"), then the moves left out as not legal where they stand, when there are any. On
+// stdout, or on stderr beside a book written to standard output (output "-").
+void PrintWritten(const std::string& output, const std::string& written, const MoveTree& tree);
+
 class FileLock;
 // Locks the book a command changes, from before it is read until the command ends; while
 // another command holds it, says so on stderr and waits. False after reporting why not.

@@ -39,15 +39,7 @@ int RunExport(const ExportArguments& a)
                      a.depth, &count))
         return Fail("export", "could not write " + a.output);
     if (!output.Finish("export")) return 1;
-    if (a.quiet) return 0;
-    // Beside a book written to standard output, the summary goes to stderr.
-    std::FILE* summary = IsStandardStream(a.output) ? stderr : stdout;
-    std::fprintf(summary, "%d records written\n", count);
-    const IllegalMoves illegal = tree.CountIllegalMoves();
-    if (illegal.nodes > 0)
-        std::fprintf(summary,
-                     "left out: %d moves not legal in their positions, with %d nodes below them\n",
-                     illegal.nodes, illegal.below);
+    if (!a.quiet) PrintWritten(a.output, std::to_string(count) + " records written", tree);
     return 0;
 }
 

@@ -35,15 +35,14 @@ int RunExportPolyglot(const ExportPolyglotArguments& a)
     if (!NotTheBook(cmd, "the output", a.output, a.book)) return ExitFailed;
     MoveTree tree;
     if (!LoadBook(cmd, a.book, tree)) return ExitFailed;
+    OutputFile output;
+    if (!output.Open(cmd, a.output)) return ExitFailed;
     String error;
     std::size_t count = 0;
-    if (!ExportPolyglot(tree, a.output.c_str(), options, error, &count))
+    if (!ExportPolyglot(tree, output.Path().c_str(), options, error, &count))
         return Fail(cmd, error.c_str());
-    std::printf("%zu entries written\n", count);
-    const IllegalMoves illegal = tree.CountIllegalMoves();
-    if (illegal.nodes > 0)
-        std::printf("left out: %d moves not legal in their positions, with %d nodes below them\n",
-                    illegal.nodes, illegal.below);
+    if (!output.Finish(cmd)) return ExitFailed;
+    PrintWritten(a.output, std::to_string(count) + " entries written", tree);
     return ExitDone;
 }
 
@@ -76,7 +75,7 @@ CommandRun SetUpExportPolyglot(CLI::App& command)
 {
     auto a = std::make_shared<ExportPolyglotArguments>();
     AddArgument(command, "BOOK", a->book, "the book");
-    AddArgument(command, "BIN", a->output, "the Polyglot book to write");
+    AddArgument(command, "BIN", a->output, "the Polyglot book to write; -: standard output");
     AddNumber(command, "--depth", "D", a->depth, 0, INT_MAX,
               "keep D + 1 half-moves; 0: the whole tree (0)");
     AddNumber(command, "--min-games", "N", a->minGames, 0, INT_MAX,

@@ -37,7 +37,8 @@ status=0
 [ "$status" = 2 ] && grep -q "standard input (-) can be read only once" msg.txt \
   || fail "import - - ($status): $(cat msg.txt)"
 
-# --- "-" writes standard output where a FEN list, a picture or a compressed book is written --
+# --- "-" writes standard output where a FEN list, a picture, a book for an engine or PGN is
+# written
 while IFS='|' read -r to_file to_stdout; do
   [ -n "$to_file" ] || continue
   # shellcheck disable=SC2086  # the arguments are split on purpose
@@ -51,8 +52,13 @@ done <<'CASES'
 fen b.book out.bin --depth 2 --min-games 0|fen b.book - --depth 2 --min-games 0
 board --move e2e4 --size 600x600 -o out.bin|board --move e2e4 --size 600x600 -o -
 export b.book out.bin --author A|export b.book - --author A
+pgn b.book -o out.bin -q|pgn b.book -o - -q
+export-polyglot b.book out.bin --weights games|export-polyglot b.book - --weights games
 CASES
+grep -qx "5 entries written" summary.txt || fail "export-polyglot - gave no summary on stderr: $(cat summary.txt)"
+"$qb" export b.book - --author A >/dev/null 2>summary.txt
 grep -qx "5 records written" summary.txt || fail "export - gave no summary on stderr: $(cat summary.txt)"
+[ ! -e ./- ] || fail "an output to - was written to a file named -"
 
 # --- A failed write of standard output fails the command -----------------------------------
 "$qb" export b.book b.qcb >/dev/null
