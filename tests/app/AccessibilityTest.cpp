@@ -211,10 +211,9 @@ private slots:
             case Keyboard:
                 // Without a window manager nobody activates the window, and the arrow keys
                 // move among radio buttons only from the one with the focus.
-                dialog.activateWindow();
-                QVERIFY(QTest::qWaitForWindowActive(&dialog));
+                MakeActive(&dialog);
                 from->setFocus();
-                QTRY_VERIFY(from->hasFocus());
+                QVERIFY(from->hasFocus());
                 QTest::keyClick(from, c.playersOn ? Qt::Key_Down : Qt::Key_Up);
                 break;
             case Assistive: {

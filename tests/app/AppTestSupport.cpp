@@ -3,11 +3,18 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 AppTestRegistrar::AppTestRegistrar(const char* name, AppTestFactory factory)
 {
@@ -95,6 +102,33 @@ void PressButton(QWidget* box, const QString& text)
         dialog->reject();
     else
         box->close();
+}
+
+void MakeActive(QWidget* window)
+{
+    // What the platform does when it reports a window activated (deprecated from Qt 6.5 on,
+    // where QApplicationPrivate does it).
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+    if (!window->isActiveWindow()) qWarning("the window did not become active");
+}
+
+ClipboardLock::ClipboardLock()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    QByteArray display = qgetenv("DISPLAY");
+    display.replace('/', '_');
+    const QByteArray name =
+        QFile::encodeName(QDir::tempPath()) + "/qb-app-tests-clipboard" + display + ".lock";
+    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0) qWarning("cannot lock %s", name.constData());
+}
+
+ClipboardLock::~ClipboardLock()
+{
+    if (m_fd >= 0) ::close(m_fd); // the lock goes with the descriptor
 }
 
 Scratch::Scratch()

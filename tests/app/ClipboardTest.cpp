@@ -36,6 +36,7 @@ struct Shell {
     QString Fen() const { return Child<QLineEdit>(frame.View(), "fen")->text(); }
     void Trigger(int id) { frame.Action(id)->trigger(); }
 
+    ClipboardLock clipboard; // first made, last gone
     RecentFileList recent;
     QuarnBibDoc doc;
     MainFrame frame{doc, recent};
@@ -126,17 +127,17 @@ private slots:
     void KeysOfTheTreeReachTheCommands()
     {
         Shell shell;
-        shell.frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         auto* tree = Child<QTreeView>(shell.View(), "tree");
         const SearchPath item = ItemPath(shell.e4c5nf3, 3);
         QVERIFY(shell.View()->SelectPath(item));
+        MakeActive(&shell.frame);
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), shell.Fen());
         QTest::keyClick(tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("1. e4 c5 2. Nf3"));
         QVERIFY(shell.View()->SelectPath({1, 0}));
+        MakeActive(&shell.frame);
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(shell.View()->SelectedPath(), item);

@@ -130,6 +130,7 @@ struct Shell {
         recent.Load();
         QApplication::clipboard()->clear();
     }
+    ClipboardLock clipboard; // first made, last gone
     RecentFileList recent;
     QuarnBibDoc doc;
     MainFrame frame{doc, recent};
@@ -324,10 +325,9 @@ private slots:
              {Child<QLineEdit>(&shell.frame, "weight"), Child<QLineEdit>(&shell.frame, "fen")}) {
             // Without a window manager nobody gives the window back its activation after a
             // message box.
-            shell.frame.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
+            MakeActive(&shell.frame);
             edit->setFocus();
-            QTRY_VERIFY(edit->hasFocus());
+            QVERIFY(edit->hasFocus());
             // The tree selects its current item when it gets the focus; nothing is selected now.
             Child<QTreeView>(&shell.frame, "tree")->selectionModel()->clearSelection();
             QString text;
@@ -343,11 +343,10 @@ private slots:
         // The keys of Copy, Paste and Delete Move stay with the field that has the focus:
         // Ctrl+C copies the text selected in it (not the whole FEN, as the command would).
         QLineEdit* fen = Child<QLineEdit>(&shell.frame, "fen");
-        shell.frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
+        QApplication::clipboard()->clear();
+        MakeActive(&shell.frame);
         fen->setFocus();
         fen->setSelection(0, 8);
-        QApplication::clipboard()->clear();
         QTest::keyClick(fen, Qt::Key_C, Qt::ControlModifier);
         QCOMPARE(QApplication::clipboard()->text(), fen->text().left(8));
     }

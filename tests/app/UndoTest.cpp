@@ -68,14 +68,16 @@ struct Shell {
     // commands' keys).
     void Press(QWidget* widget, Qt::Key key)
     {
-        frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&frame));
+        MakeActive(&frame);
         widget->setFocus();
         QTest::keyClick(widget, key);
     }
+    // Types into the weight field as the user does, the field taking the focus first (and
+    // losing it when the focus goes elsewhere, which ends the step).
     void TypeWeight(const QString& text)
     {
         QLineEdit* weight = Edit("weight");
+        MakeActive(&frame);
         weight->setFocus();
         weight->selectAll(); // Ctrl+A would be Add Child Move
         QTest::keyClicks(weight, text);
@@ -141,8 +143,6 @@ private slots:
     void EachStepUndoneAndRedoneRestoresTheBook()
     {
         Shell shell;
-        shell.frame.activateWindow(); // for the keys of the commands
-        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         QCOMPARE(shell.Text(CmdEditUndo), QStringLiteral("Undo"));
         QVERIFY(!shell.frame.Action(CmdEditUndo)->isEnabled());
         QVERIFY(!shell.frame.Action(CmdEditRedo)->isEnabled());
@@ -328,8 +328,6 @@ private slots:
         };
         for (const Case& c : cases) {
             Shell shell;
-            shell.frame.activateWindow();
-            QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
             const Position start;
             for (const char* san : {"e4", "d4"}) shell.doc.AddMove(start, start.ReadSAN(san), 10);
             shell.Select("e4");
@@ -377,8 +375,6 @@ private slots:
     void DeleteMoveAsksForMovesWithGames()
     {
         Shell shell;
-        shell.frame.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&shell.frame));
         MoveTree book;
         String error;
         QVERIFY(AddSanLine(book, {"e4", "e5", "Nf3"}, 10, error));
@@ -389,6 +385,7 @@ private slots:
         QTreeView* tree = Child<QTreeView>(shell.View(), "tree");
 
         shell.Select("e4");
+        MakeActive(&shell.frame); // the commands' keys would reach the window
         shell.Edit("weight")->setFocus();
         shell.Edit("weight")->setCursorPosition(0);
         QCOMPARE(shell.Edit("weight")->text(), QStringLiteral("19")); // 3 games won and 10
