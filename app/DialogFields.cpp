@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStringList>
 
 #include "app/AppMessages.h"
 #include "app/QtText.h"
@@ -86,4 +90,25 @@ void MarkReadOnly(QLineEdit* edit)
     edit->setReadOnly(true);
     auto* look = new ReadOnlyLook(edit);
     edit->installEventFilter(look);
+}
+
+QPushButton* BrowseButton(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("..."), parent);
+    button->setObjectName(QStringLiteral("browse"));
+    NameControl(button, QStringLiteral("Choose file"));
+    return button;
+}
+
+QString ChooseOutputFile(QWidget* parent, const QString& current, const QStringList& filters,
+                         const QString& suffix, const QString& defaultName)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save As"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(current.isEmpty() ? defaultName : current);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
 }

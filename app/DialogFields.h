@@ -1,16 +1,19 @@
 #pragma once
 
 // What every dialog shares: reading an integer field on OK (the words come from the model's
-// core/IntegerField.h, so the command line refuses the same texts), and labels that name the
-// control they stand beside, for keyboard users and for assistive technology.
+// core/IntegerField.h, so the command line refuses the same texts), labels that name the
+// control they stand beside, for keyboard users and for assistive technology, and the "..."
+// of an output file with its file dialog.
 
 #include <cstdint>
 
 #include <QString>
+#include <QStringList>
 
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // Reads edit as an integer in [min, max]. A refused text is reported in a message box ("Please
@@ -33,3 +36,12 @@ void MarkReadOnly(QLineEdit* edit);
 
 // Adds "label | control" as a row of grid, the label naming the control.
 void AddRow(QGridLayout* grid, int row, const QString& labelText, QWidget* control);
+
+// The "..." beside a file name field (object name "browse", accessible name "Choose file").
+QPushButton* BrowseButton(QWidget* parent);
+// The file dialog of an output's "...": "Save As" with filters (the first the output's kind)
+// and their default suffix, starting at current, or at defaultName for an empty field. An
+// existing file is not asked about (the write that follows says what it does with it).
+// Returns the absolute name chosen, or "" when the dialog was cancelled.
+QString ChooseOutputFile(QWidget* parent, const QString& current, const QStringList& filters,
+                         const QString& suffix, const QString& defaultName);

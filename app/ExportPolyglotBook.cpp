@@ -5,8 +5,6 @@
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,9 +21,7 @@ ExportPolyglotBook::ExportPolyglotBook(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Create Polyglot Book"));
     m_fileEdit = new QLineEdit(this);
     m_fileEdit->setObjectName(QStringLiteral("fileName"));
-    m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("browse"));
-    NameControl(m_browse, QStringLiteral("Choose file"));
+    m_browse = BrowseButton(this);
     connect(m_browse, &QPushButton::clicked, this, &ExportPolyglotBook::Browse);
     m_depthEdit = new QLineEdit(this);
     m_depthEdit->setObjectName(QStringLiteral("depth"));
@@ -90,17 +86,13 @@ void ExportPolyglotBook::showEvent(QShowEvent* event)
 
 void ExportPolyglotBook::Browse()
 {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(
-        {QStringLiteral("Polyglot Books (*.bin)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("bin"));
-    dialog.selectFile(m_fileEdit->text().isEmpty() ? QStringLiteral("book.bin")
-                                                   : m_fileEdit->text());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen = ChooseOutputFile(
+        this, m_fileEdit->text(),
+        {QStringLiteral("Polyglot Books (*.bin)"), QStringLiteral("All Files (*)")},
+        QStringLiteral("bin"), QStringLiteral("book.bin"));
+    if (chosen.isEmpty()) return;
     // The numbers typed so far stay in their edits.
-    m_fileName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    m_fileName = chosen;
     m_fileEdit->setText(m_fileName);
 }
 

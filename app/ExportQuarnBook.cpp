@@ -1,7 +1,6 @@
 #include "app/ExportQuarnBook.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,9 +33,7 @@ ExportQuarnBook::ExportQuarnBook(QWidget* parent) : QDialog(parent)
     m_nameEdit->setObjectName(QStringLiteral("bookName"));
     m_versionEdit = new QLineEdit(this);
     m_versionEdit->setObjectName(QStringLiteral("version"));
-    m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("browse"));
-    NameControl(m_browse, QStringLiteral("Choose file"));
+    m_browse = BrowseButton(this);
     connect(m_browse, &QPushButton::clicked, this, &ExportQuarnBook::Browse);
 
     auto* settings = new QGroupBox(QStringLiteral("Generation Settings"), this);
@@ -98,18 +95,11 @@ void ExportQuarnBook::showEvent(QShowEvent* event)
 
 void ExportQuarnBook::Browse()
 {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters(
-        {QStringLiteral("Quarn Book Files (*.qcb)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("qcb"));
-    if (!m_fileEdit->text().isEmpty())
-        dialog.selectFile(m_fileEdit->text());
-    else
-        dialog.selectFile(QStringLiteral("quarn.qcb"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    ChooseFile(dialog.selectedFiles().first());
+    const QString chosen = ChooseOutputFile(
+        this, m_fileEdit->text(),
+        {QStringLiteral("Quarn Book Files (*.qcb)"), QStringLiteral("All Files (*)")},
+        QStringLiteral("qcb"), QStringLiteral("quarn.qcb"));
+    if (!chosen.isEmpty()) ChooseFile(chosen);
 }
 
 void ExportQuarnBook::ChooseFile(const QString& fileName)

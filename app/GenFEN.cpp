@@ -1,8 +1,6 @@
 #include "app/GenFEN.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -24,9 +22,7 @@ GenFEN::GenFEN(QWidget* parent) : QDialog(parent)
     m_depthEdit->setObjectName(QStringLiteral("depth"));
     m_minGamesEdit = new QLineEdit(this);
     m_minGamesEdit->setObjectName(QStringLiteral("minGames"));
-    m_browse = new QPushButton(QStringLiteral("..."), this);
-    m_browse->setObjectName(QStringLiteral("browse"));
-    NameControl(m_browse, QStringLiteral("Choose file"));
+    m_browse = BrowseButton(this);
     connect(m_browse, &QPushButton::clicked, this, &GenFEN::Browse);
 
     auto* fileRow = new QHBoxLayout;
@@ -58,16 +54,13 @@ void GenFEN::showEvent(QShowEvent* event)
 
 void GenFEN::Browse()
 {
-    QFileDialog dialog(this, QStringLiteral("Save As"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    dialog.setNameFilters({QStringLiteral("FEN Files (*.FEN)"), QStringLiteral("All Files (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("FEN"));
-    dialog.selectFile(m_fileEdit->text().isEmpty() ? QStringLiteral("Start.FEN")
-                                                   : m_fileEdit->text());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen = ChooseOutputFile(
+        this, m_fileEdit->text(),
+        {QStringLiteral("FEN Files (*.FEN)"), QStringLiteral("All Files (*)")},
+        QStringLiteral("FEN"), QStringLiteral("Start.FEN"));
+    if (chosen.isEmpty()) return;
     // The numbers typed so far stay in their edits.
-    m_fileName = QFileInfo(dialog.selectedFiles().first()).absoluteFilePath();
+    m_fileName = chosen;
     m_fileEdit->setText(m_fileName);
 }
 

@@ -29,12 +29,31 @@
 #include "core/TextFile.h"
 
 namespace {
-const char* const BookFilter = "QuarnBib Files (*.book);;All Files (*)";
+QStringList BookFilters()
+{
+    return {QStringLiteral("QuarnBib Files (*.book)"), QStringLiteral("All Files (*)")};
+}
 const char* const NewFileName = "QuarnBook";
 
 int ItemNode(const SearchPath& item)
 {
     return item[static_cast<std::size_t>(item[0])];
+}
+
+// The file dialog of a command that reads a file: title, the filters (the first the kind it
+// reads) and their default suffix, in folder (none: where the dialog starts). Returns the file
+// chosen, or "" when the dialog was cancelled.
+QString ChooseFileToRead(QWidget* parent, const QString& title, const QStringList& filters,
+                         const QString& folder, const QString& suffix = QString())
+{
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.setDefaultSuffix(suffix);
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().first();
 }
 } // namespace
 
@@ -133,7 +152,8 @@ bool QuarnBibDoc::SetManualWeight(int node, std::int32_t manual)
     if (node < 0 || node >= m_tree.NodeCount()) return false;
     const std::int32_t before = m_tree.Node(node).manualWeight;
     if (before == manual) return false;
-    m_undo.push(new WeightStep(*this, QStringLiteral("Weight of ") + Qs(m_tree.Node(node).MoveText()),
+    m_undo.push(new WeightStep(*this,
+                               QStringLiteral("Weight of ") + Qs(m_tree.Node(node).MoveText()),
                                {}, node, before, manual, -1));
     return true;
 }
@@ -319,14 +339,9 @@ bool QuarnBibDoc::OnNewDocument()
 bool QuarnBibDoc::OnFileOpen()
 {
     if (!ReadyToCloseBook()) return false;
-    QFileDialog dialog(m_window, QStringLiteral("Open"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QString::fromLatin1(BookFilter));
-    dialog.setDefaultSuffix(QStringLiteral("book"));
-    if (!m_pathName.isEmpty()) dialog.setDirectory(QFileInfo(m_pathName).absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    return OnOpenDocument(dialog.selectedFiles().first());
+    const QString chosen = ChooseFileToRead(m_window, QStringLiteral("Open"), BookFilters(),
+                                            BookFolder(), QStringLiteral("book"));
+    return !chosen.isEmpty() && OnOpenDocument(chosen);
 }
 
 bool QuarnBibDoc::OpenDocumentFile(const QString& fileName)
@@ -384,7 +399,7 @@ bool QuarnBibDoc::OnFileSaveAs()
 {
     QFileDialog dialog(m_window, QStringLiteral("Save As"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QString::fromLatin1(BookFilter));
+    dialog.setNameFilters(BookFilters());
     dialog.setDefaultSuffix(QStringLiteral("book"));
     if (m_pathName.isEmpty())
         dialog.selectFile(QString::fromLatin1(NewFileName));
@@ -557,14 +572,12 @@ void QuarnBibDoc::OnCreatePolyglotBook()
 
 void QuarnBibDoc::OnImportPolyglotBook()
 {
-    QFileDialog dialog(m_window, QStringLiteral("Import Polyglot Book"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(
-        {QStringLiteral("Polyglot Books (*.bin)"), QStringLiteral("All Files (*)")});
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen = ChooseFileToRead(
+        m_window, QStringLiteral("Import Polyglot Book"),
+        {QStringLiteral("Polyglot Books (*.bin)"), QStringLiteral("All Files (*)")}, QString());
+    if (chosen.isEmpty()) return;
     QString report;
-    (void)ImportPolyglotBook(dialog.selectedFiles().first(), 0, report); // told either way
+    (void)ImportPolyglotBook(chosen, 0, report); // told either way
     ShowMessage(m_window, report);
 }
 
@@ -582,21 +595,19 @@ bool QuarnBibDoc::ImportPolyglotBook(const QString& fileName, int depth, QString
     tree.Copy(m_tree);
     const PolyglotImportCounts counts = ImportPolyglot(tree, sorted, depth);
     report = Qs(PolyglotImportSummary(counts));
-    if (!damage.IsEmpty()) report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
+    if (!damage.IsEmpty())
+        report += QStringLiteral("\n") + fileName + QStringLiteral(": ") + Qs(damage);
     if (counts.added > 0) ReplaceTree(std::move(tree), QStringLiteral("Import Polyglot Book"));
     return true;
 }
 
 void QuarnBibDoc::OnMergeBook()
 {
-    QFileDialog dialog(m_window, QStringLiteral("Merge Book"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilter(QString::fromLatin1(BookFilter));
-    if (!m_pathName.isEmpty()) dialog.setDirectory(QFileInfo(m_pathName).absolutePath());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString chosen =
+        ChooseFileToRead(m_window, QStringLiteral("Merge Book"), BookFilters(), BookFolder());
+    if (chosen.isEmpty()) return;
     QString report;
-    (void)MergeBook(dialog.selectedFiles().first(), report); // told either way
+    (void)MergeBook(chosen, report); // told either way
     if (!report.isEmpty()) ShowMessage(m_window, report);
 }
 
@@ -642,4 +653,9 @@ void QuarnBibDoc::OnBookOptions()
     BookOptions options = m_tree.options;
     dialog.StoreOptions(options);
     SetOptions(options);
+}
+
+QString QuarnBibDoc::BookFolder() const
+{
+    return m_pathName.isEmpty() ? QString() : QFileInfo(m_pathName).absolutePath();
 }

@@ -243,6 +243,8 @@ private:
     // The watcher saw the book's file change: when it is another file than the one this
     // document holds and the book is not modified, offers to open it again.
     void OnFileChanged();
+    // The folder of the book's file, where Open and Merge Book start ("" while untitled).
+    QString BookFolder() const;
     // "NAME was changed by another program since it was opened. Overwrite it?"
     bool MayOverwrite(const QByteArray& name);
     // OnSaveDocument for a name in the file system's bytes.

@@ -8,20 +8,11 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include "app/AboutDlg.h"
-#include "app/ExportPolyglotBook.h"
-#include "app/ExportQuarnBook.h"
-#include "app/GenFEN.h"
-#include "app/LineInput.h"
 #include "app/MainFrame.h"
-#include "app/OptionDlg.h"
 #include "app/ProcessPGN.h"
 #include "app/QuarnBibDoc.h"
 #include "app/RecentFileList.h"
-#include "app/SelMoveDlg.h"
-#include "app/SelectPromote.h"
-#include "app/WeightDialog.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/EveryWindow.h"
 
 namespace {
 bool IsInput(QAccessible::Role role)
@@ -111,28 +102,16 @@ private slots:
 
     void EveryWindowNamesItsControls()
     {
-        ClearSettings();
-        RecentFileList recent;
-        QuarnBibDoc doc;
-        MainFrame frame(doc, recent);
-        ProcessPGN import([](MoveTree&&) {}, &frame);
-        WeightDialog weights;
-        ExportQuarnBook book;
-        ExportPolyglotBook polyglot;
-        GenFEN fen;
-        SelMoveDlg move;
-        SelectPromote promote;
-        LineInput line;
-        OptionDlg options;
-        AboutDlg about;
+        EveryWindow every;
 
         struct Window {
             QWidget* widget;
             QStringList inputs; // the names its inputs must carry, in tree order
         };
         const Window windows[] = {
-            {&frame, {"Book tree", "Moves", "Fen", "Statistic", "Results", "Likelyn.", "Weight"}},
-            {&import,
+            {&every.frame,
+             {"Book tree", "Moves", "Fen", "Statistic", "Results", "Likelyn.", "Weight"}},
+            {&every.import,
              {"Filename", "Load to depth (HM)", "Min game depth (HM):", "Load games",
               "Engine name", "Use only engines games", "Found players:",
               "Use games from players:", "Load all", "One Side", "Both Sides", "Min Elo (both)",
@@ -141,25 +120,25 @@ private slots:
               "Classical", "Correspondence", "Keep unknown time control",
               "Information about loaded games (you cannot edit anything in here)", "Games",
               "Successful", "Skipped", "Filtered", "Errors"}},
-            {&weights,
+            {&every.weights,
              {"Min Games (PGN weight settings)", "Win (PGN weight settings)",
               "Draw (PGN weight settings)", "Loss (PGN weight settings)",
               "Min Games (Engine weight settings)", "Win (Engine weight settings)",
               "Draw (Engine weight settings)", "Loss (Engine weight settings)",
               "Relevance (%) (Engine weight settings)",
               "Min. rel. weight (%) (Likeliness Settings)"}},
-            {&book,
+            {&every.book,
              {"Filename", "QCB Depth (HM)", "Move Amount", "Book Author", "Book name",
               "Book Version"}},
-            {&polyglot,
+            {&every.polyglot,
              {"Filename", "Depth (HM)", "Min Games", "Both sides", "White's moves only",
               "Black's moves only", "book", "games", "polyglot", "uniform"}},
-            {&fen, {"Filename", "Depth (HM)", "Min. Games"}},
-            {&move, {"Move", "Weight"}},
-            {&promote, {}},
-            {&line, {"Enter FEN"}},
-            {&options, {"Piece font", "White Piece Letters", "Black Piece Letters"}},
-            {&about, {}},
+            {&every.fen, {"Filename", "Depth (HM)", "Min. Games"}},
+            {&every.move, {"Move", "Weight"}},
+            {&every.promote, {}},
+            {&every.line, {"Enter FEN"}},
+            {&every.options, {"Piece font", "White Piece Letters", "Black Piece Letters"}},
+            {&every.about, {}},
         };
         for (const Window& w : windows) {
             const Walked walked = WalkWindow(w.widget);

@@ -5,9 +5,11 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
@@ -102,6 +104,61 @@ void PressButton(QWidget* box, const QString& text)
         dialog->reject();
     else
         box->close();
+}
+
+std::shared_ptr<bool> ChooseInFileDialog(const QString& fileName,
+                                         std::function<void(QFileDialog*)> check)
+{
+    return WhenModal([fileName, check](QWidget* w) {
+        auto* files = qobject_cast<QFileDialog*>(w);
+        if (!files) {
+            qWarning("no file dialog but %s", w->metaObject()->className());
+            w->close();
+            return;
+        }
+        if (check) check(files);
+        files->selectFile(fileName);
+        QMetaObject::invokeMethod(files, "accept");
+    });
+}
+
+void PressOkExpecting(QDialog& dialog, const QString& message)
+{
+    QString seen;
+    auto reported = WhenModal([&](QWidget* box) {
+        seen = MessageText(box);
+        PressButton(box);
+    });
+    PressButton(&dialog);
+    QVERIFY(*reported);
+    QCOMPARE(seen, message);
+    QVERIFY(dialog.isVisible());
+}
+
+bool DropFiles(QWidget* target, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+QByteArray ReadAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(fileName));
 }
 
 void MakeActive(QWidget* window)

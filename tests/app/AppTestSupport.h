@@ -9,12 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtGlobal>
 
+class QDialog;
+class QFileDialog;
 class QWidget;
 
 // Test classes register themselves: QB_APP_TEST(MainFrameTest) after the class.
@@ -47,6 +52,24 @@ std::shared_ptr<bool> WhenModal(std::function<void(QWidget*)> action);
 // fails and the window is closed.
 QString MessageText(QWidget* box);
 void PressButton(QWidget* box, const QString& text = QStringLiteral("OK"));
+
+// Accepts the next file dialog with fileName; check, when given, looks at the dialog first
+// (its filters, its suffix, the name it offers).
+std::shared_ptr<bool> ChooseInFileDialog(const QString& fileName,
+                                         std::function<void(QFileDialog*)> check = nullptr);
+
+// Presses OK of the open dialog, expecting the message box with message; the dialog must stay
+// open.
+void PressOkExpecting(QDialog& dialog, const QString& message);
+
+// Drags the local files of urls onto target and drops them there, as a file manager does.
+// Returns whether target took them: it accepted the drag and then the drop.
+bool DropFiles(QWidget* target, const QList<QUrl>& urls);
+
+// The bytes of a file (empty when it cannot be read), and a file written with bytes (a
+// warning, which fails the test, when it cannot be).
+QByteArray ReadAll(const QString& fileName);
+void WriteAll(const QString& fileName, const QByteArray& bytes);
 
 // The child of parent with that object name and type. Where there is none, the result is
 // null and a warning fails the test (InstallWarningGuard).

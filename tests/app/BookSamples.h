@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
+#include <QString>
 #include <QTemporaryDir>
 
 #include "book/MoveTree.h"
@@ -114,6 +117,17 @@ inline void Import(MoveTree& into, const std::string& pgn)
     filter.Prepare(file.c_str(), false);
     filter.Run(); // on this thread: nothing else runs meanwhile
     into.Copy(filter.tree);
+}
+
+// The bytes of the book file tree saves as fileName (empty, with a warning that fails the
+// test, when it cannot be saved).
+inline QByteArray SavedBytes(const MoveTree& tree, const QString& fileName)
+{
+    String error;
+    if (!tree.Save(fileName.toLocal8Bit().constData(), error))
+        qWarning("cannot save %s: %s", qPrintable(fileName), error.c_str());
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // Four games, the engine in two of them:

@@ -14,15 +14,14 @@
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 #include "tests/app/BookSamples.h"
 
 namespace {
-struct Shell {
+// Nobody else's clipboard while the shell lives.
+struct Shell : AppShell {
     Shell()
     {
-        ClearSettings();
-        recent.Load();
         QApplication::clipboard()->clear();
         MoveTree book;
         e4c5nf3 = Line(book, "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6");
@@ -36,10 +35,7 @@ struct Shell {
     QString Fen() const { return Child<QLineEdit>(frame.View(), "fen")->text(); }
     void Trigger(int id) { frame.Action(id)->trigger(); }
 
-    ClipboardLock clipboard; // first made, last gone
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
+    ClipboardLock clipboard;
     std::vector<int> e4c5nf3, transposed;
 };
 

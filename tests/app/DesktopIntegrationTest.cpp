@@ -29,12 +29,6 @@ void RemoveUserFiles()
     for (const QString& f : Files) QFile::remove(UserData() + QLatin1Char('/') + f);
 }
 
-QByteArray Bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The files the user's folder should receive: those no folder has yet.
 QStringList Missing()
 {
@@ -107,14 +101,14 @@ private slots:
         if (!QStandardPaths::findExecutable(QStringLiteral("quarnbib")).isEmpty())
             QSKIP("quarnbib is on PATH: every entry names it so");
         (void)RegisterWithDesktop(QStringLiteral("/gone/build/app/quarnbib"));
-        const QByteArray first = Bytes(entryFile);
+        const QByteArray first = ReadAll(entryFile);
         QVERIFY(first.contains("Exec=\"/gone/build/app/quarnbib\" %f\n"));
 
         QCOMPARE(RegisterWithDesktop(QStringLiteral("/opt/quarn/bin/quarnbib")),
                  QStringList{entryFile});
         QByteArray moved = first;
         moved.replace("/gone/build/app/quarnbib", "/opt/quarn/bin/quarnbib");
-        QCOMPARE(Bytes(entryFile), moved);
+        QCOMPARE(ReadAll(entryFile), moved);
         QCOMPARE(RegisterWithDesktop(QStringLiteral("/opt/quarn/bin/quarnbib")), QStringList());
 
         QByteArray handMade = moved;
@@ -126,7 +120,7 @@ private slots:
             file.write(handMade);
         }
         QCOMPARE(RegisterWithDesktop(QStringLiteral("/elsewhere/quarnbib")), QStringList());
-        QCOMPARE(Bytes(entryFile), handMade);
+        QCOMPARE(ReadAll(entryFile), handMade);
     }
 
     void UnwritableFolderIsNoError()

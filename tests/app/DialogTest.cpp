@@ -24,33 +24,11 @@
 #include "book/HandMoves.h"
 #include "book/QcbHeader.h"
 #include "core/TextError.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 
 namespace {
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-    }
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
-};
+using Shell = AppShell;
 
-// Presses OK of the open dialog, expecting the message; the dialog must stay open.
-void PressOkExpecting(QDialog& dialog, const QString& message)
-{
-    QString seen;
-    auto reported = WhenModal([&](QWidget* box) {
-        seen = MessageText(box);
-        PressButton(box);
-    });
-    PressButton(&dialog);
-    QVERIFY(*reported);
-    QCOMPARE(seen, message);
-    QVERIFY(dialog.isVisible());
-}
 
 // The edit of an option in the book options dialog, named as the command line names it.
 QLineEdit* OptionEdit(QWidget& dialog, std::int32_t BookOptions::*field)
@@ -277,17 +255,13 @@ private slots:
         Child<QLineEdit>(&dialog, "depth")->setText(QStringLiteral("12"));
         Child<QLineEdit>(&dialog, "author")->setText(QStringLiteral("typed"));
         // Through "..." and the file dialog, as the user does.
-        auto chosen = WhenModal([&](QWidget* w) {
-            auto* files = qobject_cast<QFileDialog*>(w);
-            QVERIFY(files);
+        auto chosen = ChooseInFileDialog(book, [](QFileDialog* files) {
             QCOMPARE(files->defaultSuffix(), QStringLiteral("qcb"));
             QVERIFY(files->testOption(QFileDialog::DontConfirmOverwrite));
             QCOMPARE(files->nameFilters(),
                      (QStringList{"Quarn Book Files (*.qcb)", "All Files (*)"}));
             QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(),
                      QStringLiteral("quarn.qcb"));
-            files->selectFile(book);
-            QMetaObject::invokeMethod(files, "accept");
         });
         Child<QPushButton>(&dialog, "browse")->click();
         QVERIFY(*chosen);
@@ -394,14 +368,12 @@ private slots:
         dialog.m_depth = 20;
         dialog.show();
         Child<QLineEdit>(&dialog, "depth")->setText(QStringLiteral("33"));
-        auto chosen = WhenModal([&](QWidget* w) {
-            auto* files = qobject_cast<QFileDialog*>(w);
-            QCOMPARE(files->defaultSuffix(), QStringLiteral("FEN"));
-            QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(),
-                     QStringLiteral("Start.FEN"));
-            files->selectFile(scratch.File(QStringLiteral("list.FEN")));
-            QMetaObject::invokeMethod(files, "accept");
-        });
+        auto chosen =
+            ChooseInFileDialog(scratch.File(QStringLiteral("list.FEN")), [](QFileDialog* files) {
+                QCOMPARE(files->defaultSuffix(), QStringLiteral("FEN"));
+                QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(),
+                         QStringLiteral("Start.FEN"));
+            });
         Child<QPushButton>(&dialog, "browse")->click();
         QVERIFY(*chosen);
         QCOMPARE(Child<QLineEdit>(&dialog, "depth")->text(), QStringLiteral("33"));

@@ -33,19 +33,10 @@
 #include "book/HandMoves.h"
 #include "core/FileLock.h"
 #include "core/Version.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 
 namespace {
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-    }
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
-};
+using Shell = AppShell;
 
 void AddLine(MoveTree& tree, const std::vector<std::string>& sans)
 {
@@ -82,36 +73,12 @@ int WriteBook(const QString& fileName, const std::vector<std::string>& sans)
     return tree.NodeCount();
 }
 
-QByteArray Bytes(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 // Answers the save question with button and checks that it asked about name.
 std::shared_ptr<bool> AnswerSaveQuestion(const QString& name, const QString& button)
 {
     return WhenModal([=](QWidget* box) {
         QCOMPARE(MessageText(box), QStringLiteral("Save changes to %1?").arg(name));
         PressButton(box, button);
-    });
-}
-
-// Accepts the next file dialog with fileName.
-std::shared_ptr<bool> ChooseInFileDialog(const QString& fileName)
-{
-    return WhenModal([=](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY(dialog);
-        dialog->selectFile(fileName);
-        QMetaObject::invokeMethod(dialog, "accept");
     });
 }
 
@@ -318,8 +285,8 @@ private slots:
             QFileInfo(scratch.File(QStringLiteral("missing.book"))).absoluteFilePath();
         const QString text = scratch.File(QStringLiteral("text.book"));
         const QString cut = scratch.File(QStringLiteral("cut.book"));
-        WriteBytes(text, "this is no book\n");
-        WriteBytes(cut, Bytes(good).left(Bytes(good).size() / 2));
+        WriteAll(text, "this is no book\n");
+        WriteAll(cut, ReadAll(good).left(ReadAll(good).size() / 2));
         struct Case {
             QString file;
             QString message; // the whole message, or its start for the loader's reasons
@@ -428,7 +395,7 @@ private slots:
             WriteBook(file, {"e4"});
             QVERIFY(::chmod(QFile::encodeName(file).constData(), 0666) == 0);
             QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
-            const QByteArray before = Bytes(file);
+            const QByteArray before = ReadAll(file);
             struct stat was {};
             QVERIFY(::stat(QFile::encodeName(file).constData(), &was) == 0);
 
@@ -468,7 +435,7 @@ private slots:
                          qPrintable(told));
                 QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/new.book")));
             }
-            QVERIFY2((Bytes(file) != before) == c.written, c.name);
+            QVERIFY2((ReadAll(file) != before) == c.written, c.name);
             QVERIFY2(shell.doc.IsModified() == !c.written, c.name);
             if (c.written) {
                 MoveTree reread;
@@ -545,14 +512,8 @@ private slots:
                     shell.recent.Add(second);
                     QVERIFY2(shell.frame.OpenFile(second), qPrintable(name));
                 } else {
-                    QMimeData data;
-                    data.setUrls({QUrl::fromLocalFile(second)});
-                    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                                          Qt::NoModifier);
-                    QApplication::sendEvent(&shell.frame, &enter);
-                    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                                    Qt::NoModifier);
-                    QApplication::sendEvent(&shell.frame, &drop);
+                    QVERIFY2(DropFiles(&shell.frame, {QUrl::fromLocalFile(second)}),
+                             qPrintable(name));
                 }
                 QVERIFY2(shell.doc.PathName() == QFileInfo(second).absoluteFilePath(),
                          qPrintable(name));
@@ -749,15 +710,8 @@ private slots:
         const int nodes = WriteBook(last, {"d4", "d5"});
         shell.doc.SetModifiedFlag();
 
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(last)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(&shell.frame, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         auto asked = AnswerSaveQuestion(QStringLiteral("Untitled"), QStringLiteral("Discard"));
-        QApplication::sendEvent(&shell.frame, &drop);
+        QVERIFY(DropFiles(&shell.frame, {QUrl::fromLocalFile(first), QUrl::fromLocalFile(last)}));
         QVERIFY(*asked);
         QCOMPARE(shell.doc.Tree().NodeCount(), nodes);
         QCOMPARE(shell.doc.PathName(), QFileInfo(last).absoluteFilePath());
@@ -781,16 +735,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
 
-        QMimeData data;
-        data.setUrls(
-            {QUrl::fromLocalFile(games), QUrl::fromLocalFile(book), QUrl::fromLocalFile(packed)});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
-        QApplication::sendEvent(&shell.frame, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(&shell.frame, &drop);
-        QVERIFY(drop.isAccepted());
+        QVERIFY(DropFiles(&shell.frame, {QUrl::fromLocalFile(games), QUrl::fromLocalFile(book),
+                                         QUrl::fromLocalFile(packed)}));
         // The book among them is opened, and the import starts from it.
         QCOMPARE(shell.doc.PathName(), QFileInfo(book).absoluteFilePath());
         QCOMPARE(shell.doc.Tree().NodeCount(), nodes);

@@ -51,27 +51,19 @@
 #include "pgn/PGNFilter.h"
 #include "book/Presentation.h"
 #include "chess/SanText.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 #include "tests/app/BookSamples.h"
 #include "tests/book/RandomLines.h"
 
 namespace {
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-        frame.show();
-    }
+struct Shell : AppShell {
+    Shell() { frame.show(); }
     // The import command of the menu; returns the dialog it shows.
     ProcessPGN& Import()
     {
         frame.Action(CmdImportPgn)->trigger();
         return *doc.ImportDialog();
     }
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
 };
 
 // The Evergreen game (Anderssen - Dufresne, Berlin 1852): 47 half-moves.
@@ -99,9 +91,7 @@ QByteArray Games(int count, const QList<int>& broken = {}, const char* white = "
 QString Write(const Scratch& scratch, const QString& name, const QByteArray& bytes)
 {
     const QString path = QFileInfo(scratch.File(name)).absoluteFilePath();
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qWarning("cannot write %s", qPrintable(path));
+    WriteAll(path, bytes);
     return path;
 }
 
@@ -333,15 +323,6 @@ MoveTree ImportedInto(const MoveTree& book, const QString& file, std::int32_t mi
     ApplyImportSettings(filter, settings);
     filter.Run(); // on this thread
     return std::move(filter.tree);
-}
-
-// The bytes of the book file tree saves as fileName.
-QByteArray SavedBytes(const MoveTree& tree, const QString& fileName)
-{
-    String error;
-    if (!tree.Save(FromQs(fileName), error)) qWarning("cannot save: %s", error.c_str());
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A book whose imported lines transpose (1. d4 Nf6 2. c4 e6 and 1. c4 e6 2. d4 Nf6), with a
@@ -721,17 +702,9 @@ private slots:
                 shell.recent.Add(b);
                 (void)shell.frame.OpenFile(b);
                 break;
-            case Drop: {
-                QMimeData data;
-                data.setUrls({QUrl::fromLocalFile(b)});
-                QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                                      Qt::NoModifier);
-                QApplication::sendEvent(&shell.frame, &enter);
-                QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                                Qt::NoModifier);
-                QApplication::sendEvent(&shell.frame, &drop);
+            case Drop:
+                (void)DropFiles(&shell.frame, {QUrl::fromLocalFile(b)});
                 break;
-            }
             case New:
                 shell.frame.Action(CmdFileNew)->trigger();
                 break;
@@ -890,9 +863,7 @@ private slots:
             Button(dialog, "ok")->click();
             const QString saved = scratch.File(QStringLiteral("saved.book"));
             QVERIFY(shell.doc.OnSaveDocument(saved));
-            QFile file(saved);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QVERIFY2(file.readAll() == expected, c.name);
+            QVERIFY2(ReadAll(saved) == expected, c.name);
             QCOMPARE(shell.doc.UndoStack().undoText(), QStringLiteral("Import PGN"));
             shell.doc.UndoStack().undo();
             QVERIFY2(SavedBytes(shell.doc.Tree(), scratch.File(QStringLiteral("u.book"))) ==
@@ -1285,14 +1256,10 @@ private slots:
         ProcessPGN& dialog = shell.Import();
 
         QStringList filters;
-        auto chosen = WhenModal([&](QWidget* w) {
-            auto* files = qobject_cast<QFileDialog*>(w);
-            QVERIFY(files);
+        auto chosen = ChooseInFileDialog(a, [&](QFileDialog* files) {
             filters = files->nameFilters();
             QCOMPARE(files->fileMode(), QFileDialog::ExistingFiles);
             QCOMPARE(files->defaultSuffix(), QStringLiteral("pgn"));
-            files->selectFile(a);
-            QMetaObject::invokeMethod(files, "accept");
         });
         Button(dialog, "browse")->click();
         QVERIFY(*chosen);
@@ -1350,17 +1317,7 @@ private slots:
         Edit(dialog, "fileList")->setText(a);
 
         // Dropped PGN files are added to the list; other files are not taken.
-        const auto drop = [&](const QList<QUrl>& urls) {
-            QMimeData data;
-            data.setUrls(urls);
-            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton,
-                                  Qt::NoModifier);
-            QApplication::sendEvent(&dialog, &enter);
-            if (!enter.isAccepted()) return false;
-            QDropEvent event(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(&dialog, &event);
-            return true;
-        };
+        const auto drop = [&](const QList<QUrl>& urls) { return DropFiles(&dialog, urls); };
         QVERIFY(!drop({QUrl::fromLocalFile(text)}));
         QCOMPARE(Edit(dialog, "fileList")->text(), a);
         QVERIFY(drop({QUrl::fromLocalFile(text), QUrl::fromLocalFile(b)}));

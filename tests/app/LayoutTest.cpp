@@ -17,21 +17,8 @@
 #include <QTreeView>
 #include <QtTest>
 
-#include "app/AboutDlg.h"
 #include "app/AppMessages.h"
-#include "app/ExportPolyglotBook.h"
-#include "app/ExportQuarnBook.h"
-#include "app/GenFEN.h"
-#include "app/LineInput.h"
-#include "app/MainFrame.h"
-#include "app/OptionDlg.h"
-#include "app/ProcessPGN.h"
-#include "app/QuarnBibDoc.h"
-#include "app/RecentFileList.h"
-#include "app/SelMoveDlg.h"
-#include "app/SelectPromote.h"
-#include "app/WeightDialog.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/EveryWindow.h"
 
 namespace {
 QString Shown(const QString& text)
@@ -150,25 +137,11 @@ private slots:
     {
         QFETCH(int, points);
         if (points != 0) QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), points));
-        ClearSettings();
-        RecentFileList recent;
-        QuarnBibDoc doc;
-        MainFrame frame(doc, recent);
+        EveryWindow every;
+        MainFrame& frame = every.frame;
         frame.resize(900, 640);
-        ProcessPGN import([](MoveTree&&) {}, &frame);
-        WeightDialog weights;
-        weights.LoadOptions(BookOptions{});
-        ExportQuarnBook book;
-        ExportPolyglotBook polyglot;
-        GenFEN fen;
-        SelMoveDlg move;
-        SelectPromote promote;
-        LineInput line;
-        OptionDlg options;
-        AboutDlg about;
-        for (QWidget* window :
-             std::initializer_list<QWidget*>{&frame, &import, &weights, &book, &polyglot, &fen,
-                                             &move, &promote, &line, &options, &about}) {
+        every.weights.LoadOptions(BookOptions{});
+        for (QWidget* window : every.All()) {
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window));
             const QStringList clipped = Clipped(window);

@@ -22,7 +22,7 @@
 #include "app/QuarnBibDoc.h"
 #include "app/QuarnBibView.h"
 #include "app/RecentFileList.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 
 namespace {
 struct Item {
@@ -123,17 +123,10 @@ QString Keys(const QAction* action)
     return keys.join(QLatin1String(", "));
 }
 
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-        QApplication::clipboard()->clear();
-    }
-    ClipboardLock clipboard; // first made, last gone
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
+// The clipboard is emptied for the state of Paste, and nobody else's while the shell lives.
+struct Shell : AppShell {
+    Shell() { QApplication::clipboard()->clear(); }
+    ClipboardLock clipboard;
 };
 } // namespace
 

@@ -14,26 +14,10 @@
 #include "app/QuarnBibDoc.h"
 #include "app/RecentFileList.h"
 #include "book/HandMoves.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 
 namespace {
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-    }
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
-};
-
-QByteArray ReadAll(const QString& name)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
+using Shell = AppShell;
 
 // A book of the lines, each move counted once per line as a win of White.
 MoveTree BookOf(const std::vector<std::vector<std::string>>& lines)
@@ -51,14 +35,11 @@ void Save(const MoveTree& tree, const QString& name)
     QVERIFY2(tree.Save(name.toLocal8Bit().constData(), error), error.c_str());
 }
 
-std::shared_ptr<bool> ChooseInFileDialog(const QString& fileName)
+// Chooses fileName in the file dialog of Merge Book that opens next.
+std::shared_ptr<bool> ChooseToMerge(const QString& fileName)
 {
-    return WhenModal([fileName](QWidget* w) {
-        auto* files = qobject_cast<QFileDialog*>(w);
-        QVERIFY(files);
+    return ChooseInFileDialog(fileName, [](QFileDialog* files) {
         QCOMPARE(files->windowTitle(), QStringLiteral("Merge Book"));
-        files->selectFile(fileName);
-        QMetaObject::invokeMethod(files, "accept");
     });
 }
 }  // namespace
@@ -92,7 +73,7 @@ private slots:
         QVERIFY(shell.doc.OnOpenDocument(openFile));
         QSignalSpy before(&shell.doc, &QuarnBibDoc::TreeAboutToBeReplaced);
         QSignalSpy after(&shell.doc, &QuarnBibDoc::TreeReplaced);
-        auto chosen = ChooseInFileDialog(otherFile);
+        auto chosen = ChooseToMerge(otherFile);
         shell.frame.Action(CmdMergeBook)->trigger();
         QVERIFY(*chosen);
         QCOMPARE(before.count(), 1);
@@ -126,7 +107,7 @@ private slots:
 
         Shell shell;
         const BookOptions kept = shell.doc.Tree().options;
-        auto chosen = ChooseInFileDialog(otherFile);
+        auto chosen = ChooseToMerge(otherFile);
         QString seen;
         auto told = WhenModal([&](QWidget* box) {
             seen = MessageText(box);

@@ -17,33 +17,10 @@
 #include "app/RecentFileList.h"
 #include "book/HandMoves.h"
 #include "book/Polyglot.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 
 namespace {
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-    }
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
-};
-
-QByteArray ReadAll(const QString& name)
-{
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    return file.readAll();
-}
-
-void WriteAll(const QString& name, const QByteArray& bytes)
-{
-    QFile file(name);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using Shell = AppShell;
 
 // A book of a few lines with results, so that every weighting has something to weigh.
 MoveTree SampleBook()
@@ -68,15 +45,11 @@ QByteArray Expected(const MoveTree& tree, const PolyglotOptions& options)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// Chooses fileName in the file dialog that opens next.
-std::shared_ptr<bool> ChooseInFileDialog(const QString& fileName)
+// Chooses fileName in the file dialog of Polyglot books that opens next.
+std::shared_ptr<bool> ChoosePolyglotBook(const QString& fileName)
 {
-    return WhenModal([fileName](QWidget* w) {
-        auto* files = qobject_cast<QFileDialog*>(w);
-        QVERIFY(files);
+    return ChooseInFileDialog(fileName, [](QFileDialog* files) {
         QCOMPARE(files->nameFilters(), (QStringList{"Polyglot Books (*.bin)", "All Files (*)"}));
-        files->selectFile(fileName);
-        QMetaObject::invokeMethod(files, "accept");
     });
 }
 }  // namespace
@@ -151,17 +124,11 @@ private slots:
         dialog.show();
         const char* fields[] = {"depth", "minGames"};
         for (const char* field : fields) {
-            for (const char* text : {"x", "-1"}) {
+            for (const auto& [text, message] :
+                 {std::pair{"x", "Please enter an integer."},
+                  std::pair{"-1", "Please enter an integer between 0 and 2147483647."}}) {
                 Child<QLineEdit>(&dialog, field)->setText(QString::fromLatin1(text));
-                QString seen;
-                auto reported = WhenModal([&](QWidget* box) {
-                    seen = MessageText(box);
-                    PressButton(box);
-                });
-                PressButton(&dialog);
-                QVERIFY(*reported);
-                QVERIFY2(seen.startsWith(QStringLiteral("Please enter an integer")), qPrintable(seen));
-                QVERIFY(dialog.isVisible());
+                PressOkExpecting(dialog, QString::fromLatin1(message));
                 Child<QLineEdit>(&dialog, field)->setText(QStringLiteral("0"));
             }
         }
@@ -175,13 +142,9 @@ private slots:
         dialog.show();
         Child<QLineEdit>(&dialog, "depth")->setText(QStringLiteral("7"));
         const QString target = scratch.File(QStringLiteral("engine.bin"));
-        auto chosen = WhenModal([&](QWidget* w) {
-            auto* files = qobject_cast<QFileDialog*>(w);
-            QVERIFY(files);
+        auto chosen = ChooseInFileDialog(target, [](QFileDialog* files) {
             QCOMPARE(files->defaultSuffix(), QStringLiteral("bin"));
             QCOMPARE(QFileInfo(files->selectedFiles().value(0)).fileName(), QStringLiteral("book.bin"));
-            files->selectFile(target);
-            QMetaObject::invokeMethod(files, "accept");
         });
         Child<QPushButton>(&dialog, "browse")->click();
         QVERIFY(*chosen);
@@ -205,7 +168,7 @@ private slots:
         QVERIFY(!shell.doc.IsModified());
         QSignalSpy before(&shell.doc, &QuarnBibDoc::TreeAboutToBeReplaced);
         QSignalSpy after(&shell.doc, &QuarnBibDoc::TreeReplaced);
-        auto chosen = ChooseInFileDialog(file);
+        auto chosen = ChoosePolyglotBook(file);
         QString seen;
         auto told = WhenModal([&](QWidget* box) {
             seen = MessageText(box);

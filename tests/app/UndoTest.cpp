@@ -24,32 +24,20 @@
 #include "app/SpinButtons.h"
 #include "book/HandMoves.h"
 #include "gdi/GDIChessBoard.h"
-#include "tests/app/AppTestSupport.h"
+#include "tests/app/AppShell.h"
 #include "tests/app/BookSamples.h"
 #include "tests/app/ShownView.h"
 
 namespace {
-struct Shell {
-    Shell()
-    {
-        ClearSettings();
-        recent.Load();
-        frame.show();
-    }
+struct Shell : AppShell {
+    Shell() { frame.show(); }
     QuarnBibView* View() const { return frame.View(); }
     QLineEdit* Edit(const char* name) const { return Child<QLineEdit>(frame.View(), name); }
     void Trigger(int id) { frame.Action(id)->trigger(); }
     // The menu text of an item without its mnemonic.
     QString Text(int id) const { return frame.Action(id)->text().remove(QLatin1Char('&')); }
     // The book as saved now.
-    QByteArray Bytes()
-    {
-        const QString file = scratch.File(QStringLiteral("now.book"));
-        String error;
-        if (!doc.Tree().Save(file.toUtf8().constData(), error)) qWarning("%s", error.c_str());
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray Bytes() { return SavedBytes(doc.Tree(), scratch.File(QStringLiteral("now.book"))); }
     // Selects the item of the line (moves in SAN from the start) that the book holds.
     void Select(const std::string& moves)
     {
@@ -84,9 +72,6 @@ struct Shell {
     }
 
     Scratch scratch;
-    RecentFileList recent;
-    QuarnBibDoc doc;
-    MainFrame frame{doc, recent};
 };
 
 // Drags a piece on the view's board from one square to another ("e2", "e4").
@@ -118,16 +103,6 @@ QString WriteGames(const Scratch& scratch)
     return path;
 }
 
-// Accepts the next file dialog with fileName.
-std::shared_ptr<bool> ChooseFile(const QString& fileName)
-{
-    return WhenModal([=](QWidget* w) {
-        auto* dialog = qobject_cast<QFileDialog*>(w);
-        QVERIFY(dialog);
-        dialog->selectFile(fileName);
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
-}
 } // namespace
 
 class UndoTest : public QObject {
@@ -253,7 +228,7 @@ private slots:
         QVERIFY(shell.frame.isWindowModified());
 
         const QString file = shell.scratch.File(QStringLiteral("saved.book"));
-        auto chosen = ChooseFile(file);
+        auto chosen = ChooseInFileDialog(file);
         shell.Trigger(CmdFileSaveAs);
         QVERIFY(*chosen);
         QVERIFY(!shell.frame.isWindowModified());
@@ -270,7 +245,7 @@ private slots:
         shell.Trigger(CmdFileSave);
         QVERIFY(!shell.frame.isWindowModified());
 
-        chosen = ChooseFile(file);
+        chosen = ChooseInFileDialog(file);
         shell.Trigger(CmdFileOpen);
         QVERIFY(*chosen);
         QVERIFY(!shell.frame.Action(CmdEditUndo)->isEnabled());
