@@ -198,7 +198,7 @@ void MainFrame::CreateActions()
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnCreateBook(); });
     a = MakeAction(CmdCreatePolyglotBook, QStringLiteral("Create Pol&yglot Book ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnCreatePolyglotBook(); });
-    a = MakeAction(CmdImportPolyglotBook, QStringLiteral("Import Polyglot Boo&k ..."));
+    a = MakeAction(CmdImportPolyglotBook, QStringLiteral("&Import Polyglot Book ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnImportPolyglotBook(); });
     a = MakeAction(CmdMergeBook, QStringLiteral("&Merge Book ..."));
     connect(a, &QAction::triggered, &m_doc, [this] { m_doc.OnMergeBook(); });
@@ -333,9 +333,9 @@ void MainFrame::CreateMenus()
     for (int id : {CmdFileNew, CmdFileOpen, CmdFileSave, CmdFileSaveAs})
         m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
-    for (int id : {CmdImportPgn, CmdCreateBook, CmdGenerateFen}) m_fileMenu->addAction(Action(id));
-    m_fileMenu->addSeparator();
-    for (int id : {CmdCreatePolyglotBook, CmdImportPolyglotBook, CmdMergeBook})
+    // The form's three, then the books of other engines and other books.
+    for (int id : {CmdImportPgn, CmdCreateBook, CmdGenerateFen, CmdCreatePolyglotBook,
+                   CmdImportPolyglotBook, CmdMergeBook})
         m_fileMenu->addAction(Action(id));
     m_fileMenu->addSeparator();
     m_fileMenu->addAction(Action(CmdRecentFile));

@@ -1,6 +1,7 @@
 #include "app/ProcessPGNForm.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -12,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 
 #include "app/DialogFields.h"
@@ -144,9 +147,19 @@ void ProcessPGNForm::Build(QDialog* dialog)
     keepUnratedBox = check("keepUnrated", "Keep unrated players");
     moreGrid->addWidget(keepUnratedBox, 0, 6);
     fromEdit = field("fromDate", 1, 0, "From date");
-    fromEdit->setPlaceholderText(QStringLiteral("YYYY.MM.DD"));
     toEdit = field("toDate", 1, 2, "To date");
-    toEdit->setPlaceholderText(QStringLiteral("YYYY.MM.DD"));
+    for (QLineEdit* date : {fromEdit, toEdit}) {
+        // The form of a date, shown whole while the field is empty.
+        date->setPlaceholderText(QStringLiteral("YYYY.MM.DD"));
+        QStyleOptionFrame option;
+        option.initFrom(date);
+        const QFontMetrics metrics = date->fontMetrics();
+        const QSize text(metrics.horizontalAdvance(date->placeholderText()) +
+                             2 * metrics.averageCharWidth(),
+                         metrics.height());
+        date->setMinimumWidth(
+            date->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, date).width());
+    }
     eventEdit = field("event", 2, 0, "Event");
     siteEdit = field("site", 2, 2, "Site");
     decisiveBox = check("decisive", "Decisive games only");

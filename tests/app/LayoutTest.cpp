@@ -64,10 +64,12 @@ QStringList Clipped(QWidget* window)
                   QSize(fm.horizontalAdvance(Shown(group->title())) + 16, fm.height()));
         } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             // A line of text in its frame, with the edit's margin of a pixel above and below;
-            // the short fields of the panel hold their widest numbers whole.
+            // the short fields of the panel hold their widest numbers whole, and an empty field
+            // the hint it shows (the form of a date).
             QString widest;
             if (edit->objectName() == QLatin1String("likeliness")) widest = QStringLiteral("100");
             if (edit->objectName() == QLatin1String("weight")) widest = QStringLiteral("100000");
+            if (edit->text().isEmpty()) widest = edit->placeholderText();
             const int width = widest.isEmpty() ? 0 : fm.horizontalAdvance(widest) + 2 * frame + 4;
             check(edit, widest.isEmpty() ? edit->objectName() : widest,
                   QSize(width, fm.height() + 2 * frame + 2));

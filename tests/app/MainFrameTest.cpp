@@ -52,9 +52,9 @@ const std::vector<Menu> Menus = {
          {"Import &PGN...", "", true, -1, "Imports a PGN File."},
          {"Create &Book ...", "", true, -1, "Creates a quarn book file."},
          {"Generate &FEN\u00B4s ...", "", true, -1, ""},
-         Separator,
+         // "Pol&yglot": the P is Import PGN's.
          {"Create Pol&yglot Book ...", "", true, -1, "Creates a Polyglot book for other engines."},
-         {"Import Polyglot Boo&k ...", "", true, -1, "Adds the moves of a Polyglot book."},
+         {"&Import Polyglot Book ...", "", true, -1, "Adds the moves of a Polyglot book."},
          {"&Merge Book ...", "", true, -1, "Adds the games of another book."},
          Separator,
          {"Last File", "", false, -1, "Open this document"},
