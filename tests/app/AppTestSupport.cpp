@@ -3,20 +3,14 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 AppTestRegistrar::AppTestRegistrar(const char* name, AppTestFactory factory)
 {
@@ -170,22 +164,6 @@ void MakeActive(QWidget* window)
     QApplication::setActiveWindow(window);
     QT_WARNING_POP
     if (!window->isActiveWindow()) qWarning("the window did not become active");
-}
-
-ClipboardLock::ClipboardLock()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    QByteArray display = qgetenv("DISPLAY");
-    display.replace('/', '_');
-    const QByteArray name =
-        QFile::encodeName(QDir::tempPath()) + "/qb-app-tests-clipboard" + display + ".lock";
-    m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (m_fd < 0 || ::flock(m_fd, LOCK_EX) != 0) qWarning("cannot lock %s", name.constData());
-}
-
-ClipboardLock::~ClipboardLock()
-{
-    if (m_fd >= 0) ::close(m_fd); // the lock goes with the descriptor
 }
 
 Scratch::Scratch()

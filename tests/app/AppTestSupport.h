@@ -87,20 +87,6 @@ template <typename T> T* Child(const QObject* parent, const char* name)
 // running between, so that no late focus event of the server undoes it.
 void MakeActive(QWidget* window);
 
-// While it lives, no other test process on the same display uses the clipboard. On an X
-// server the clipboard is the display's, shared by the test classes that ctest runs side by
-// side; on the offscreen platform each process has its own, and nothing is locked.
-class ClipboardLock {
-public:
-    ClipboardLock();
-    ~ClipboardLock();
-    ClipboardLock(const ClipboardLock&) = delete;
-    ClipboardLock& operator=(const ClipboardLock&) = delete;
-
-private:
-    int m_fd = -1;
-};
-
 // A folder of scratch files for one test.
 class Scratch {
 public:

@@ -18,7 +18,6 @@
 #include "tests/app/BookSamples.h"
 
 namespace {
-// Nobody else's clipboard while the shell lives.
 struct Shell : AppShell {
     Shell()
     {
@@ -35,7 +34,6 @@ struct Shell : AppShell {
     QString Fen() const { return Child<QLineEdit>(frame.View(), "fen")->text(); }
     void Trigger(int id) { frame.Action(id)->trigger(); }
 
-    ClipboardLock clipboard;
     std::vector<int> e4c5nf3, transposed;
 };
 

@@ -123,10 +123,9 @@ QString Keys(const QAction* action)
     return keys.join(QLatin1String(", "));
 }
 
-// The clipboard is emptied for the state of Paste, and nobody else's while the shell lives.
+// The clipboard is emptied for the state of Paste.
 struct Shell : AppShell {
     Shell() { QApplication::clipboard()->clear(); }
-    ClipboardLock clipboard;
 };
 } // namespace
 
