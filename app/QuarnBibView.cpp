@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QPersistentModelIndex>
+#include <QPushButton>
 #include <QStyle>
 #include <QTreeView>
 
@@ -132,6 +133,10 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_treeCtrl->setMouseTracking(true);
     m_treeCtrl->viewport()->setAttribute(Qt::WA_Hover);
     m_treeCtrl->setAccessibleName(QStringLiteral("Book tree"));
+    m_fromStart = new QPushButton(this);
+    m_fromStart->setObjectName(QStringLiteral("showFromStart"));
+    m_fromStart->hide();
+    connect(m_fromStart, &QPushButton::clicked, this, [this] { (void)SelectPath({1, 0}); });
     m_model = new BookTreeModel(m_doc, this);
     m_treeCtrl->setModel(m_model);
     m_delegate = new ResultBarDelegate(m_treeCtrl);
@@ -268,7 +273,9 @@ void QuarnBibView::OnSize(int cx, int cy)
     const int x = a + 8;
     const int y = cy - m.groupHeight + m.groupTop;
     const int edit = x + m.labelWidth + 5;
-    m_treeCtrl->setGeometry(0, 0, a, cy);
+    const int above = m_fromStart->isVisible() ? m_fromStart->sizeHint().height() : 0;
+    m_fromStart->setGeometry(0, 0, a, above);
+    m_treeCtrl->setGeometry(0, above, a, cy - above);
     m_infoGroup->setGeometry(a + 1, cy - m.groupHeight, cx - a - 1, m.groupHeight);
     for (int i = 0; i < 4; ++i) {
         m_labels[i]->setGeometry(x, y + m.rowPitch * i, m.labelWidth, m.rowHeight);
@@ -331,13 +338,33 @@ bool QuarnBibView::SelectPath(const SearchPath& path)
     // only marked open, and the last one, the first level, lays out the whole path at once.
     // Top down, each level's layout and scroll went through every level above it, which made
     // a deep path cost the square of its depth. One scroll at the end.
+    // A deep line from some way above its item, as the tree can nest it. The items opened
+    // under another start are closed: open under this one, they would add up to a nesting
+    // beyond the bound.
+    const std::size_t top = chain.size() > static_cast<std::size_t>(MaxNestedLevels)
+                                ? chain.size() - static_cast<std::size_t>(LevelsShownAbove)
+                                : 0;
+    const QModelIndex root = top == 0 ? QModelIndex() : QModelIndex(chain[top - 1]);
+    if (root != m_treeCtrl->rootIndex()) {
+        m_treeCtrl->collapseAll();
+        ShowTreeFrom(root, top == 0 ? 0 : static_cast<int>(top) - 1);
+    }
     m_openingPath = true;
-    for (std::size_t i = chain.size() - 1; i-- > 0;) m_treeCtrl->expand(chain[i]);
+    for (std::size_t i = chain.size() - 1; i-- > top;) m_treeCtrl->expand(chain[i]);
     m_treeCtrl->selectionModel()->setCurrentIndex(chain.back(),
                                                   QItemSelectionModel::ClearAndSelect);
     m_openingPath = false;
     m_treeCtrl->scrollTo(chain.back());
     return true;
+}
+
+void QuarnBibView::ShowTreeFrom(const QModelIndex& root, int hidden)
+{
+    m_treeCtrl->setRootIndex(root);
+    m_fromStart->setText(
+        QStringLiteral("Show from the Start (%1 half-moves above)").arg(hidden));
+    m_fromStart->setVisible(root.isValid());
+    OnSize(width(), height());
 }
 
 void QuarnBibView::BeforeReset()
@@ -354,6 +381,8 @@ void QuarnBibView::BeforeReset()
 
 void QuarnBibView::AfterReset()
 {
+    // The tree shows the whole model again after a reset.
+    if (m_fromStart->isVisible()) ShowTreeFrom(QModelIndex(), 0);
     bool reselected = false;
     if (m_hadSelection) {
         SearchPath path;

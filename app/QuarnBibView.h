@@ -15,8 +15,16 @@
 // position selected before is found again by its FEN, taken before the reset, or nothing is
 // selected; an edit of the selected item's node shows in the panel at once.
 //
+// A line deeper than MaxNestedLevels is shown from some way above its selected item: the tree
+// then starts LevelsShownAbove levels above it (the labels' move numbers tell where), and the
+// button "Show from the Start" above the tree goes back to the whole tree. Qt's tree view lays
+// nested levels out at a cost of the square of their number (each level's rows are added to
+// every level above it), and recursively, a stack frame a level, which ends the application
+// somewhere beyond 50,000 levels; so it never holds more than a bounded nesting.
+//
 // The controls carry object names ("tree", "moves", "fen", "statistic", "results",
-// "likeliness", "weight", "weightSpin", "board", "moveInfos"), by which the tests find them.
+// "likeliness", "weight", "weightSpin", "board", "moveInfos", "showFromStart"), by which the
+// tests find them.
 
 #include <cstdint>
 
@@ -34,6 +42,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QModelIndex;
+class QPushButton;
 class QTreeView;
 class QuarnBibDoc;
 class SpinButtons;
@@ -49,8 +58,12 @@ public:
     // when nothing is selected.
     SearchPath SelectedPath() const;
     // Expands along path and selects its last item. Returns false (selection unchanged) when
-    // the path does not fit the tree.
+    // the path does not fit the tree. A path of more than MaxNestedLevels items is shown from
+    // LevelsShownAbove levels above its last item, the items opened elsewhere closed; a shorter
+    // one in the whole tree (closing what was opened below another start).
     bool SelectPath(const SearchPath& path);
+    static constexpr int MaxNestedLevels = 1000;
+    static constexpr int LevelsShownAbove = 500;
 
     // Adds the packed move at position through the document (when it is not there yet, with
     // manualWeight = weight) and selects its item below the selected item (below the root item
@@ -128,12 +141,17 @@ private:
     // Every label asked for again and the tree drawn at once.
     void RedrawTree();
     void SetOrder(bool byGames);
+    // The tree shows the children of root as its first level (none: the whole tree, from the
+    // root item), hidden half-moves of the line above them; "Show from the Start" is shown
+    // with it.
+    void ShowTreeFrom(const QModelIndex& root, int hidden);
     // One find-next command on its own path (first search: the path holds -1).
     using FindNext = bool (MoveTree::*)(SearchPath&) const;
     void FindNextOn(SearchPath& path, FindNext search);
 
     QuarnBibDoc& m_doc;
     QTreeView* m_treeCtrl = nullptr;
+    QPushButton* m_fromStart = nullptr; // above the tree while it shows part of a deep line
     BookTreeModel* m_model = nullptr;
     ResultBarDelegate* m_delegate = nullptr;
     QAction* m_goToOtherPath = nullptr; // in the tree's context menu

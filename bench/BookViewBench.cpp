@@ -607,14 +607,23 @@ void Register()
           benchmark::RegisterBenchmark("UndoWeightEdit", BM_UndoWeightEdit),
           benchmark::RegisterBenchmark("PasteLine", BM_PasteLine)})
         b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(9);
-    for (auto* b : {benchmark::RegisterBenchmark("SelectDeepLine", BM_SelectDeepLine),
-                    benchmark::RegisterBenchmark("OptionsWithADeepLineItemSelected",
-                                                 BM_OptionsWithADeepLineItemSelected)})
-        b->RangeMultiplier(2)
-            ->Range(2000, 16000)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Repetitions(3);
+    // The line to 80000 plies: where the view's own layout of nested levels, which adds each
+    // level's rows to every level above it, shows as the square of the depth.
+    benchmark::RegisterBenchmark("SelectDeepLine", BM_SelectDeepLine)
+        ->Arg(2000)
+        ->Arg(8000)
+        ->Arg(16000)
+        ->Arg(80000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(3);
+    benchmark::RegisterBenchmark("OptionsWithADeepLineItemSelected",
+                                 BM_OptionsWithADeepLineItemSelected)
+        ->RangeMultiplier(2)
+        ->Range(2000, 16000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Repetitions(3);
     benchmark::RegisterBenchmark("ImportTakenOverUndoneRedone", BM_ImportTakenOverUndoneRedone)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPalette>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -388,6 +389,86 @@ private slots:
         int open = 0;
         for (; up.isValid(); up = up.parent()) open += s.TreeCtrl()->isExpanded(up) ? 1 : 0;
         QCOMPARE(open, 300);
+    }
+
+    // Regression: selecting the end of a line of 80,000 plies ended the application (the tree
+    // view lays nested levels out recursively, one stack frame a level), and took time of the
+    // square of the depth below that. A line deeper than the tree nests is shown from some
+    // way above its item, with "Show from the Start" above the tree, which goes back to the
+    // whole tree.
+    void ADeepLineIsShownFromAboveItsItem()
+    {
+        struct Case {
+            int plies;
+            bool round; // knights out and back, again and again: four nodes, the start again
+            bool fromAbove; // shown from above its item
+        };
+        const Case cases[] = {
+            {QuarnBibView::MaxNestedLevels - 1, false, false},
+            {QuarnBibView::MaxNestedLevels, false, true},
+            {80000, true, true},
+        };
+        for (const Case& c : cases) {
+            const QByteArray name = QByteArray::number(c.plies) + " plies";
+            Shown s;
+            std::vector<int> line;
+            if (c.round) {
+                const std::vector<int> round = Line(s.book, "1. Nf3 Nf6 2. Ng1 Ng8");
+                while (line.size() < static_cast<std::size_t>(c.plies))
+                    line.insert(line.end(), round.begin(), round.end());
+            } else {
+                line = DeepLine(s.book, c.plies);
+            }
+            QCOMPARE(line.size(), static_cast<std::size_t>(c.plies));
+            s.Show();
+            QVERIFY(s.view.SelectPath(ItemPath(line)));
+            QVERIFY2(s.view.SelectedPath() == ItemPath(line), name);
+            QTreeView* tree = s.TreeCtrl();
+            auto* fromStart = Child<QPushButton>(&s.view, "showFromStart");
+            QVERIFY2(fromStart->isVisible() == c.fromAbove, name);
+            // The item's row is in view.
+            const QRect row = tree->visualRect(tree->currentIndex());
+            QVERIFY2(row.top() >= 0 && row.bottom() <= tree->viewport()->height(), name);
+            // The levels open above it, up to the tree's first level.
+            int open = 0;
+            for (QModelIndex up = tree->currentIndex().parent(); up != tree->rootIndex();
+                 up = up.parent())
+                open += tree->isExpanded(up) ? 1 : 0;
+            if (!c.fromAbove) {
+                QVERIFY2(open == c.plies, name);
+                QVERIFY2(!tree->rootIndex().isValid(), name);
+                QCOMPARE(tree->geometry().top(), 0);
+                continue;
+            }
+            // The tree's first level is the move LevelsShownAbove half-moves before the item;
+            // what is above it is counted on the button, which takes the top of the tree's
+            // place.
+            const int hidden = c.plies - QuarnBibView::LevelsShownAbove;
+            QVERIFY2(s.Model()->PathOf(tree->rootIndex()) ==
+                         ItemPath(line, static_cast<std::size_t>(hidden)),
+                     name);
+            QVERIFY2(open == QuarnBibView::LevelsShownAbove - 1, name);
+            QCOMPARE(fromStart->text(),
+                     QStringLiteral("Show from the Start (%1 half-moves above)").arg(hidden));
+            QCOMPARE(fromStart->geometry().bottom() + 1, tree->geometry().top());
+            QCOMPARE(fromStart->width(), tree->width());
+
+            // New options rebuild the tree and find the position again, shown as before; the
+            // round of knights ends at the start, whose item is found.
+            s.doc.SetOptions(s.doc.Tree().options);
+            QVERIFY2(s.view.SelectedPath() == (c.round ? SearchPath{1, 0} : ItemPath(line)),
+                     name);
+            QVERIFY2(fromStart->isVisible() == !c.round, name);
+            if (c.round) QVERIFY(s.view.SelectPath(ItemPath(line)));
+
+            fromStart->click();
+            QVERIFY2(!fromStart->isVisible(), name);
+            QVERIFY2(!tree->rootIndex().isValid(), name);
+            QCOMPARE(tree->geometry().top(), 0);
+            QVERIFY2(s.view.SelectedPath() == (SearchPath{1, 0}), name);
+            // The whole tree, the line closed.
+            QVERIFY2(!tree->isExpanded(s.Model()->RootIndex()), name);
+        }
     }
 
     void FindFenSelectsThePosition()
