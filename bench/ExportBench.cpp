@@ -1,6 +1,7 @@
 // The book's outputs and searches on a book of real games: computing the compressed book's
 // records, writing the whole .qcb, decoding it again as the engine must, writing a FEN list,
-// and the two tree walks behind the find commands.
+// and the two tree walks behind the find commands; and the records of a long line of moves of
+// weight 0.
 //
 // The book is the PGN Mentor part of the corpus imported with the import's defaults (40
 // half-moves per game), built once. Without the corpus the benchmarks are skipped.
@@ -10,11 +11,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "book/MoveTree.h"
 #include "book/QcbReader.h"
+#include "chess/Move.h"
+#include "chess/Position.h"
 #include "pgn/PGNFilter.h"
 
 namespace {
@@ -65,6 +70,60 @@ void BM_WriteRecords(benchmark::State& state)
         benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_WriteRecords)->Arg(0)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// A line of plies moves of weight 0 whose last move alone has weight, no position twice: the
+// compressed book keeps every move of it, for the weight at its end.
+MoveTree WeightlessLine(int plies)
+{
+    MoveTree tree;
+    Position position;
+    position.SetStart();
+    std::unordered_set<std::uint64_t> seen;
+    auto key = [](const Position& p) {
+        return (static_cast<std::uint64_t>(p.KeyHigh()) << 32) | p.KeyLow();
+    };
+    seen.insert(key(position));
+    std::mt19937 rng(2025);
+    int node = 0;
+    for (int ply = 0; ply < plies; ++ply) {
+        int moves[Position::MaxLegalMoves];
+        const int count = position.LegalMoves(moves);
+        // Quiet moves first: captures would soon leave too little on the board for a long line.
+        std::vector<int> quiet, any;
+        for (int i = 0; i < count; ++i) {
+            Position next = position;
+            next.DoMove(moves[i]);
+            int replies[Position::MaxLegalMoves];
+            if (seen.count(key(next)) || next.LegalMoves(replies) == 0) continue;
+            any.push_back(moves[i]);
+            if (MoveCaptured(moves[i]) == Empty && MovePromotion(moves[i]) == Empty)
+                quiet.push_back(moves[i]);
+        }
+        const std::vector<int>& fresh = quiet.empty() ? any : quiet;
+        if (fresh.empty()) break;
+        const int chosen = fresh[std::uniform_int_distribution<std::size_t>(0, fresh.size() - 1)(rng)];
+        node = tree.AddChild(chosen, position, node);
+        position.DoMove(chosen);
+        seen.insert(key(position));
+    }
+    tree.Node(node).manualWeight = 10;
+    return tree;
+}
+
+// The records of such a line: a move of weight 0 is kept for what lies below it, which the
+// walk must not look for again at every move of the line.
+void BM_WriteRecordsOfWeightlessLine(benchmark::State& state)
+{
+    const MoveTree tree = WeightlessLine(static_cast<int>(state.range(0)));
+    std::vector<std::uint16_t> records;
+    int count = 0;
+    for (auto _ : state) {
+        count = tree.WriteRecords(records, 0);
+        benchmark::DoNotOptimize(records.data());
+    }
+    state.counters["records"] = count;
+}
+BENCHMARK(BM_WriteRecordsOfWeightlessLine)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 void BM_Export(benchmark::State& state)
 {

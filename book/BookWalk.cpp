@@ -1,6 +1,7 @@
 #include "book/BookWalk.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "book/MoveTree.h"
@@ -48,14 +49,60 @@ public:
 
 private:
     // The first node from node on in its list that the walk takes.
-    int Next(int node, bool white) const
+    int Next(int node, bool white)
     {
         if (m_kept)
-            while (node != -1 && !m_tree.IsIncluded(node, white)) node = m_tree.NextSibling(node);
+            while (node != -1 && !Included(node, white)) node = m_tree.NextSibling(node);
         else
             while (node != -1 && m_tree.Node(node).illegal) node = m_tree.NextSibling(node);
         return node;
     }
+
+    // MoveTree::IsIncluded, remembering what a long look below a move of weight 0 found: the
+    // moves on the way down to the move with weight are included too, and the walk comes to
+    // each of them next. So a long line of moves of weight 0 is looked through once, not once
+    // for every move of it. Short looks, the usual ones, are not worth remembering; nor is a
+    // look that finds nothing, since the walk never comes below such a move.
+    bool Included(int node, bool white)
+    {
+        const MoveNode& n = m_tree.Node(node);
+        if (n.illegal) return false;
+        if (m_tree.Weight(node, white) > 0) return true;
+        if (!n.owner || n.firstChild == -1) return false;
+        if (!m_included.empty() && m_included.count(node)) return true;
+        // Depth first in list order through owners, as MoveTree::IsIncluded goes; each cursor
+        // knows the owner whose list it goes through.
+        struct Cursor {
+            int owner;
+            int next;
+            bool white;
+        };
+        std::vector<Cursor> stack{{node, n.firstChild, !white}};
+        std::size_t looked = 0;
+        bool found = false;
+        while (!stack.empty() && !found) {
+            Cursor& top = stack.back();
+            if (top.next == -1) {
+                stack.pop_back();
+                continue;
+            }
+            const int c = top.next;
+            const bool side = top.white;
+            top.next = m_tree.NextSibling(c);
+            ++looked;
+            const MoveNode& m = m_tree.Node(c);
+            if (m.illegal) continue;
+            if (m_tree.Weight(c, side) > 0 || (!m_included.empty() && m_included.count(c))) {
+                found = true;
+            } else if (m.owner && m.firstChild != -1) {
+                stack.push_back({c, m.firstChild, !side});
+            }
+        }
+        if (found && looked >= RememberedLook)
+            for (const Cursor& cursor : stack) m_included.insert(cursor.owner);
+        return found;
+    }
+
     // MaxWeight of the list, over the moves that can be walked: an illegal move, left out,
     // sets no level.
     std::int32_t Max(int first, bool white) const
@@ -66,8 +113,12 @@ private:
         return max;
     }
 
+    // A look through this many moves or more is remembered.
+    static constexpr std::size_t RememberedLook = 64;
+
     const MoveTree& m_tree;
     const bool m_kept;
+    std::unordered_set<int> m_included; // owners that long looks below found included
 };
 }  // namespace
 
