@@ -63,7 +63,8 @@ public:
     // one in the whole tree (closing what was opened below another start).
     bool SelectPath(const SearchPath& path);
     static constexpr int MaxNestedLevels = 1000;
-    static constexpr int LevelsShownAbove = 500;
+    // Few enough that the item's label, indented once a level, starts inside the tree.
+    static constexpr int LevelsShownAbove = 8;
 
     // Adds the packed move at position through the document (when it is not there yet, with
     // manualWeight = weight) and selects its item below the selected item (below the root item

@@ -426,9 +426,10 @@ private slots:
             QTreeView* tree = s.TreeCtrl();
             auto* fromStart = Child<QPushButton>(&s.view, "showFromStart");
             QVERIFY2(fromStart->isVisible() == c.fromAbove, name);
-            // The item's row is in view.
+            // The item's row is in view, and where the tree starts above it, its label too.
             const QRect row = tree->visualRect(tree->currentIndex());
             QVERIFY2(row.top() >= 0 && row.bottom() <= tree->viewport()->height(), name);
+            if (c.fromAbove) QVERIFY2(row.left() < tree->viewport()->width() / 2, name);
             // The levels open above it, up to the tree's first level.
             int open = 0;
             for (QModelIndex up = tree->currentIndex().parent(); up != tree->rootIndex();
