@@ -21,6 +21,7 @@
 #include <QSettings>
 #include <QPersistentModelIndex>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTreeView>
 
@@ -83,6 +84,54 @@ private:
     bool m_dragging = false;
 };
 
+// The tree control. Its one column is as wide as the view, or as the widest label shown with
+// its indentation where that is wider, so that a deep item can be scrolled to sideways; and
+// scrolling to an item brings its label into sight sideways too (the view's own scroll only
+// moves to the start of the column, where a label forty moves deep is far out of sight).
+class BookTreeCtrl : public QTreeView {
+public:
+    explicit BookTreeCtrl(QWidget* parent) : QTreeView(parent)
+    {
+        header()->setStretchLastSection(false);
+        header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // The labels of the rows on screen decide; measuring a thousand rows of a long child
+        // list at every change would compute a label for each.
+        header()->setResizeContentsPrecision(0);
+    }
+
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override
+    {
+        QTreeView::scrollTo(index, hint);
+        if (!index.isValid()) return;
+        FitColumn();
+        const QRect item = visualRect(index);
+        const int label = sizeHintForIndex(index).width();
+        const int room = viewport()->width();
+        // The branch mark before the label stays in sight with it.
+        const int left = item.left() - indentation();
+        if (left >= 0 && item.left() + label <= room) return;
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() + left);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTreeView::resizeEvent(event);
+        header()->setMinimumSectionSize(viewport()->width());
+    }
+    // The rows on screen changed: the column is measured again for them (the view measures
+    // it only when its items change).
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QTreeView::scrollContentsBy(dx, dy);
+        if (dy != 0) FitColumn();
+    }
+
+private:
+    void FitColumn() { header()->resizeSections(QHeaderView::ResizeToContents); }
+};
+
 // The chess fonts go to the board's font lookup and to Qt's (the font dialog lists them).
 void RegisterFontsOnce()
 {
@@ -122,7 +171,7 @@ QuarnBibView::QuarnBibView(QuarnBibDoc& doc, QWidget* parent) : QWidget(parent),
     m_splitter = new SplitterHandle(this, [this](int treeWidth) {
         SetTreeShare(static_cast<int>(1000LL * treeWidth / std::max(width(), 1)));
     });
-    m_treeCtrl = new QTreeView(this);
+    m_treeCtrl = new BookTreeCtrl(this);
     m_treeCtrl->setObjectName(QStringLiteral("tree"));
     m_treeCtrl->setHeaderHidden(true);
     // Row heights from the first row only: with one height per row Qt would measure every row

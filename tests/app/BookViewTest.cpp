@@ -391,6 +391,36 @@ private slots:
         QCOMPARE(open, 300);
     }
 
+    // Regression: the tree's one column was as wide as the view, so that the label of an item
+    // some sixteen moves deep stood beyond its right edge, out of reach: selected, found or
+    // stepped to, it could not be read. The column grows with what it shows and the tree
+    // scrolls sideways to the label of the item it scrolls to; back at the top, the top
+    // labels are in sight again.
+    void SelectedLabelIsInSightSideways()
+    {
+        Shown s;
+        const std::vector<int> line = DeepLine(s.book, 60);
+        s.Show();
+        QTreeView* tree = s.TreeCtrl();
+        auto labelInSight = [tree] {
+            const QModelIndex item = tree->currentIndex();
+            const QRect row = tree->visualRect(item);
+            const int label = tree->sizeHintForIndex(item).width();
+            return row.left() >= 0 && row.left() + label <= tree->viewport()->width();
+        };
+        for (const std::size_t plies : {std::size_t(40), std::size_t(60), std::size_t(1)}) {
+            QVERIFY(s.view.SelectPath(ItemPath(std::vector<int>(line.begin(), line.begin() +
+                                                                static_cast<long>(plies)))));
+            QVERIFY2(labelInSight(), QByteArray::number(static_cast<int>(plies)));
+        }
+        // The keyboard goes down the line again (Right opens an item, then goes to its first
+        // child), and the label follows.
+        for (int i = 0; i < 200 && s.view.SelectedPath().front() < 41; ++i)
+            QTest::keyClick(tree, Qt::Key_Right);
+        QCOMPARE(s.view.SelectedPath().front(), 41);
+        QVERIFY(labelInSight());
+    }
+
     // Regression: selecting the end of a line of 80,000 plies ended the application (the tree
     // view lays nested levels out recursively, one stack frame a level), and took time of the
     // square of the depth below that. A line deeper than the tree nests is shown from some
